@@ -1,0 +1,7 @@
+// qvrand: the command-line host program (placeholder until the commands exist).
+#include <cstdio>
+
+int main() {
+  std::puts("qvrand: no commands yet");
+  return 0;
+}

@@ -1,0 +1,39 @@
+// rng_message: the one path by which the library shows its status codes, with severity remapping
+// (OSENV.NYX_RNG_SEVERITY), display threshold (OSENV.NYX_RNG_MESSAGES) and the note and error
+// limits (OSENV.NYX_RNG_NOTE_LIMIT, OSENV.NYX_RNG_ERROR_LIMIT).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "abi/qvalea_abi.h"
+#include "frame/host_context.h"
+
+namespace qv {
+
+// Steps before the report: remaps the severity, applies the threshold and counts the limit. Returns
+// false when the message is to be dropped; severity then holds the severity to report with.
+bool rng_message_admit(int32_t& severity);
+
+// The argument types that may travel to the host's C-variadic report: they must match the
+// catalogue text's conversions (double %g, 64-bit %lli/%llu/%llx, 32-bit %i/%x, UTF-16 or 8-bit text).
+template <class T>
+inline constexpr bool is_message_argument =
+    std::is_same_v<T, double> || std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> ||
+    std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, const char16_t*> ||
+    std::is_same_v<T, char16_t*> || std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
+
+// Shows code at severity with the arguments passed through unchanged; returns 0 when the message was
+// dropped or shown, else the failing status of the host's report (which is itself reported once).
+template <class... Args>
+uint32_t rng_message(int32_t severity, uint32_t code, Args... args) {
+  static_assert((is_message_argument<Args> && ...), "argument type has no catalogue conversion");
+  MessageService* messages = host_messages();
+  if (messages == nullptr) return 0;
+  if (!rng_message_admit(severity)) return 0;
+  const uint32_t status = messages->report(messages, severity, code, args...);
+  if (status != 0) messages->report(messages, QV_LEVEL_ERROR, status);
+  return status;
+}
+
+}  // namespace qv

@@ -1,0 +1,218 @@
+// The uniform conversions every engine offers, one template per rule, instantiated per engine over the
+// engine's own draw step so that each engine carries its own copy with the step inlined. Also the
+// templates behind the describe, dump and seed_double slots, which differ between engines only in
+// their constants.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engines/rng_method.h"
+
+namespace qv {
+
+inline constexpr double kTwoPowMinus32 = 0x1p-32;
+inline constexpr double kTwoPowMinus53 = 0x1p-53;
+inline constexpr double kTwoPowMinus64 = 0x1p-64;
+// From here up a 64-bit word rounds to 2^64 when converted to double.
+inline constexpr uint64_t kRoundsToTwoPow64 = 0xfffffffffffffc00ULL;
+inline constexpr int kRedrawLimit = 99;
+
+// ---- One 32-bit draw u ------------------------------------------------------------------------------
+
+template <Next32Fn Next>
+double u32_redraw(void* state) {
+  uint32_t u = Next(state);
+  for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws) u = Next(state);
+  return u * kTwoPowMinus32;
+}
+
+template <Next32Fn Next>
+double u32_mid(void* state) {
+  return (Next(state) + 0.5) * kTwoPowMinus32;
+}
+
+template <Next32Fn Next>
+double u32_oc(void* state) {
+  return (Next(state) + 1.0) * kTwoPowMinus32;
+}
+
+template <Next32Fn Next>
+double u32_co(void* state) {
+  return Next(state) * kTwoPowMinus32;
+}
+
+template <Next32Fn Next>
+double u32_cc(void* state) {
+  const uint64_t u = Next(state);
+  return static_cast<double>(u + (u & 1)) * kTwoPowMinus32;
+}
+
+// ---- The top 53 bits a = x >> 11 of one 64-bit draw x ------------------------------------------------
+
+template <Next64Fn Next>
+double u53_redraw(void* state) {
+  uint64_t x = Next(state);
+  for (int draws = 1; x < 2048 && draws < kRedrawLimit; ++draws) x = Next(state);
+  return static_cast<double>(x >> 11) * kTwoPowMinus53;
+}
+
+template <Next64Fn Next>
+double u53_odd(void* state) {
+  return static_cast<double>((Next(state) >> 11) | 1) * kTwoPowMinus53;
+}
+
+template <Next64Fn Next>
+double u53_oc(void* state) {
+  return static_cast<double>((Next(state) >> 11) + 1) * kTwoPowMinus53;
+}
+
+template <Next64Fn Next>
+double u53_co(void* state) {
+  return static_cast<double>(Next(state) >> 11) * kTwoPowMinus53;
+}
+
+template <Next64Fn Next>
+double u53_cc(void* state) {
+  const uint64_t a = Next(state) >> 11;
+  return static_cast<double>(a + (a & 1)) * kTwoPowMinus53;
+}
+
+// ---- One whole 64-bit draw x ---------------------------------------------------------------------
+
+// Redraws zero and the words that round to 1.0; ends with probability one on a non-zero state.
+template <Next64Fn Next>
+double u64_redraw(void* state) {
+  for (;;) {
+    const uint64_t x = Next(state);
+    if (x == 0) continue;
+    const double r = static_cast<double>(x) * kTwoPowMinus64;
+    if (r != 1.0) return r;
+  }
+}
+
+template <Next64Fn Next>
+double u64_odd(void* state) {
+  uint64_t y = Next(state) | 1;
+  if (y > kRoundsToTwoPow64) y <<= 54;
+  return static_cast<double>(y) * kTwoPowMinus64;
+}
+
+// x + 1 rounded once: only x = 2^64 - 1 needs the 65th bit, and it gives exactly 1.0.
+template <Next64Fn Next>
+double u64_oc(void* state) {
+  const uint64_t x = Next(state);
+  if (x == UINT64_MAX) return 1.0;
+  return static_cast<double>(x + 1) * kTwoPowMinus64;
+}
+
+template <Next64Fn Next>
+double u64_co(void* state) {
+  uint64_t y = Next(state);
+  if (y >= kRoundsToTwoPow64) y <<= 54;
+  return static_cast<double>(y) * kTwoPowMinus64;
+}
+
+template <Next64Fn Next>
+double u64_cc(void* state) {
+  return static_cast<double>(Next(state)) * kTwoPowMinus64;
+}
+
+// Full-precision (0,1) uniform: 53 significant bits at every magnitude down to the subnormals.
+template <Next64Fn Next>
+double uniform_full(void* state) {
+  int exponent = -64;
+  uint64_t w = Next(state);
+  while (w == 0) {
+    exponent -= 64;
+    if (exponent < -1074) return 0.0;
+    w = Next(state);
+  }
+  const int zeros = __builtin_clzll(w);
+  if (zeros > 0) {
+    exponent -= zeros;
+    const uint64_t v = Next(state);
+    w = (w << zeros) | (v >> (64 - zeros));
+  }
+  w |= 1;  // sticky bit: the conversion never meets a tie
+  return std::ldexp(static_cast<double>(w), exponent);
+}
+
+// ---- Installing a family ---------------------------------------------------------------------------
+
+// Engines with 32-bit native output: uniform is u32_redraw, uniform_scaled is u32_co.
+template <Next32Fn Next>
+void install_conversions32(RngMethod* method) {
+  method->u32_redraw = u32_redraw<Next>;
+  method->u32_mid = u32_mid<Next>;
+  method->u32_oc = u32_oc<Next>;
+  method->u32_co = u32_co<Next>;
+  method->u32_cc = u32_cc<Next>;
+  method->uniform = method->u32_redraw;
+  method->uniform_scaled = method->u32_co;
+}
+
+// Engines with 64-bit native output: uniform is u64_redraw, uniform_scaled is u64_cc.
+template <Next64Fn Next>
+void install_conversions64(RngMethod* method) {
+  method->u53_redraw = u53_redraw<Next>;
+  method->u53_odd = u53_odd<Next>;
+  method->u53_oc = u53_oc<Next>;
+  method->u53_co = u53_co<Next>;
+  method->u53_cc = u53_cc<Next>;
+  method->u64_redraw = u64_redraw<Next>;
+  method->u64_odd = u64_odd<Next>;
+  method->u64_oc = u64_oc<Next>;
+  method->u64_co = u64_co<Next>;
+  method->u64_cc = u64_cc<Next>;
+  method->uniform_full = uniform_full<Next>;
+  method->uniform = method->u64_redraw;
+  method->uniform_scaled = method->u64_cc;
+}
+
+// ---- describe, dumps, seed_double ----------------------------------------------------------------
+
+// Raises note 0x8c7fe852 (engine name, storage) and returns the storage size.
+int32_t describe_engine(const char* name, int32_t storage);
+
+// Print state words as hexadecimal rows through the host's print, at most limit words.
+void dump_words32(const uint32_t* words, int32_t count, int32_t limit);
+void dump_words64(const uint64_t* words, int32_t count, int32_t limit);
+
+// The integer seed that the common seed_double rule derives from a double: the missing-value pattern,
+// zero and negative values give an automatic seed (64-bit when seed_bits > 32), everything else the
+// seed mapping with max_seed as its limit, converted without overflow to the seed width.
+uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed);
+
+template <const EngineRegistration& Values>
+int32_t describe() {
+  return describe_engine(Values.name, Values.storage);
+}
+
+template <const EngineRegistration& Values>
+void dump32(const uint32_t* words, int32_t count) {
+  dump_words32(words, count, Values.storage / 4);
+}
+
+template <const EngineRegistration& Values>
+void dump64(const uint64_t* words, int32_t count) {
+  dump_words64(words, count, Values.storage / 8);
+}
+
+// SeedState seeds the state from an integer exactly as the engine's integer seeding does, but without
+// its zero test (a 32-bit engine uses the low 32 bits).
+template <const EngineRegistration& Values, void (*SeedState)(void* state, uint64_t seed)>
+int32_t seed_double(void* state, double value) {
+  SeedState(state, seed_from_double(value, Values.seed_bits, Values.max_seed));
+  return 1;
+}
+
+// describe and both dumps, which every engine fills the same way.
+template <const EngineRegistration& Values>
+void install_describe_and_dumps(RngMethod* method) {
+  method->describe = describe<Values>;
+  method->dump32 = dump32<Values>;
+  method->dump64 = dump64<Values>;
+}
+
+}  // namespace qv

@@ -1,0 +1,164 @@
+// The reference host: a small, real, thread-safe implementation of every service a host kernel hands
+// the module (name-value store, messages and catalogue, pools, journals, call contexts with locks,
+// clock, processor query, transcoding, case mapping), with switches that inject faults for tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "abi/qvalea_abi.h"
+
+namespace qvhost {
+
+// One message as the host showed it: level (0 plain .. 4 error), status code (0 for print), and the
+// final text with every argument filled in.
+struct Message {
+  int32_t level;
+  uint32_t code;
+  std::u16string text;
+};
+
+// Where shown messages go.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void emit(const Message& message) = 0;
+};
+
+// Writes "NOTE: ", "WARNING: ", "ERROR: " (levels 2, 3, 4) and the text, as UTF-8 lines, to stderr.
+class StderrSink : public MessageSink {
+ public:
+  void emit(const Message& message) override;
+};
+
+// Keeps every message for tests to inspect.
+class CapturedSink : public MessageSink {
+ public:
+  void emit(const Message& message) override;
+  std::vector<Message> messages() const;
+  std::vector<uint32_t> codes() const;  // codes of the report()ed messages, in order
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+};
+
+// A stored value: double, 64-bit integer or UTF-16 text.
+using StoreValue = std::variant<double, int64_t, std::u16string>;
+
+// Switches for fault injection. All start off; they may be changed between calls.
+struct Faults {
+  std::atomic<bool> no_message_service{false};  // HostContext::messages is null
+  std::atomic<bool> no_case_mapping{false};     // HostContext::map_case is null
+  std::atomic<bool> no_hardware_rng{false};     // the processor record reports no RDRAND
+  std::atomic<bool> invalid_processor{false};   // the processor record's first word is non-zero
+  std::atomic<bool> no_processor_record{false}; // the processor query leaves a null pointer
+  std::atomic<bool> clock_never_ticks{false};   // every clock reading is the same
+  std::atomic<bool> refuse_integers{false};     // storing type 3 answers 0x803fc009
+  std::atomic<bool> refuse_doubles{false};      // storing type 2 answers 0x803fc009
+  std::atomic<bool> fail_report{false};         // report() answers a non-zero status (and shows nothing)
+  std::atomic<bool> no_pools{false};            // HostParent::create_pool returns null
+  std::atomic<bool> no_journal{false};          // HostParent::open_journal returns null
+  // Fail the n-th allocation from now on (1 = the next one) across every pool; 0 = never.
+  std::atomic<int64_t> fail_allocation_at{0};
+};
+
+// A host pool that counts its blocks. Blocks are released when the pool is destroyed.
+class HostPool;
+
+// A call context with its own pool and, optionally, a real lock.
+struct CallSite;
+
+class ReferenceHost {
+ public:
+  explicit ReferenceHost(MessageSink* sink);
+  ~ReferenceHost();
+  ReferenceHost(const ReferenceHost&) = delete;
+  ReferenceHost& operator=(const ReferenceHost&) = delete;
+
+  // The service records to hand to the module. context() reflects the fault switches at each call.
+  HostContext* context();
+  MessageService* messages();
+  HostParent* parent();
+  Faults& faults();
+
+  // The name-value store (names compared exactly, code unit by code unit).
+  void set(std::u16string_view name, StoreValue value);
+  void set_text(std::u16string_view name, std::u16string_view text);
+  void set_double(std::u16string_view name, double value);
+  void set_integer(std::u16string_view name, int64_t value);
+  void erase(std::u16string_view name);
+  std::optional<StoreValue> get(std::u16string_view name) const;
+
+  // Pools: creates one (also what HostParent::create_pool does); live_blocks counts blocks allocated
+  // and not yet freed across all pools of this host; allocations counts every successful allocation.
+  Pool* create_pool(std::u16string_view name);
+  int64_t live_blocks() const;
+  int64_t allocations() const;
+
+  // Journals opened through the parent record what was called on them, in order
+  // ("open NAME", "pre_close X Y Z", "release").
+  std::vector<std::string> journal_calls() const;
+
+  // A call context with its own pool and, when with_lock, a lock; owned by the host.
+  CallContext* new_call_context(bool with_lock);
+
+  // Message texts of the host's catalogue; null for an unknown code.
+  static const char16_t* catalogue_text(uint32_t code);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// UTF-8 <-> UTF-16 helpers for tools and tests.
+std::u16string utf16(std::string_view utf8);
+std::string utf8(std::u16string_view utf16);
+
+// Loads the module the way a host kernel does: opens the shared library, resolves the four entry
+// points, checks interface version 7.1 through qvextver, creates an instance through qvalea, reads
+// its catalogue; the destructor destroys the instance and unloads the library.
+class ModuleLoader {
+ public:
+  ModuleLoader() = default;
+  ~ModuleLoader();
+  ModuleLoader(const ModuleLoader&) = delete;
+  ModuleLoader& operator=(const ModuleLoader&) = delete;
+
+  // Returns false and sets error() when any step fails.
+  bool load(const std::string& library_path, ReferenceHost& host);
+  const std::string& error() const { return error_; }
+
+  uint64_t major() const { return major_; }
+  uint64_t minor() const { return minor_; }
+  ExtensionInstance* instance() const { return instance_; }
+  const RoutineCatalogue* catalogue() const;
+  VersionControlRecord version_record() const;  // through qvvercn1
+  std::vector<std::u16string> routine_names() const;
+  RoutineEntry find_routine(std::u16string_view name) const;  // null when not registered
+  void unload();
+
+ private:
+  void* library_ = nullptr;
+  QvExtentFn extent_ = nullptr;
+  QvExtverFn extver_ = nullptr;
+  QvVercn1Fn vercn1_ = nullptr;
+  QvAleaFn alea_ = nullptr;
+  ExtensionInstance* instance_ = nullptr;
+  uint64_t major_ = 0;
+  uint64_t minor_ = 0;
+  std::string error_;
+};
+
+// The default place of the module next to the running program ("libqvalea.so" or "qvalea.dll").
+std::string default_module_path();
+
+}  // namespace qvhost

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian machine (as root).
+set -euo pipefail
+packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-dev
+          librandom123-dev libpcg-cpp-dev libmurmurhash-dev libboost-math-dev libgsl-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,15 @@
+// Automatic seeds (forced through qvbug.RNGSEED, else hardware, else clock) and the mapping of a seed
+// given as a double onto an engine's seed range.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+uint64_t auto_seed64();
+uint32_t auto_seed32();
+// 0 for the missing value or x <= 0; x itself when it is a whole number within limit; otherwise a
+// whole number between 1 and limit - 1 taken from the mantissa bits of x.
+double map_seed(double x, uint64_t limit);
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "engines/rng_method.h"
+#include "stream/rng_stream.h"
+
+TEST(Build, RecordsHaveTheirSizes) {
+  EXPECT_EQ(sizeof(qv::RngMethod), 440u);
+  EXPECT_GE(sizeof(qv::RngStream::state_area), 2504u);
+}
