@@ -3,4 +3,5 @@
 
 namespace qv {
 void install_distributions(RngStream*) {}
+void reset_sampler_caches(RngStream*) {}
 }  // namespace qv
