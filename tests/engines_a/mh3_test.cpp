@@ -92,7 +92,7 @@ TEST(Mh3, AllZeroBytesDoNotPutTheEngineOnZero) {
     for (int mode : {0, 1, 2}) {
       Engine engine(qv::register_mh3);  // state 0, as registered
       engine.method.seed_bytes(engine.state, zeros.data(), length, mode);
-      EXPECT_NE(engine.word(0), 0u);
+      ASSERT_NE(engine.word(0), 0u);
       const double u = engine.method.uniform(engine.state);
       EXPECT_GT(u, 0.0);
       EXPECT_LT(u, 1.0);

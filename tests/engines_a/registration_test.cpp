@@ -54,6 +54,8 @@ const Expected kEngines[] = {
     {qv::register_rdrand, "RDRAND", "Intel RDRAND", 0x3801, 0, 0, 0, 0, 0, 0, Output::kBoth, false},
 };
 
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
+
 class EachEngine : public testing::TestWithParam<Expected> {};
 
 std::string engine_name(const testing::TestParamInfo<Expected>& info) {

@@ -349,7 +349,7 @@ TEST(Xorshift, AllZeroBytesDoNotStopTheEngine) {
         bool any = false;
         for (int k = 0; k < c.words; ++k)
           any = any || engine.word(k) != 0;
-        EXPECT_TRUE(any) << "mode " << mode << " length " << length;
+        ASSERT_TRUE(any) << "mode " << mode << " length " << length;
         const double u = engine.method.uniform(engine.state);
         EXPECT_GT(u, 0.0);
         EXPECT_LT(u, 1.0);
