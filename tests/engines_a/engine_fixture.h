@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engines/rng_method.h"
+#include "frame/host_context.h"
+#include "host/reference_host.h"
 
 namespace engines_a {
 
@@ -38,6 +40,19 @@ struct Engine {
 
   qv::RngMethod method{};
   alignas(16) unsigned char state[2504]{};
+};
+
+// A reference host installed as the module's host context for the lifetime of the object; its
+// messages and printed rows are captured.
+struct InstalledHost {
+  InstalledHost() : saved(qv::host_context) { qv::host_context = host.context(); }
+  ~InstalledHost() { qv::host_context = saved; }
+  InstalledHost(const InstalledHost&) = delete;
+  InstalledHost& operator=(const InstalledHost&) = delete;
+
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host{&sink};
+  HostContext* saved;
 };
 
 // The MurmurHash3 64-bit finaliser as published.

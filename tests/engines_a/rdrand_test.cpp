@@ -1,30 +1,45 @@
-// RDRAND without a hardware generator to answer (no host, so the availability test says 0): every draw
-// is 0, the bounded conversions return their value for 0 and the stream's uniform still returns.
+// RDRAND: every draw comes from the hardware instruction. Without a generator to answer (no host, a host
+// whose processor reports none, or an invalid processor record) every draw is 0, the bounded
+// conversions return their value for 0 and the stream's uniform still returns.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
 
 #include "engine_fixture.h"
 #include "engines/hardware.h"
-#include "frame/host_context.h"
 
 namespace engines_a {
 namespace {
 
-class RdrandWithoutHardware : public testing::Test {
+enum class Absence { kNoHost, kNoRdrand, kInvalidProcessor };
+
+class RdrandWithoutHardware : public testing::TestWithParam<Absence> {
  protected:
   void SetUp() override {
-    saved_ = qv::host_context;
-    qv::host_context = nullptr;
+    installed_ = std::make_unique<InstalledHost>();
+    switch (GetParam()) {
+      case Absence::kNoHost:
+        qv::host_context = nullptr;
+        break;
+      case Absence::kNoRdrand:
+        installed_->host.faults().no_hardware_rng = true;
+        break;
+      case Absence::kInvalidProcessor:
+        installed_->host.faults().invalid_processor = true;
+        break;
+    }
     ASSERT_EQ(qv::hw_available(), 0);
   }
-  void TearDown() override { qv::host_context = saved_; }
+  void TearDown() override { installed_.reset(); }
 
   Engine engine{qv::register_rdrand};
 
  private:
-  HostContext* saved_ = nullptr;
+  std::unique_ptr<InstalledHost> installed_;
 };
 
-TEST_F(RdrandWithoutHardware, ConversionsReturnTheirValueForZero) {
+TEST_P(RdrandWithoutHardware, ConversionsReturnTheirValueForZero) {
   qv::RngMethod& m = engine.method;
   struct Case {
     const char* name;
@@ -57,7 +72,7 @@ TEST_F(RdrandWithoutHardware, ConversionsReturnTheirValueForZero) {
   EXPECT_EQ(m.next64(engine.state), 0u);
 }
 
-TEST_F(RdrandWithoutHardware, NothingSeedsOrKeysIt) {
+TEST_P(RdrandWithoutHardware, NothingSeedsOrKeysIt) {
   qv::RngMethod& m = engine.method;
   const char bytes[4] = {1, 2, 3, 4};
   EXPECT_EQ(m.describe(), 0);
@@ -72,6 +87,50 @@ TEST_F(RdrandWithoutHardware, NothingSeedsOrKeysIt) {
   EXPECT_EQ(m.key_offset64(engine.state, 5), 0);
   for (unsigned char byte : engine.state)
     ASSERT_EQ(byte, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Absences, RdrandWithoutHardware,
+                         testing::Values(Absence::kNoHost, Absence::kNoRdrand, Absence::kInvalidProcessor),
+                         [](const testing::TestParamInfo<Absence>& info) {
+                           switch (info.param) {
+                             case Absence::kNoHost:
+                               return "NoHost";
+                             case Absence::kNoRdrand:
+                               return "NoRdrand";
+                             default:
+                               return "InvalidProcessor";
+                           }
+                         });
+
+class RdrandWithHardware : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (qv::hw_available() != 1) GTEST_SKIP() << "this processor has no RDRAND";
+  }
+  InstalledHost installed;
+  Engine engine{qv::register_rdrand};
+};
+
+TEST_F(RdrandWithHardware, DrawsDiffer) {
+  std::set<uint64_t> words;
+  std::set<uint32_t> halves;
+  for (int k = 0; k < 64; ++k) {
+    words.insert(engine.method.next64(engine.state));
+    halves.insert(engine.method.next32(engine.state));
+  }
+  EXPECT_GT(words.size(), 60u);
+  EXPECT_GT(halves.size(), 60u);
+}
+
+// Seeding changes nothing: two engines seeded alike still draw different values.
+TEST_F(RdrandWithHardware, SeedingDoesNotRepeatASequence) {
+  Engine other(qv::register_rdrand);
+  engine.method.seed64(engine.state, 7);
+  other.method.seed64(other.state, 7);
+  int equal = 0;
+  for (int k = 0; k < 16; ++k)
+    equal += engine.method.next64(engine.state) == other.method.next64(other.state);
+  EXPECT_LT(equal, 2);
 }
 
 }  // namespace

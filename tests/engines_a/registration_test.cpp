@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "engines/hardware.h"
 
 namespace engines_a {
 namespace {
@@ -28,33 +29,39 @@ struct Expected {
   uint64_t max_key;
   Output output;
   bool own_keys;
+  int32_t dump64_limit;  // whole words of the storage
+  int32_t dump32_limit;
 };
 
 constexpr uint64_t kMax64 = ~uint64_t{0};
 constexpr uint64_t kMax32 = 0xffffffffULL;
 
 const Expected kEngines[] = {
-    {qv::register_xor64, "XOR64", "64-bit XORSHIFT64*", 0x1017, 8, 8, 64, 64, kMax64, 0, Output::k64, false},
+    {qv::register_xor64, "XOR64", "64-bit XORSHIFT64*", 0x1017, 8, 8, 64, 64, kMax64, 0, Output::k64, false,
+     1, 2},
     {qv::register_xor128, "XOR128", "64-bit XORSHIFT128+", 0x1017, 16, 16, 128, 64, kMax64, 0, Output::k64,
-     false},
+     false, 2, 4},
     {qv::register_xor1024, "XOR1024", "64-bit XORSHIFT1024*", 0x1017, 136, 128, 1024, 64, kMax64, 0,
-     Output::k64, false},
+     Output::k64, false, 17, 34},
     {qv::register_xor4096, "XOR4096", "64-bit XORSHIFT4096*", 0x1017, 520, 512, 4096, 64, kMax64, 0,
-     Output::k64, false},
+     Output::k64, false, 65, 130},
     // Carries its generator size (64 words and the Weyl word) without claiming RNGF_STATE_BITS.
     {qv::register_xorgens, "XORGENS", "64-bit XORGENS*", 0x1013, 528, 520, 4160, 64, kMax64, 0, Output::k64,
-     false},
-    {qv::register_mh3, "MH3", "64-bit Murmur Hash 3", 0x1017, 8, 8, 64, 64, kMax64, 0, Output::k64, false},
+     false, 66, 132},
+    {qv::register_mh3, "MH3", "64-bit Murmur Hash 3", 0x1017, 8, 8, 64, 64, kMax64, 0, Output::k64, false, 1,
+     2},
     {qv::register_subkey32, "SUBKEY32", "32-bit Subtract Key", 0x82f, 8, 4, 32, 32, kMax32, kMax32,
-     Output::k32, true},
+     Output::k32, true, 1, 2},
     {qv::register_subkey64, "SUBKEY64", "64-bit Subtract Key", 0x1057, 16, 8, 64, 64, kMax64, kMax64,
-     Output::k64, true},
+     Output::k64, true, 2, 4},
     // Carries its 4-byte value without claiming RNGF_STATE_BITS.
-    {qv::register_ranuni, "RANUNI", "", 0x80a, 4, 4, 32, 31, kMax32, 0, Output::k32, false},
-    {qv::register_rdrand, "RDRAND", "Intel RDRAND", 0x3801, 0, 0, 0, 0, 0, 0, Output::kBoth, false},
+    {qv::register_ranuni, "RANUNI", "", 0x80a, 4, 4, 32, 31, kMax32, 0, Output::k32, false, 0, 1},
+    {qv::register_rdrand, "RDRAND", "Intel RDRAND", 0x3801, 0, 0, 0, 0, 0, 0, Output::kBoth, false, 0, 0},
 };
 
-void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << e.name;
+}
 
 class EachEngine : public testing::TestWithParam<Expected> {};
 
@@ -172,6 +179,55 @@ TEST_P(EachEngine, Next32AndNext64AgreeOnTheSameState) {
   }
 }
 
+// Number of words in the rows a dump printed, and whether it printed the trailer.
+struct Printed {
+  int words = 0;
+  bool trailer = false;
+};
+
+Printed printed(const qvhost::CapturedSink& sink) {
+  Printed result;
+  for (const qvhost::Message& message : sink.messages()) {
+    EXPECT_EQ(message.level, 0);
+    if (message.text.find(u"Further elements omitted.") != std::u16string::npos) {
+      result.trailer = true;
+      continue;
+    }
+    for (size_t at = message.text.find(u": "); at != std::u16string::npos;
+         at = message.text.find(u": ", at + 1)) {
+      ++result.words;
+    }
+  }
+  return result;
+}
+
+// The dumps print at most the whole words of the engine's storage, and the trailer when asked for fewer.
+// The hardware engine has no state and prints nothing.
+TEST_P(EachEngine, DumpsStopAtTheWordsOfTheStorage) {
+  const Expected& e = GetParam();
+  Engine engine(e.registration);
+  InstalledHost installed;
+  const bool prints = std::string(e.name) != "RDRAND";
+  const std::vector<uint64_t> words64(200, 0x0123456789abcdefULL);
+  const std::vector<uint32_t> words32(200, 0x89abcdef);
+  struct Case {
+    bool wide;
+    int32_t count;
+  };
+  for (const Case& c : {Case{true, 1000}, Case{false, 1000}, Case{true, -1}, Case{false, -1}}) {
+    installed.sink.clear();
+    if (c.wide) {
+      engine.method.dump64(words64.data(), c.count);
+    } else {
+      engine.method.dump32(words32.data(), c.count);
+    }
+    const Printed rows = printed(installed.sink);
+    const int32_t limit = c.wide ? e.dump64_limit : e.dump32_limit;
+    EXPECT_EQ(rows.words, c.count > 0 && prints ? limit : 0) << (c.wide ? "dump64 " : "dump32 ") << c.count;
+    EXPECT_EQ(rows.trailer, c.count < 0 && prints) << (c.wide ? "dump64 " : "dump32 ") << c.count;
+  }
+}
+
 // ---- Conversion ranges ---------------------------------------------------------------------------
 
 enum class Range { kOpen, kOpenClosed, kClosedOpen, kClosed };
@@ -222,7 +278,8 @@ bool in_range(double u, Range range) {
 // the whole interval (a conversion scaled for the wrong width would stay below 0.5).
 TEST_P(EachEngine, EveryConversionCoversItsRange) {
   const Expected& e = GetParam();
-  if (e.output == Output::kBoth) GTEST_SKIP() << "hardware draws are tested with the hardware engine";
+  InstalledHost installed;  // the hardware engine's availability test asks the host
+  if (e.output == Output::kBoth && qv::hw_available() != 1) GTEST_SKIP() << "this processor has no RDRAND";
   constexpr int kDraws = 4000;
   Engine engine(e.registration);
   RngMethod& m = engine.method;
