@@ -27,19 +27,19 @@ bool same_text(const char16_t* a, int32_t a_length, const char16_t* b, int32_t b
   return true;
 }
 
-int32_t keyword_length(const Keyword& keyword) {
-  return keyword.length > 0 ? keyword.length : text_length(keyword.text, INT32_MAX);
+int32_t keyword_length(const Keyword& entry) {
+  return entry.length > 0 ? entry.length : text_length(entry.text, INT32_MAX);
 }
 
 // The first keyword equal to text, each comparison traced; null when none is.
 const Keyword* match_keyword(const KeyName& key, const char16_t* text, int32_t length,
                              const Keyword* keywords) {
-  for (const Keyword* keyword = keywords; keyword != nullptr && keyword->text != nullptr; ++keyword) {
-    const int32_t candidate_length = keyword_length(*keyword);
-    const bool equal = same_text(text, length, keyword->text, candidate_length);
+  for (const Keyword* candidate = keywords; candidate != nullptr && candidate->text != nullptr; ++candidate) {
+    const int32_t candidate_length = keyword_length(*candidate);
+    const bool equal = same_text(text, length, candidate->text, candidate_length);
     trace(equal ? u"%hs(%.*S) '%.*S' == '%.*S' %i" : u"%hs(%.*S) '%.*S' != '%.*S' %i", "qvnrlook", key.length,
-          key.text, length, text, candidate_length, keyword->text, keyword->value);
-    if (equal) return keyword;
+          key.text, length, text, candidate_length, candidate->text, candidate->value);
+    if (equal) return candidate;
   }
   return nullptr;
 }
@@ -72,8 +72,8 @@ int32_t config_lookup(const char16_t* name, int32_t length, int32_t default_valu
   if (key.text != nullptr && context != nullptr && value_length > 0) {
     for (int32_t i = 0; i < value_length; ++i)
       text[i] = upper_case(context, text[i]);
-    if (const Keyword* keyword = match_keyword(key, text, value_length, keywords)) {
-      result = keyword->value;
+    if (const Keyword* match = match_keyword(key, text, value_length, keywords)) {
+      result = match->value;
     } else {
       reject_value(context, key, text, value_length);
     }

@@ -9,24 +9,6 @@
 namespace qv {
 namespace {
 
-constexpr Keyword keyword(const char16_t* text, int32_t value) {
-  return Keyword{text, static_cast<int32_t>(std::u16string_view(text).size()), value};
-}
-constexpr Keyword kEndOfKeywords{nullptr, 0, 0};
-
-constexpr Keyword kSeverityKeywords[] = {
-    keyword(u"ERROR", 4),    keyword(u"ERRORS", 4), keyword(u"WARN", 3),  keyword(u"WARNING", 3),
-    keyword(u"WARNINGS", 3), keyword(u"NOTE", 2),   keyword(u"NOTES", 2), keyword(u"YES", 2),
-    keyword(u"INFO", 1),     keyword(u"ALL", 0),    kEndOfKeywords,
-};
-
-constexpr Keyword kThresholdKeywords[] = {
-    keyword(u"NO", 9),    keyword(u"NONE", 9),    keyword(u"ERROR", 4),    keyword(u"ERRORS", 4),
-    keyword(u"WARN", 3),  keyword(u"WARNING", 3), keyword(u"WARNINGS", 3), keyword(u"NOTE", 2),
-    keyword(u"NOTES", 2), keyword(u"YES", 2),     keyword(u"INFO", 1),     keyword(u"ALL", 0),
-    kEndOfKeywords,
-};
-
 constexpr char16_t kSeverityKey[] = u"OSENV.NYX_RNG_SEVERITY";
 constexpr char16_t kThresholdKey[] = u"OSENV.NYX_RNG_MESSAGES";
 constexpr char16_t kNoteLimitKey[] = u"OSENV.NYX_RNG_NOTE_LIMIT";
@@ -43,10 +25,10 @@ constexpr int64_t kInitialLimit = 100;
 
 bool rng_message_admit(int32_t& severity) {
   if (severity < QV_LEVEL_NOTE) {
-    severity = config_lookup(kSeverityKey, key_length(kSeverityKey), severity, kSeverityKeywords);
+    severity = config_lookup(kSeverityKey, key_length(kSeverityKey), severity, severity_keywords);
   }
   const int32_t threshold =
-      config_lookup(kThresholdKey, key_length(kThresholdKey), kDefaultThreshold, kThresholdKeywords);
+      config_lookup(kThresholdKey, key_length(kThresholdKey), kDefaultThreshold, threshold_keywords);
   if (severity < threshold) return false;
 
   if (severity <= QV_LEVEL_NOTE) {
