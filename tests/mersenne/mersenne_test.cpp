@@ -12,6 +12,8 @@
 
 #include "engines/key_hash.h"
 #include "engines/rng_method.h"
+#include "frame/host_context.h"
+#include "host/reference_host.h"
 
 namespace {
 
@@ -189,6 +191,41 @@ TEST(MersenneSeeding, Mt64WrappersAndDoubles) {
     from_integer.method.seed64(from_integer.state, c.seed);
     EXPECT_EQ(from_double.bytes(), from_integer.bytes()) << c.value;
   }
+}
+
+// A zero seed through any wrapper takes the automatic seed, here forced through the host's store.
+TEST(MersenneSeeding, ZeroSeedTakesTheAutomaticSeed) {
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host(&sink);
+  host.set_double(u"qvbug.RNGSEED", 777);
+  qv::host_context = host.context();
+  const double missing = [] {
+    const uint64_t bits = 0xffffd10000000000ULL;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }();
+  for (RegisterFn registration :
+       {qv::register_mt1998, qv::register_mt32, qv::register_mthybrid, qv::register_mt64}) {
+    Engine forced(registration);
+    forced.method.seed64(forced.state, 777);
+    using Seeding = int32_t (*)(const RngMethod& m, void* state);
+    const Seeding seedings[] = {
+        [](const RngMethod& m, void* state) { return m.seed32(state, 0); },
+        [](const RngMethod& m, void* state) { return m.seed64(state, 0); },
+        [](const RngMethod& m, void* state) { return m.seed_double(state, 0.0); },
+        [](const RngMethod& m, void* state) { return m.seed_double(state, -2.0); },
+    };
+    for (Seeding seeding : seedings) {
+      Engine automatic(registration);
+      seeding(automatic.method, automatic.state);
+      EXPECT_EQ(automatic.bytes(), forced.bytes()) << forced.method.name;
+    }
+    Engine from_missing(registration);
+    from_missing.method.seed_double(from_missing.state, missing);
+    EXPECT_EQ(from_missing.bytes(), forced.bytes()) << forced.method.name;
+  }
+  qv::host_context = nullptr;
 }
 
 // The 1998 initialisation of the word 0 would be the all-zero state; MT1998 takes the 2002 form for it,
