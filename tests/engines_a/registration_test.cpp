@@ -87,6 +87,25 @@ TEST_P(EachEngine, CarriesItsRegistrationValues) {
   EXPECT_EQ(m.describe(), e.storage);
 }
 
+// Registration announces the engine by its description (RANUNI, which has none, by its name) and
+// describe reports the name and the storage, one note each.
+TEST_P(EachEngine, AnnouncesItselfWithOneNoteEach) {
+  const Expected& e = GetParam();
+  InstalledHost installed;
+  installed.host.set_text(u"OSENV.NYX_RNG_MESSAGES", u"ALL");
+  Engine engine(e.registration);
+  engine.method.describe();
+  const std::string announced = *e.description != '\0' ? e.description : e.name;
+  const std::string described =
+      "Method " + std::string(e.name) + " keeps " + std::to_string(e.storage) + " bytes of state.";
+  const auto messages = installed.sink.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].code, 0x8c7fe851u);
+  EXPECT_EQ(qvhost::utf8(messages[0].text), "Random-number method registered: " + announced + ".");
+  EXPECT_EQ(messages[1].code, 0x8c7fe852u);
+  EXPECT_EQ(qvhost::utf8(messages[1].text), described);
+}
+
 // Only the stateless hardware engine may look stateless to method selection.
 TEST_P(EachEngine, OnlyTheHardwareEngineHasNoStateSize) {
   const Expected& e = GetParam();
