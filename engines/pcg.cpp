@@ -12,6 +12,17 @@
 namespace qv {
 namespace {
 
+// The state word as a plain load into a register. AMD Zen cores hand a stored word to a later plain
+// load of it without the store-forwarding delay, but not to a load folded into a multiply; as every
+// draw stores the state that the next draw loads, the empty asm (which emits nothing) keeps the
+// compiler from folding the load and roughly halves the time of a draw there.
+template <class Word>
+inline Word load_state(const Word& word) {
+  Word value = word;
+  asm("" : "+r"(value));
+  return value;
+}
+
 // ---- PCG64I ----------------------------------------------------------------------------------------
 
 struct Pcg64State {
@@ -25,7 +36,7 @@ constexpr uint64_t kPcg64Multiplier = 6364136223846793005ULL;         // 0x5851F
 constexpr uint64_t kPcg64OutputMultiplier = 12605985483714917081ULL;  // 0xAEF17502108EF2D9
 
 inline uint64_t pcg64_step(Pcg64State& g) {
-  g.state = g.state * kPcg64Multiplier + g.increment;
+  g.state = load_state(g.state) * kPcg64Multiplier + g.increment;
   return g.state;
 }
 
@@ -94,7 +105,7 @@ constexpr uint32_t kPcg32Multiplier = 747796405U;        // 0x2C9277B5
 constexpr uint32_t kPcg32OutputMultiplier = 277803737U;  // 0x108EF2D9
 
 inline uint32_t pcg32_step(Pcg32State& g) {
-  g.state = g.state * kPcg32Multiplier + g.increment;
+  g.state = load_state(g.state) * kPcg32Multiplier + g.increment;
   return g.state;
 }
 
