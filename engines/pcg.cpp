@@ -3,8 +3,8 @@
 // The key selects the generator's stream through the increment.
 #include <cstdint>
 
-#include "engines/byte_fill.h"
 #include "engines/conversions.h"
+#include "engines/counter_rules.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "stream/auto_seed.h"

@@ -1,14 +1,12 @@
 // The Threefry counter engines FRY2X64, FRY2X32 and FRY4X64: Random123's Threefry-2x64-20,
 // Threefry-2x32-20 and Threefry-4x64-20 block ciphers encrypting a block counter under a key, the
-// words of each block handed out in turn. Also the byte fill and the key-from-double rule that these
-// engines share with PCG and MH3.
+// words of each block handed out in turn. Also the key-from-double rule that PCG shares.
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
-#include "engines/byte_fill.h"
 #include "engines/conversions.h"
+#include "engines/counter_rules.h"
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -16,27 +14,9 @@
 
 namespace qv {
 
-static_assert(std::endian::native == std::endian::little, "the byte fill views state words as little-endian");
-
-// ---- Shared rules ------------------------------------------------------------------------------------
+// ---- Key given as a double -------------------------------------------------------------------------
 
 namespace {
-
-uint64_t load_word(const unsigned char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-void store_word(unsigned char* bytes, uint64_t word) {
-  std::memcpy(bytes, &word, sizeof word);
-}
-
-// word[first + i] = fmix64(word[i]) for the words from first up to count, in increasing order.
-void chain_words(unsigned char* state, int32_t count, int32_t first) {
-  for (int32_t i = 0; first + i < count; ++i)
-    store_word(state + 8 * (first + i), fmix64(load_word(state + 8 * i)));
-}
 
 bool is_missing_value(double value) {
   return (std::bit_cast<uint64_t>(value) >> 48) == 0xffff;
@@ -51,28 +31,6 @@ uint64_t truncate_to_word(double y) {
 }
 
 }  // namespace
-
-int32_t fill_state_bytes(void* state, int32_t state_bytes, const char* bytes, int32_t length, int32_t mode) {
-  auto* target = static_cast<unsigned char*>(state);
-  if (length < 1 || bytes == nullptr) return 0;
-  if (length >= state_bytes) {
-    std::memcpy(target, bytes, static_cast<size_t>(state_bytes));
-    return 2;
-  }
-  if (mode & 0x2) {
-    for (int32_t i = 0; i < state_bytes; ++i)
-      target[i] = static_cast<unsigned char>(bytes[i % length]);
-    return 3;
-  }
-  std::memcpy(target, bytes, static_cast<size_t>(length));
-  if (mode & 0x1) return 1;
-  const int32_t first_word_end = state_bytes < 8 ? state_bytes : 8;
-  for (int32_t i = length; i < first_word_end; ++i)
-    target[i] = 0;
-  const int32_t whole_words = length / 8;
-  chain_words(target, state_bytes / 8, whole_words < 1 ? 1 : whole_words);
-  return 4;
-}
 
 bool key_from_double(double value, int32_t key_bits, uint64_t* key) {
   if (is_missing_value(value) || value == 0) return false;
