@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <pcg_random.hpp>
 
+#include "engines/conversions.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
 
@@ -79,13 +80,14 @@ struct BufferedThreefry {
   }
 };
 
-// The uniform rules that the engines' uniform slot applies, over a peer's words.
+// The uniform rules that the engines' uniform slot applies, over a peer's words, with the same
+// conversion of a 64-bit word to double.
 template <class Generator>
 double redraw_uniform64(Generator& g) {
   for (;;) {
     const uint64_t x = g();
     if (x == 0) continue;
-    const double r = static_cast<double>(x) * 0x1p-64;
+    const double r = qv::u64_to_double(x) * 0x1p-64;
     if (r != 1.0) return r;
   }
 }
