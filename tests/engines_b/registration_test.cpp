@@ -8,8 +8,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine_harness.h"
+#include "frame/host_context.h"
+#include "host/reference_host.h"
 
 namespace engines_b {
 namespace {
@@ -128,6 +131,41 @@ TEST_P(Registration, ZeroSeedsTakeTheAutomaticSeed) {
     EXPECT_NE(seed, 0u) << path.label;
     EXPECT_LE(seed, ceiling) << path.label;
   }
+}
+
+// The dumps print at most the whole words of the storage that describe reports: L64 = storage / 8 and
+// L32 = storage / 4, four to a row, and no trailer when the count reaches the limit.
+TEST_P(Registration, DumpsStopAtTheStorageLimit) {
+  const RegistrationCase& c = GetParam();
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host(&sink);
+  HostContext* const saved = qv::host_context;
+  qv::host_context = host.context();
+  EngineUnderTest e(c.register_engine);
+  const uint64_t words[32] = {};
+  auto printed_rows = [&sink] {
+    std::vector<std::string> rows;
+    for (const qvhost::Message& m : sink.messages()) {
+      if (m.code == 0) rows.push_back(qvhost::utf8(m.text));
+    }
+    sink.clear();
+    return rows;
+  };
+  sink.clear();
+  e.method.dump64(words, 1000);
+  const std::vector<std::string> rows64 = printed_rows();
+  e.method.dump32(reinterpret_cast<const uint32_t*>(words), 1000);
+  const std::vector<std::string> rows32 = printed_rows();
+  e.method.dump32(reinterpret_cast<const uint32_t*>(words), c.storage / 4 - 1);
+  const std::vector<std::string> short32 = printed_rows();
+  qv::host_context = saved;
+
+  EXPECT_EQ(rows64.size(), static_cast<size_t>((c.storage / 8 + 3) / 4));
+  EXPECT_EQ(rows32.size(), static_cast<size_t>((c.storage / 4 + 3) / 4));
+  ASSERT_FALSE(rows32.empty());
+  EXPECT_NE(rows32.back().find(std::to_string(c.storage / 4 - 1) + ":"), std::string::npos) << rows32.back();
+  ASSERT_FALSE(short32.empty());
+  EXPECT_NE(short32.back().find("Further elements omitted."), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(CounterAndPcg, Registration, ::testing::ValuesIn(kRegistrations),
