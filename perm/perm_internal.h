@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "abi/qvalea_abi.h"
 #include "config/messages.h"
@@ -38,17 +39,28 @@ inline constexpr int64_t kComposeCapacity = 1000;
 uint32_t print_composed(MessageService* messages, int32_t default_level, const char16_t* text, int64_t length,
                         uint32_t compose_status);
 
+// Integers travel as 64-bit values, which both the 64-bit and (by their low half) the 32-bit
+// conversions of the catalogue read correctly; texts pass unchanged.
+template <class T>
+auto perm_argument(T value) {
+  if constexpr (std::is_integral_v<T>) {
+    return static_cast<int64_t>(value);
+  } else {
+    return value;
+  }
+}
+
 // Composes the catalogued text of code with the arguments (each list ends with an extra 0) and prints it.
 template <class... Args>
 uint32_t perm_show(const ArgumentBlock* arguments, int32_t default_level, uint32_t code, Args... args) {
-  static_assert((is_message_argument<Args> && ...), "argument type has no catalogue conversion");
+  static_assert((is_message_argument<decltype(perm_argument(args))> && ...), "no catalogue conversion");
   MessageService* messages = perm_message_service(arguments);
   if (messages == nullptr || code == 0) return 0;
   char16_t text[kComposeCapacity];
   text[0] = 0;
   int64_t length = 0;
   const uint32_t status =
-      messages->compose(messages, code, text, kComposeCapacity, &length, args..., int32_t{0});
+      messages->compose(messages, code, text, kComposeCapacity, &length, perm_argument(args)..., int64_t{0});
   return print_composed(messages, default_level, text, length, status);
 }
 
