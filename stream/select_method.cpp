@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "engines/hardware.h"
 #include "frame/host_context.h"
+#include "stream/method_aliases.h"
 #include "stream/rng_stream.h"
 
 namespace qv {
@@ -21,11 +22,7 @@ constexpr int32_t kConfiguredCapacity = 15;
 constexpr char16_t kDefaultMethodKey[] = u"OSENV.NYX_RNG_METHOD";
 constexpr int32_t kDefaultMethodKeyLength = sizeof kDefaultMethodKey / sizeof(char16_t) - 1;
 
-struct Alias {
-  const char16_t* text;
-  int32_t length;
-  RegisterFn register_engine;
-};
+using Alias = MethodAlias;
 
 constexpr Alias alias(const char16_t* text, RegisterFn register_engine) {
   int32_t length = 0;
@@ -138,6 +135,9 @@ uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
 }
 
 }  // namespace
+
+int32_t method_alias_count() { return static_cast<int32_t>(sizeof kAliases / sizeof kAliases[0]); }
+const MethodAlias& method_alias(int32_t index) { return kAliases[index]; }
 
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
   if (method == nullptr) return 0;

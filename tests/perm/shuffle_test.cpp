@@ -58,8 +58,7 @@ class Shuffle : public ::testing::Test {
     return order;
   }
 
-  uint32_t call(Arguments& args, qv::RoutineEntry routine = qv::randperm_wide,
-                CallContext* context = nullptr) {
+  uint32_t call(Arguments& args, RoutineEntry routine = qv::randperm_wide, CallContext* context = nullptr) {
     result = 0;
     return routine(args.block(), &result, context != nullptr ? context : this->context);
   }
@@ -197,7 +196,7 @@ TEST_F(Shuffle, CharacterValuesOfEveryKind) {
   const std::vector<std::string> texts = {"alpha", "bravo", "charl", "delta", "echoo", "foxtr", "golfs"};
   const std::vector<std::string> varying = {"a", "", "abcdefghij", "xyz", "0123456789012345678", "q"};
   for (Unit unit : {Unit::wide, Unit::bytes}) {
-    const qv::RoutineEntry routine = unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
+    const RoutineEntry routine = unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
     Arguments fixed(host, unit);
     for (const std::string& t : texts)
       fixed.add_fixed(t);
@@ -291,9 +290,13 @@ TEST_F(UncheckedExchange, GuardsEveryPairAndLosesNothing) {
       }
       damage.apply(args);
       const uint32_t status = call(args, qv::randperm_bytes);
-      if (damage.every_value) EXPECT_EQ(status, QV_ROUTINE_NOT_DONE);
+      if (damage.every_value) {
+        EXPECT_EQ(status, QV_ROUTINE_NOT_DONE);
+      }
       EXPECT_TRUE(status == 0 || status == QV_ROUTINE_NOT_DONE) << std::hex << status;
-      if (status != 0) EXPECT_FALSE(args.marks().empty());
+      if (status != 0) {
+        EXPECT_FALSE(args.marks().empty());
+      }
       for (int p = 1; p <= args.count(); ++p) {
         args.entry(p) = entries[p - 1];
         args.char_value(p) = descriptors[p - 1];
@@ -413,7 +416,7 @@ TEST_F(Shuffle, AllocationFailuresLoseNothing) {
         return n;
       };
       const int64_t live_before = host.live_blocks() - values_with_blocks();
-      const qv::RoutineEntry routine = scenario.unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
+      const RoutineEntry routine = scenario.unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
       host.faults().fail_allocation_at = failing;
       for (int calls = 0; calls < 3; ++calls) {
         const uint32_t status = call(args, routine, fresh_context);
@@ -469,7 +472,7 @@ TEST_F(Shuffle, SteadyStateAllocatesNothing) {
     SCOPED_TRACE(values.label);
     Arguments args(host, values.unit);
     values.build(args);
-    const qv::RoutineEntry routine = values.unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
+    const RoutineEntry routine = values.unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
     ASSERT_EQ(call(args, routine), 0u);
     const int64_t allocations = host.allocations();
     for (int calls = 0; calls < 10; ++calls)

@@ -43,7 +43,7 @@ class ArgumentCheck : public ::testing::Test {
       made->add_fixed("ab");
     return made;
   }
-  uint32_t call(Arguments& args, CallContext* context, qv::RoutineEntry routine = qv::randperm_wide) {
+  uint32_t call(Arguments& args, CallContext* context, RoutineEntry routine = qv::randperm_wide) {
     result = 0;
     return routine(args.block(), &result, context);
   }

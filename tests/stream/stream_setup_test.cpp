@@ -202,7 +202,9 @@ TEST_F(StreamSetup, ValidatesSeedAndKey) {
     EXPECT_STREQ(stream->method->name, c.method);
     EXPECT_EQ(stream->status, c.status);
     EXPECT_EQ(validation_codes(), c.codes);
-    if (c.seed != 0) EXPECT_EQ(stream->seed, c.seed);
+    if (c.seed != 0) {
+      EXPECT_EQ(stream->seed, c.seed);
+    }
     EXPECT_EQ(stream->key, c.key);
     EXPECT_EQ(stream->ready, 1);
   }
