@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "cli/draw_distributions.h"
 #include "engines/rng_method.h"
@@ -13,8 +14,6 @@
 #include "host/reference_host.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 struct UniformSlot {
   const char* name;
@@ -53,24 +52,6 @@ bool is_engine_slot(std::string_view what) {
   return what == "next32" || what == "next64" || find_uniform_slot(what) != nullptr;
 }
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: qvrand draw [OPTIONS] WHAT [PARAM...]\n"
-               "  WHAT: next32 next64");
-  for (const UniformSlot& slot : kUniformSlots)
-    std::fprintf(stderr, " %s", slot.name);
-  std::fprintf(stderr, "\n        or a distribution:\n");
-  print_distribution_usage(stderr);
-  std::fprintf(stderr,
-               "  --method NAME     the stream's method (default: the configured one, else MTHYBRID)\n"
-               "  --seed X          the stream's seed as the caller gives it\n"
-               "  --key X           the stream's key as the caller gives it\n"
-               "  --key-offset N    the stream's key offset (default 0)\n"
-               "  -n COUNT          number of results (default 1)\n"
-               "  --fill            the array form of a distribution\n"
-               "  --set KEY=VALUE   store VALUE under KEY (a number as a double, otherwise as text)\n");
-}
-
 // Prints count results of an engine slot; 2 when the method leaves the slot empty.
 int draw_engine_slot(qv::RngStream* stream, std::string_view what, int64_t count) {
   const qv::RngMethod* method = stream->method;
@@ -81,7 +62,7 @@ int draw_engine_slot(qv::RngStream* stream, std::string_view what, int64_t count
                                         : method->*(find_uniform_slot(what)->slot) == nullptr;
   if (empty) {
     std::fprintf(stderr, "qvrand: method %s has no %s operation\n", method->name, name.c_str());
-    return kUsageError;
+    return qvcli::kExitUsage;
   }
   for (int64_t i = 0; i < count; ++i) {
     if (what == "next32") {
@@ -95,63 +76,69 @@ int draw_engine_slot(qv::RngStream* stream, std::string_view what, int64_t count
   return 0;
 }
 
-}  // namespace
+constexpr qvcli::OptionSpec kDrawOptions[] = {
+    qvcmd::kStreamOptions[0],
+    qvcmd::kStreamOptions[1],
+    qvcmd::kStreamOptions[2],
+    qvcmd::kStreamOptions[3],
+    {"n", "COUNT", "number of results (default 1)"},
+    {"fill", nullptr, "draw a distribution through its array form"},
+};
 
-int cmd_draw(int argc, char** argv) {
-  qvhost::StderrSink sink;
-  qvhost::ReferenceHost host(&sink);
-  qvcmd::StreamRequest request;
+constexpr const char* kDrawUsage =
+    "draw [OPTIONS] WHAT [PARAM...]\n\n"
+    "Creates one stream and prints COUNT results of WHAT, one per line. WHAT is an engine operation\n"
+    "(next32 next64 uniform uniform_native32 uniform_scaled u32_redraw u32_mid u32_oc u32_co u32_cc\n"
+    "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full) or a\n"
+    "distribution with its parameters (qvrand draw --help lists them). Raw words and counts print as\n"
+    "decimal integers, doubles with 17 significant digits, the missing value as nan.";
+
+int run_draw(const qvcli::CommandLine& line) {
+  const std::vector<std::string>& positional = line.positional();
+  if (line.help()) {
+    print_distribution_usage(stdout);
+    return qvcli::kExitOk;
+  }
   int64_t count = 1;
-  bool fill = false;
-  std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const int taken = qvcmd::take_stream_option(argc, argv, i, request);
-    if (taken < 0) return usage(), kUsageError;
-    if (taken > 0) continue;
-    if (arg == "-n" || arg == "--set") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "qvrand: %s needs a value\n", argv[i]);
-        return usage(), kUsageError;
-      }
-      const char* value = argv[++i];
-      if (arg == "-n") {
-        if (!qvcmd::parse_signed(value, &count) || count < 0) {
-          std::fprintf(stderr, "qvrand: -n needs a whole number of at least 0, not '%s'\n", value);
-          return usage(), kUsageError;
-        }
-      } else if (!qvcmd::apply_store_option(host, arg, value)) {
-        return usage(), kUsageError;
-      }
-    } else if (arg == "--fill") {
-      fill = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && !qvcmd::parse_double(arg, nullptr)) {
-      std::fprintf(stderr, "qvrand: unknown option %s\n", argv[i]);
-      return usage(), kUsageError;
-    } else {
-      positional.emplace_back(argv[i]);
+  if (auto text = line.value("n")) {
+    const std::optional<int64_t> parsed = qvcli::parse_integer(*text);
+    if (!parsed || *parsed < 0) {
+      qvcli::print_error("-n needs a whole number of at least 0, not '" + *text + "'");
+      return qvcli::kExitUsage;
     }
+    count = *parsed;
   }
   if (positional.empty()) {
-    std::fprintf(stderr, "qvrand: draw needs WHAT\n");
-    return usage(), kUsageError;
+    qvcli::print_error("draw needs WHAT");
+    qvcli::print_command_usage(line.command(), stderr);
+    return qvcli::kExitUsage;
   }
-  const std::string what = positional.front();
+  const std::string& what = positional.front();
   const std::vector<std::string> params(positional.begin() + 1, positional.end());
   const bool engine_slot = is_engine_slot(what);
   if (!engine_slot && !is_distribution(what)) {
-    std::fprintf(stderr, "qvrand: '%s' is neither an engine operation nor a distribution\n", what.c_str());
-    return usage(), kUsageError;
+    qvcli::print_error("'" + what + "' is neither an engine operation nor a distribution");
+    return qvcli::kExitUsage;
   }
-  if (engine_slot && (!params.empty() || fill)) {
-    std::fprintf(stderr, "qvrand: %s takes no parameters and has no array form\n", what.c_str());
-    return usage(), kUsageError;
+  if (engine_slot && (!params.empty() || line.has("fill"))) {
+    qvcli::print_error(what + " takes no parameters and has no array form");
+    return qvcli::kExitUsage;
   }
+  const std::optional<qvcmd::StreamRequest> request = qvcmd::stream_request(line);
+  if (!request) return qvcli::kExitUsage;
 
-  qv::host_context = host.context();
-  qvcmd::StreamPtr stream = qvcmd::make_stream(request);
-  const int status = engine_slot ? draw_engine_slot(stream.get(), what, count)
-                                 : draw_distribution(stream.get(), what, params, count, fill, stdout);
-  qv::host_context = nullptr;
-  return status;
+  qvcmd::StaticModuleHost module;
+  std::string error;
+  if (!line.apply_settings(module.host(), &error)) {
+    qvcli::print_error(error);
+    return qvcli::kExitUsage;
+  }
+  qvcmd::StreamPtr stream = qvcmd::make_stream(*request);
+  return engine_slot ? draw_engine_slot(stream.get(), what, count)
+                     : draw_distribution(stream.get(), what, params, count, line.has("fill"), stdout);
 }
+
+}  // namespace
+
+QVRAND_COMMAND(draw, 30, "draw raw words, uniforms or variates from one stream", kDrawUsage, kDrawOptions,
+               run_draw);

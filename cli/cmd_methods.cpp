@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cli/cli_common.h"
+#include "cli/cmd_support.h"
 #include "engines/hardware.h"
 #include "engines/rng_method.h"
 #include "frame/host_context.h"
@@ -16,16 +18,22 @@ int key_bits(const qv::RngMethod& method) {
   return 64 - std::countl_zero(method.max_key);
 }
 
-}  // namespace
+constexpr const char* kMethodsUsage =
+    "methods\n\n"
+    "Lists every method name and alias with the engine it selects, the widths of its seed and key in\n"
+    "bits, and its description.";
 
-int cmd_methods(int argc, char** argv) {
-  if (argc > 0) {
-    std::fprintf(stderr, "qvrand: methods takes no arguments (got %s)\n", argv[0]);
-    return 2;
+int run_methods(const qvcli::CommandLine& line) {
+  if (!line.positional().empty()) {
+    qvcli::print_error("methods takes no arguments");
+    return qvcli::kExitUsage;
   }
-  qvhost::StderrSink sink;
-  qvhost::ReferenceHost host(&sink);
-  qv::host_context = host.context();
+  qvcmd::StaticModuleHost module;
+  std::string error;
+  if (!line.apply_settings(module.host(), &error)) {
+    qvcli::print_error(error);
+    return qvcli::kExitUsage;
+  }
   const bool hardware = qv::hw_available() == 1;
   std::printf("%-14s %-9s %4s %4s  %s\n", "NAME", "ENGINE", "SEED", "KEY", "DESCRIPTION");
   for (int32_t i = 0; i < qv::method_alias_count(); ++i) {
@@ -37,6 +45,10 @@ int cmd_methods(int argc, char** argv) {
                 key_bits(method), method.description[0] != 0 ? method.description : "(no description)",
                 needs_hardware && !hardware ? " (hardware generator missing here: MTHYBRID is used)" : "");
   }
-  qv::host_context = nullptr;
-  return 0;
+  return qvcli::kExitOk;
 }
+
+}  // namespace
+
+QVRAND_COMMAND(methods, 50, "list the method names and aliases with their engines", kMethodsUsage, {},
+               run_methods);

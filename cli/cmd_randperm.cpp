@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "abi/qvalea_abi.h"
+#include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "host/reference_host.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 struct PermOptions {
   bool k_permutation = false;
@@ -30,19 +29,6 @@ struct PermOptions {
   double k = 0;
 };
 
-void usage(bool k_permutation) {
-  std::fprintf(stderr,
-               "usage: qvrand %s [OPTIONS] %sVALUE...\n"
-               "  --seed N          store N in qvbug.RNGSEED (forces every automatic seed)\n"
-               "  --method NAME     store NAME in OSENV.NYX_RNG_METHOD\n"
-               "  --set KEY=VALUE   store VALUE under KEY (a number as a double, otherwise as text)\n"
-               "  --calls C         C calls at the same call site, one output line per call\n"
-               "  --bytes           character lengths in bytes (the \"#\" routine)\n"
-               "  --varying         varying-length character values\n"
-               "  --key-offset N    the call site's key offset word (default 0)\n",
-               k_permutation ? "randperk" : "randperm", k_permutation ? "K " : "");
-}
-
 // The values of one call site, laid out as the host lays out an argument block.
 class CallSite {
  public:
@@ -52,7 +38,7 @@ class CallSite {
         value_pool_(host.create_pool(u"qvrand values")) {
     numeric_ = true;
     for (const std::string& value : options.values)
-      numeric_ = numeric_ && qvcmd::parse_double(value, nullptr);
+      numeric_ = numeric_ && qvcli::parse_double(value).has_value();
     site_.key_offset = options.key_offset;
     if (options.k_permutation) {
       numbers_.push_back(options.k);
@@ -94,9 +80,7 @@ class CallSite {
     entries_.push_back(entry);
   }
   void add_number(const std::string& text) {
-    double value = 0;
-    qvcmd::parse_double(text, &value);
-    numbers_.push_back(value);
+    numbers_.push_back(qvcli::parse_double(text).value_or(0));
     add_entry(QV_ARG_NUMERIC, &numbers_.back());
   }
 
@@ -181,109 +165,105 @@ class CallSite {
   std::vector<uint64_t> raw_;
 };
 
-// Parses the options; returns false after explaining a usage error.
-bool parse_options(int argc, char** argv, bool k_permutation, qvhost::ReferenceHost& host,
-                   PermOptions& options) {
+constexpr qvcli::OptionSpec kPermOptions[] = {
+    {"seed", "N", "store N in qvbug.RNGSEED (forces every automatic seed)"},
+    {"method", "NAME", "store NAME in OSENV.NYX_RNG_METHOD"},
+    {"calls", "C", "C calls at the same call site (one stream, continuing), one output line per call"},
+    {"bytes", nullptr, "the \"#\" routine: character lengths in bytes"},
+    {"varying", nullptr, "varying-length character values"},
+    {"key-offset", "N", "the call site's 32-bit word that becomes the stream's key offset (default 0)"},
+};
+
+constexpr const char* kRandpermUsage =
+    "randperm [OPTIONS] VALUE...\n\n"
+    "Calls RANDPERM through the loaded module at one call site and prints the values after the call on\n"
+    "one line. If every VALUE is a number they are numeric arguments; otherwise fixed-length character\n"
+    "arguments padded with blanks to the longest (--varying: varying-length ones). Exit 0 when every\n"
+    "call returned 0; otherwise the routine's status in hex on stderr and exit 1.";
+
+constexpr const char* kRandperkUsage =
+    "randperk [OPTIONS] K VALUE...\n\n"
+    "Calls RANDPERK with K as its first, numeric argument: a random K-permutation of the values goes\n"
+    "into their first K positions. Output and exit status as for randperm.";
+
+// Reads the command line into options, storing --seed and --method in the host's store.
+bool read_options(const qvcli::CommandLine& line, bool k_permutation, qvhost::ReferenceHost& host,
+                  PermOptions& options) {
   options.k_permutation = k_permutation;
-  std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value_of = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "qvrand: %s needs a value\n", name);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    if (arg == "--bytes") {
-      options.bytes = true;
-    } else if (arg == "--varying") {
-      options.varying = true;
-    } else if (arg == "--seed" || arg == "--method" || arg == "--set" || arg == "--calls" ||
-               arg == "--key-offset") {
-      const char* value = value_of(argv[i]);
-      if (value == nullptr) return false;
-      if (arg == "--calls") {
-        if (!qvcmd::parse_signed(value, &options.calls) || options.calls < 1) {
-          std::fprintf(stderr, "qvrand: --calls needs a whole number of at least 1, not '%s'\n", value);
-          return false;
-        }
-      } else if (arg == "--key-offset") {
-        uint64_t offset = 0;
-        if (!qvcmd::parse_unsigned(value, &offset) || offset > 0xffffffffu) {
-          std::fprintf(stderr, "qvrand: --key-offset needs a 32-bit unsigned number, not '%s'\n", value);
-          return false;
-        }
-        options.key_offset = static_cast<uint32_t>(offset);
-      } else if (!qvcmd::apply_store_option(host, arg, value)) {
-        return false;
-      }
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i)
-        positional.emplace_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      std::fprintf(stderr, "qvrand: unknown option %s\n", argv[i]);
-      return false;
-    } else {
-      positional.emplace_back(argv[i]);
-    }
+  options.bytes = line.has("bytes");
+  options.varying = line.has("varying");
+  if (auto seed = line.value("seed")) {
+    const std::optional<double> number = qvcli::parse_double(*seed);
+    if (!number) return qvcli::print_error("--seed needs a number, not '" + *seed + "'"), false;
+    host.set_double(u"qvbug.RNGSEED", *number);
   }
+  if (auto method = line.value("method")) host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
+  if (auto calls = line.value("calls")) {
+    const std::optional<int64_t> count = qvcli::parse_integer(*calls);
+    if (!count || *count < 1) return qvcli::print_error("--calls needs a whole number of at least 1"), false;
+    options.calls = *count;
+  }
+  if (auto offset = line.value("key-offset")) {
+    const std::optional<int64_t> word = qvcli::parse_integer(*offset);
+    if (!word || *word < 0 || *word > 0xffffffffLL)
+      return qvcli::print_error("--key-offset needs a 32-bit unsigned number, not '" + *offset + "'"), false;
+    options.key_offset = static_cast<uint32_t>(*word);
+  }
+  std::vector<std::string> values = line.positional();
   if (k_permutation) {
-    if (positional.empty() || !qvcmd::parse_double(positional.front(), &options.k)) {
-      std::fprintf(stderr, "qvrand: randperk needs K, a number, before the values\n");
-      return false;
-    }
-    positional.erase(positional.begin());
+    const std::optional<double> k = values.empty() ? std::nullopt : qvcli::parse_double(values.front());
+    if (!k) return qvcli::print_error("randperk needs K, a number, before the values"), false;
+    options.k = *k;
+    values.erase(values.begin());
   }
-  if (positional.empty()) {
-    std::fprintf(stderr, "qvrand: no values to permute\n");
-    return false;
-  }
-  options.values = std::move(positional);
+  if (values.empty()) return qvcli::print_error("no values to permute"), false;
+  options.values = std::move(values);
   return true;
 }
 
-int run_permutation(int argc, char** argv, bool k_permutation) {
-  qvhost::StderrSink sink;
-  qvhost::ReferenceHost host(&sink);
+int run_permutation(const qvcli::CommandLine& line, bool k_permutation) {
+  qvcli::Session session;
   PermOptions options;
-  if (!parse_options(argc, argv, k_permutation, host, options)) {
-    usage(k_permutation);
-    return kUsageError;
+  if (!read_options(line, k_permutation, session.host(), options)) {
+    qvcli::print_command_usage(line.command(), stderr);
+    return qvcli::kExitUsage;
   }
-  qvhost::ModuleLoader loader;
-  if (!loader.load(qvcmd::module_path(), host)) {
-    std::fprintf(stderr, "qvrand: %s\n", loader.error().c_str());
-    return 1;
-  }
-  CallSite site(host, options);
+  if (!session.open(line)) return qvcli::kExitFailure;
+  CallSite site(session.host(), options);
   std::u16string name = k_permutation ? u"RANDPERK" : u"RANDPERM";
   if (!site.numeric()) name += u"$";
   if (options.bytes) name += u"#";
-  const RoutineEntry routine = loader.find_routine(name);
+  const RoutineEntry routine = session.loader().find_routine(name);
   if (routine == nullptr) {
-    std::fprintf(stderr, "qvrand: the module has no routine %s\n", qvhost::utf8(name).c_str());
-    return 1;
+    qvcli::print_error("the module has no routine " + qvhost::utf8(name));
+    return qvcli::kExitFailure;
   }
-  CallContext* context = host.new_call_context(true);
+  CallContext* context = session.host().new_call_context(true);
   for (int64_t call = 0; call < options.calls; ++call) {
     double result = 0;
     const uint32_t status = routine(site.block(), &result, context);
     std::printf("%s\n", site.line().c_str());
     if (status != 0) {
       std::fflush(stdout);
-      std::fprintf(stderr, "qvrand: %s returned 0x%x\n", qvhost::utf8(name).c_str(), status);
-      return 1;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%x", status);
+      qvcli::print_error(qvhost::utf8(name) + " returned " + hex);
+      return qvcli::kExitFailure;
     }
   }
-  return 0;
+  return qvcli::kExitOk;
+}
+
+int run_randperm(const qvcli::CommandLine& line) {
+  return run_permutation(line, false);
+}
+int run_randperk(const qvcli::CommandLine& line) {
+  return run_permutation(line, true);
 }
 
 }  // namespace
 
-int cmd_randperm(int argc, char** argv) {
-  return run_permutation(argc, argv, false);
-}
-int cmd_randperk(int argc, char** argv) {
-  return run_permutation(argc, argv, true);
-}
+QVRAND_COMMAND(randperm, 10, "permute values at random through RANDPERM", kRandpermUsage, kPermOptions,
+               run_randperm);
+QVRAND_COMMAND(randperk, 11, "put a random k-permutation first through RANDPERK", kRandperkUsage,
+               kPermOptions, run_randperk);

@@ -1,33 +1,29 @@
-// Shared pieces of the qvrand commands randperm, randperk, draw, raw and methods: strict number
-// parsing, the shortest round-trip text of a double, the store options (--seed, --method, --set) and
-// the stream options (--method, --seed, --key, --key-offset) of draw and raw.
+// Pieces shared by the qvrand commands randperm, randperk, draw, raw and methods: how numbers are
+// printed, and the stream that draw and raw set up through the module's static library.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 
-#include "host/reference_host.h"
+#include "cli/cli_common.h"
 #include "stream/rng_stream.h"
 
 namespace qvcmd {
-
-// The whole text is a number (as strtod reads it, without leading blanks); value may be null.
-bool parse_double(std::string_view text, double* value);
-// The whole text is a decimal whole number.
-bool parse_signed(std::string_view text, int64_t* value);
-bool parse_unsigned(std::string_view text, uint64_t* value);
 
 // The shortest text that reads back as the same double; any NaN is "nan".
 std::string shortest_double(double value);
 // printf("%.17g"), any NaN as "nan".
 std::string double_17g(double value);
 
-// Applies "--seed N" (qvbug.RNGSEED), "--method NAME" (OSENV.NYX_RNG_METHOD) or "--set KEY=VALUE" (a
-// number as a double, otherwise text) to the host's store; false after explaining a bad value.
-bool apply_store_option(qvhost::ReferenceHost& host, std::string_view option, const char* value);
+// The options of draw and raw that describe their stream.
+inline constexpr qvcli::OptionSpec kStreamOptions[] = {
+    {"method", "NAME", "the stream's method (default: the configured one, else MTHYBRID)"},
+    {"seed", "X", "the stream's seed as the caller gives it"},
+    {"key", "X", "the stream's key as the caller gives it"},
+    {"key-offset", "N", "the stream's key offset (default 0)"},
+};
 
 // What the caller asks of a stream: its requested method (8-bit text), seed, key and key offset.
 struct StreamRequest {
@@ -37,18 +33,28 @@ struct StreamRequest {
   uint64_t key_offset = 0;
 };
 
-// Handles one stream option at argv[i] (consuming its value); returns 1 when taken, 0 when argv[i] is
-// not a stream option, -1 after explaining a usage error.
-int take_stream_option(int argc, char** argv, int& i, StreamRequest& request);
+// Reads the stream options; nothing (after printing the problem) when one is malformed.
+std::optional<StreamRequest> stream_request(const qvcli::CommandLine& line);
 
-// A zero-filled stream set up from the request through the module's static library.
+// A zero-filled stream set up from the request (qv::host_context must be set).
 struct StreamDeleter {
   void operator()(qv::RngStream* stream) const;
 };
 using StreamPtr = std::unique_ptr<qv::RngStream, StreamDeleter>;
 StreamPtr make_stream(const StreamRequest& request);
 
-// The loaded module's path: $QVALEA_MODULE when set, else next to the program.
-std::string module_path();
+// Points the module's static library at a host for as long as it lives.
+class StaticModuleHost {
+ public:
+  StaticModuleHost();
+  ~StaticModuleHost();
+  StaticModuleHost(const StaticModuleHost&) = delete;
+  StaticModuleHost& operator=(const StaticModuleHost&) = delete;
+  qvhost::ReferenceHost& host() { return host_; }
+
+ private:
+  qvhost::StderrSink sink_;
+  qvhost::ReferenceHost host_;
+};
 
 }  // namespace qvcmd

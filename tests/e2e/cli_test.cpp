@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
   int exit_code;
   std::string out;
   std::string err;
@@ -45,7 +45,7 @@ std::string scratch_path(const char* name) {
          std::to_string(++runs) + "_" + name;
 }
 
-Run qvrand(const std::string& arguments) {
+Outcome qvrand(const std::string& arguments) {
   const std::string out = scratch_path("out");
   const std::string err = scratch_path("err");
   const std::string command = "\"" QVALEA_QVRAND_PATH "\" " + arguments + " >" + out + " 2>" + err;
@@ -55,7 +55,7 @@ Run qvrand(const std::string& arguments) {
 #else
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-  Run run{code, read_file(out), read_file(err)};
+  Outcome run{code, read_file(out), read_file(err)};
   std::remove(out.c_str());
   std::remove(err.c_str());
   return run;
@@ -76,7 +76,7 @@ std::vector<std::string> sorted_words(const std::string& line) {
 }
 
 TEST(Qvrand, RandpermIsReproducibleWithASeedAndContinuesAcrossCalls) {
-  const Run once = qvrand("randperm --seed 42 1 2 3 4 5 6 7 8 9 10");
+  const Outcome once = qvrand("randperm --seed 42 1 2 3 4 5 6 7 8 9 10");
   ASSERT_EQ(once.exit_code, 0) << once.err;
   EXPECT_EQ(once.err, "");
   const std::vector<std::string> lines = split(once.out, '\n');
@@ -84,7 +84,7 @@ TEST(Qvrand, RandpermIsReproducibleWithASeedAndContinuesAcrossCalls) {
   EXPECT_EQ(sorted_words(lines[0]), sorted_words("1 2 3 4 5 6 7 8 9 10"));
   EXPECT_EQ(qvrand("randperm --seed 42 1 2 3 4 5 6 7 8 9 10").out, once.out);
 
-  const Run three = qvrand("randperm --seed 42 --calls 3 1 2 3 4 5 6 7 8 9 10");
+  const Outcome three = qvrand("randperm --seed 42 --calls 3 1 2 3 4 5 6 7 8 9 10");
   ASSERT_EQ(three.exit_code, 0) << three.err;
   const std::vector<std::string> calls = split(three.out, '\n');
   ASSERT_EQ(calls.size(), 3u);
@@ -94,11 +94,11 @@ TEST(Qvrand, RandpermIsReproducibleWithASeedAndContinuesAcrossCalls) {
 }
 
 TEST(Qvrand, RandpermPrintsNumbersAndCharacterValues) {
-  const Run numbers = qvrand("randperm --seed 1 0.1 -2.5 1e300 3");
+  const Outcome numbers = qvrand("randperm --seed 1 0.1 -2.5 1e300 3");
   ASSERT_EQ(numbers.exit_code, 0) << numbers.err;
   EXPECT_EQ(sorted_words(numbers.out.substr(0, numbers.out.size() - 1)), sorted_words("0.1 -2.5 1e+300 3"));
   for (const char* variant : {"", "--bytes", "--varying", "--varying --bytes"}) {
-    const Run texts = qvrand(std::string("randperm --seed 7 ") + variant + " kiwi fig banana 1");
+    const Outcome texts = qvrand(std::string("randperm --seed 7 ") + variant + " kiwi fig banana 1");
     ASSERT_EQ(texts.exit_code, 0) << variant << ": " << texts.err;
     EXPECT_EQ(sorted_words(texts.out.substr(0, texts.out.size() - 1)), sorted_words("kiwi fig banana 1"))
         << variant;
@@ -106,11 +106,11 @@ TEST(Qvrand, RandpermPrintsNumbersAndCharacterValues) {
 }
 
 TEST(Qvrand, RandperkAndItsFailures) {
-  const Run k = qvrand("randperk --seed 3 2 a b c d e");
+  const Outcome k = qvrand("randperk --seed 3 2 a b c d e");
   ASSERT_EQ(k.exit_code, 0) << k.err;
   EXPECT_EQ(sorted_words(k.out.substr(0, k.out.size() - 1)), sorted_words("a b c d e"));
 
-  const Run too_large = qvrand("randperk 9 1 2 3");
+  const Outcome too_large = qvrand("randperk 9 1 2 3");
   EXPECT_EQ(too_large.exit_code, 1);
   EXPECT_NE(too_large.err.find("0x1d804"), std::string::npos) << too_large.err;
   EXPECT_EQ(too_large.out, "1 2 3\n");
@@ -121,7 +121,7 @@ TEST(Qvrand, RandperkAndItsFailures) {
 }
 
 TEST(Qvrand, DrawMatchesTheStreamOfTheSameRequest) {
-  const Run run = qvrand("draw --method MT64 --seed 5 --key 3 -n 4 next64");
+  const Outcome run = qvrand("draw --method MT64 --seed 5 --key 3 -n 4 next64");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   qvhost::CapturedSink sink;
   qvhost::ReferenceHost host(&sink);
@@ -137,27 +137,27 @@ TEST(Qvrand, DrawMatchesTheStreamOfTheSameRequest) {
   qv::host_context = nullptr;
   EXPECT_EQ(run.out, expected);
 
-  const Run uniform = qvrand("draw --method xor128 --seed 1 -n 3 uniform");
+  const Outcome uniform = qvrand("draw --method xor128 --seed 1 -n 3 uniform");
   ASSERT_EQ(uniform.exit_code, 0);
   for (const std::string& line : split(uniform.out, '\n')) {
     const double u = std::stod(line);
     EXPECT_GT(u, 0.0);
     EXPECT_LT(u, 1.0);
   }
-  const Run normal = qvrand("draw --seed 1 -n 5 --fill normal");
+  const Outcome normal = qvrand("draw --seed 1 -n 5 --fill normal");
   EXPECT_EQ(normal.exit_code, 0) << normal.err;
   EXPECT_EQ(split(normal.out, '\n').size(), 5u);
 }
 
 TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
-  const Run empty_slot = qvrand("draw --method MT64 u32_redraw");
+  const Outcome empty_slot = qvrand("draw --method MT64 u32_redraw");
   EXPECT_EQ(empty_slot.exit_code, 2);
   EXPECT_NE(empty_slot.err.find("u32_redraw"), std::string::npos) << empty_slot.err;
   EXPECT_EQ(qvrand("draw nonsense").exit_code, 2);
   EXPECT_EQ(qvrand("draw").exit_code, 2);
   EXPECT_EQ(qvrand("draw -n x uniform").exit_code, 2);
   // A set-up problem is a message, not a failure.
-  const Run bad_key = qvrand("draw --method MTHYBRID --key 2.5 uniform");
+  const Outcome bad_key = qvrand("draw --method MTHYBRID --key 2.5 uniform");
   EXPECT_EQ(bad_key.exit_code, 0);
   EXPECT_NE(bad_key.err, "");
   EXPECT_EQ(split(bad_key.out, '\n').size(), 1u);
@@ -166,12 +166,12 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
 }
 
 TEST(Qvrand, RawWritesTheRequestedBytes) {
-  const Run run = qvrand("raw --method MT32 --seed 9 --bytes 1001");
+  const Outcome run = qvrand("raw --method MT32 --seed 9 --bytes 1001");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_EQ(run.out.size(), 1001u);
-  const Run words64 = qvrand("raw --method MT64 --seed 9 --words64 --bytes 16");
+  const Outcome words64 = qvrand("raw --method MT64 --seed 9 --words64 --bytes 16");
   ASSERT_EQ(words64.out.size(), 16u);
-  const Run draws = qvrand("draw --method MT64 --seed 9 next64");
+  const Outcome draws = qvrand("draw --method MT64 --seed 9 next64");
   uint64_t first = 0;
   for (int i = 7; i >= 0; --i)
     first = first << 8 | static_cast<unsigned char>(words64.out[i]);
@@ -185,7 +185,7 @@ TEST(Qvrand, RawWritesTheRequestedBytes) {
 }
 
 TEST(Qvrand, MethodsListsEveryAlias) {
-  const Run run = qvrand("methods");
+  const Outcome run = qvrand("methods");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> lines = split(run.out, '\n');
   EXPECT_EQ(lines.size(), 33u);  // a heading and 32 names

@@ -238,7 +238,7 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
   auto args = mixed(5);
   call(*args, host.new_call_context(true));
   const std::vector<qvtest::Printed> printed = recorder->printed();
-  ASSERT_EQ(printed.size(), 5u);
+  ASSERT_EQ(printed.size(), 6u);
   EXPECT_EQ(printed[4].level, QV_LEVEL_WARNING);
   EXPECT_EQ(printed[4].text, u"Limit");
 }

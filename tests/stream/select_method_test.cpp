@@ -195,11 +195,12 @@ struct FailingLocale {
 };
 
 TEST_F(SelectMethod, TranscoderFailureIsReportedAndSelectionGoesOn) {
-  HostContext context = *host.context();
+  HostContext* context = host.context();
   FailingLocale failing{{&FailingLocale::convert}};
-  context.locale = &failing.locale;
-  qv::host_context = &context;
-  const Outcome outcome = select_8bit("MT64");  // only "MT" is written
+  HostLocale* own_locale = context->locale;
+  context->locale = &failing.locale;
+  const Outcome outcome = select_8bit("MT1998");  // only "MT" is written
+  context->locale = own_locale;
   EXPECT_EQ(outcome.engine, "MT64");
   EXPECT_EQ(outcome.status, 0u);
   ASSERT_FALSE(sink.messages().empty());
