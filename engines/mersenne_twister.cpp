@@ -76,6 +76,7 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
   uint32_t* mt = s.mt;
   Words4 any_bits{0, 0, 0, 0};
   int32_t k = 0;
+#pragma GCC unroll 4
   for (; k + 4 <= kWrap; k += 4) {
     const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k + kShift));
     store4(mt + k, fresh);
@@ -85,6 +86,7 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
     mt[k] = twist(mt[k], mt[k + 1], mt[k + kShift]);
     any_bits[0] |= mt[k];
   }
+#pragma GCC unroll 4
   for (; k + 4 <= kWords - 1; k += 4) {
     const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k - kWrap));
     store4(mt + k, fresh);
@@ -111,8 +113,8 @@ uint32_t temper(uint32_t y) {
 }
 
 // Never returns 0: a zero output is skipped. An index outside 0..623 (negative included) counts as used
-// up.
-uint32_t mt_next32(void* state) {
+// up. Always inlined into the conversions, also in builds that inline less (-O2).
+[[gnu::always_inline]] inline uint32_t mt_next32(void* state) {
   Mt32State& s = as_state(state);
   for (;;) {
     if (static_cast<uint32_t>(s.index) >= static_cast<uint32_t>(kWords)) regenerate(s);

@@ -97,8 +97,9 @@ uint64_t temper(uint64_t y) {
   return y;
 }
 
-// An index outside 0..311 (negative included) counts as used up.
-uint64_t mt64_next64(void* state) {
+// An index outside 0..311 (negative included) counts as used up. Always inlined into the conversions,
+// also in builds that inline less (-O2).
+[[gnu::always_inline]] inline uint64_t mt64_next64(void* state) {
   Mt64State& s = as_state(state);
   if (static_cast<uint32_t>(s.index) >= static_cast<uint32_t>(kWords)) regenerate(s);
   return temper(s.mt[s.index++]);
