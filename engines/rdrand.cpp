@@ -23,9 +23,6 @@ uint64_t rdrand_next64(void*) {
   return hw_available() == 1 ? hw_draw64() : 0;
 }
 
-int32_t rdrand_describe() {
-  return describe_engine(registration::kRdrand.name, 0);
-}
 void rdrand_dump32(const uint32_t*, int32_t) {}
 void rdrand_dump64(const uint64_t*, int32_t) {}
 int32_t rdrand_seed_bytes(void*, const char*, int32_t, int32_t) {
@@ -45,7 +42,7 @@ int32_t rdrand_seed_double(void*, double) {
 
 void register_rdrand(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kRdrand);
-  method->describe = rdrand_describe;
+  method->describe = describe<registration::kRdrand>;
   method->dump32 = rdrand_dump32;
   method->dump64 = rdrand_dump64;
   method->seed_bytes = rdrand_seed_bytes;
