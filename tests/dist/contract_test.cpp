@@ -40,7 +40,8 @@ std::vector<Operation> operations() {
        [](RngStream* s) { return s->dist.fill_erlang(s, 3); }, nullptr, 0},
       {"exponential", [](RngStream* s) { return s->dist.rand_exponential(s); },
        [](RngStream* s) { return s->dist.fill_exponential(s); }, nullptr, 1},
-      {"f", [](RngStream* s) { return s->dist.rand_f(s, 6, 8); }, [](RngStream* s) { return s->dist.fill_f(s, 6, 8); },
+      {"f", [](RngStream* s) { return s->dist.rand_f(s, 6, 8); },
+       [](RngStream* s) { return s->dist.fill_f(s, 6, 8); },
        [](RngStream* s) { return s->dist.fill_f(s, 0, 3); }, 0},
       {"gamma", [](RngStream* s) { return s->dist.rand_gamma(s, 0.5); },
        [](RngStream* s) { return s->dist.fill_gamma(s, 0.5); }, nullptr, 0},
@@ -63,7 +64,8 @@ std::vector<Operation> operations() {
       {"table", [](RngStream* s) { return s->dist.rand_table(s, 3, kTable); },
        [](RngStream* s) { return s->dist.fill_table(s, 3, kTable); },
        [](RngStream* s) { return s->dist.fill_table(s, 3, nullptr); }, 0},
-      {"t", [](RngStream* s) { return s->dist.rand_t(s, 3); }, [](RngStream* s) { return s->dist.fill_t(s, 3); },
+      {"t", [](RngStream* s) { return s->dist.rand_t(s, 3); },
+       [](RngStream* s) { return s->dist.fill_t(s, 3); },
        [](RngStream* s) { return s->dist.fill_t(s, 0.05); }, 0},
       {"triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 0.3); },
        [](RngStream* s) { return s->dist.fill_triangular(s, 0.3); },
@@ -91,7 +93,8 @@ TEST_F(SlotContract, ArrayFormsGiveTheScalarSequence) {
 
     seed(42);
     qv::reset_sampler_caches(stream());
-    for (double x : filled) EXPECT_EQ(bits(op.scalar(stream())), bits(x));
+    for (double x : filled)
+      EXPECT_EQ(bits(op.scalar(stream())), bits(x));
     EXPECT_EQ(draws(), fill_draws);
     EXPECT_GT(fill_draws, 0);
   }
@@ -128,7 +131,8 @@ TEST_F(SlotContract, InvalidParametersFillEveryElementWithTheMissingValue) {
     stream()->fill_count = 4;
     seed(3);
     EXPECT_EQ(op.array_invalid(stream()), op.filled_status);
-    for (double x : filled) EXPECT_EQ(bits(x), qv::kMissingValueBits);
+    for (double x : filled)
+      EXPECT_EQ(bits(x), qv::kMissingValueBits);
     EXPECT_EQ(draws(), 0);
   }
 }

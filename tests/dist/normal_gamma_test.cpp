@@ -153,7 +153,8 @@ TEST_F(NormalGamma, GammaErlangAndChiSquareShareOneCache) {
 
 TEST_F(NormalGamma, ErlangBelowOneIsZeroWithoutADraw) {
   script({});
-  for (int32_t n : {0, -1, INT32_MIN}) EXPECT_EQ(dist().rand_erlang(stream(), n), 0) << n;
+  for (int32_t n : {0, -1, INT32_MIN})
+    EXPECT_EQ(dist().rand_erlang(stream(), n), 0) << n;
   script({0.125});
   EXPECT_EQ(dist().rand_erlang(stream(), 1), 0 - std::log(0.125));
   script({0.999, 0.99, 0.6, 0.1});

@@ -78,7 +78,8 @@ TEST_F(SimpleSamplers, TableReturnsThePositionWhereTheSumReachesTheDraw) {
   const struct {
     int32_t count;
     double u, expected;
-  } cases[] = {{2, 0.6, 3}, {2, 0.2, 1}, {2, 0.2000001, 2}, {2, 0.5, 2}, {0, 0.1, 1}, {-5, 0.1, -4}, {1, 0.3, 2}};
+  } cases[] = {{2, 0.6, 3}, {2, 0.2, 1},   {2, 0.2000001, 2}, {2, 0.5, 2},
+               {0, 0.1, 1}, {-5, 0.1, -4}, {1, 0.3, 2}};
   for (const auto& c : cases) {
     script({c.u});
     EXPECT_EQ(dist().rand_table(stream(), c.count, probabilities), c.expected) << c.count << " " << c.u;
