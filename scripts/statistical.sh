@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Statistical tests of the reproducible engines: pipes each engine's raw words (qvrand raw, fixed seed)
+# into dieharder for a chosen set of tests, several engine/test pairs at a time, and prints every
+# assessment line and a table of the worst assessment per engine and test.
+#
+#   scripts/statistical.sh [QVRAND] [METHOD...]
+#
+# QVRAND defaults to build/default/qvrand; without METHODs every reproducible engine is tested.
+# Environment:
+#   QVALEA_STAT_JOBS      pairs run at once (default 4)
+#   QVALEA_STAT_SEED      the seed of every stream (default 20261222)
+#   QVALEA_STAT_TESTS     tests as dieharder numbers, "D:N" for a test that needs -n N
+#   QVALEA_STAT_WORDS64   1: feed next64 words (both halves of a 64-bit output) instead of next32 words
+#   QVALEA_STAT_EXPECTED  engines that are expected to fail (default: RANUNI SUBKEY32 SUBKEY64)
+#   QVALEA_STAT_TABLE     file that receives the table as Markdown as well
+#
+# Exit status: 0 when no engine outside the expected set has a FAILED assessment and every engine of
+# the expected set that was tested has at least one (which shows that the pipeline detects a bad
+# generator); 1 otherwise; 2 when qvrand or dieharder cannot be run. Not part of the default test
+# run (CTest label "statistical"): it takes several minutes.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+qvrand=${1:-build/default/qvrand}
+shift || true
+methods=("$@")
+if [ ${#methods[@]} -eq 0 ]; then
+  methods=(XOR64 XOR128 XOR1024 XOR4096 XORGENS FRY2X32 FRY2X64 FRY4X64 SUBKEY32 SUBKEY64 RANUNI
+           PCG32I PCG64I MH3 MT1998 MT32 MT64 MTHYBRID)
+fi
+jobs=${QVALEA_STAT_JOBS:-4}
+seed=${QVALEA_STAT_SEED:-20261222}
+words64=${QVALEA_STAT_WORDS64:-0}
+read -r -a expected <<<"${QVALEA_STAT_EXPECTED:-RANUNI SUBKEY32 SUBKEY64}"
+# birthdays, OPERM5, 32x32 and 6x8 binary rank, bitstream, count-the-1s (stream), parking lot,
+# minimum distance 2d and 3d, squeeze, runs, craps, STS monobit, runs and serial, RGB bit distribution
+# over 8-bit tuples, RGB permutations, RGB lagged sum (lag 1), RGB Kolmogorov-Smirnov, byte
+# distribution, DAB DCT, DAB monobit 2. Left out for their run time: 17 (GCD, ~2 minutes per engine)
+# and 201 (RGB minimum distance, ~3 minutes).
+read -r -a tests <<<"${QVALEA_STAT_TESTS:-0 1 2 3 4 8 10 11 12 13 15 16 100 101 102 200:8 202 203:1 204 205 206 209}"
+
+command -v dieharder >/dev/null || { echo "statistical: dieharder is not installed" >&2; exit 2; }
+[ -x "$qvrand" ] || { echo "statistical: no qvrand at $qvrand" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The subtract-with-key engines give the seed itself for ever without a key; a key makes them count.
+stream_options() {
+  case "$1" in
+    SUBKEY32 | SUBKEY64) echo "--key 997" ;;
+    *) echo "" ;;
+  esac
+}
+
+# One engine and one test: the assessment lines, prefixed with the engine's name, into a file.
+run_pair() {
+  local method=$1 spec=$2
+  local test=${spec%%:*} ntuple=()
+  [ "$spec" != "$test" ] && ntuple=(-n "${spec#*:}")
+  local raw=(raw --method "$method" --seed "$seed")
+  [ "$words64" = 1 ] && raw+=(--words64)
+  # shellcheck disable=SC2046
+  "$qvrand" "${raw[@]}" $(stream_options "$method") 2>/dev/null |
+    dieharder -g 200 -d "$test" "${ntuple[@]}" -Y 1 2>/dev/null |
+    grep -E '\|[[:space:]]*(PASSED|WEAK|FAILED)[[:space:]]*$' |
+    awk -v m="$method" '{ printf "%-9s %s\n", m, $0 }' >"$work/$method.$spec"
+}
+export -f run_pair stream_options
+export qvrand seed words64 work
+
+start=$SECONDS
+for method in "${methods[@]}"; do
+  for spec in "${tests[@]}"; do
+    echo "$method $spec"
+  done
+done | xargs -P "$jobs" -n 2 bash -c 'run_pair "$1" "$2"' _
+elapsed=$((SECONDS - start))
+
+for method in "${methods[@]}"; do
+  for spec in "${tests[@]}"; do
+    cat "$work/$method.$spec"
+  done
+done
+
+# The worst assessment of an engine and test; for tests with several lines, how many lines had it.
+cell() {
+  local file=$1 total failed weak
+  total=$(grep -c . "$file")
+  failed=$(grep -c 'FAILED' "$file")
+  weak=$(grep -c 'WEAK' "$file")
+  if [ "$total" -eq 0 ]; then echo "none"
+  elif [ "$failed" -gt 0 ]; then [ "$total" -gt 1 ] && echo "FAILED $failed/$total" || echo "FAILED"
+  elif [ "$weak" -gt 0 ]; then [ "$total" -gt 1 ] && echo "WEAK $weak/$total" || echo "WEAK"
+  else echo "PASSED"
+  fi
+}
+
+is_expected() {
+  local m
+  for m in "${expected[@]}"; do [ "$m" = "$1" ] && return 0; done
+  return 1
+}
+
+table=$work/table.md
+{
+  printf '| method |'
+  for spec in "${tests[@]}"; do printf ' %s |' "$spec"; done
+  printf ' failed |\n|---|'
+  for spec in "${tests[@]}"; do printf -- '---|'; done
+  printf -- '---|\n'
+  for method in "${methods[@]}"; do
+    printf '| %s |' "$method"
+    failed_tests=0
+    for spec in "${tests[@]}"; do
+      c=$(cell "$work/$method.$spec")
+      [[ $c == FAILED* || $c == none ]] && failed_tests=$((failed_tests + 1))
+      printf ' %s |' "$c"
+    done
+    printf ' %d |\n' "$failed_tests"
+  done
+} >"$table"
+echo
+cat "$table"
+[ -n "${QVALEA_STAT_TABLE:-}" ] && cp "$table" "$QVALEA_STAT_TABLE"
+
+status=0
+for method in "${methods[@]}"; do
+  failures=$(cat "$work/$method".* | grep -c FAILED)
+  missing=0
+  for spec in "${tests[@]}"; do
+    [ -s "$work/$method.$spec" ] || missing=$((missing + 1))
+  done
+  if is_expected "$method"; then
+    if [ "$failures" -eq 0 ]; then
+      echo "statistical: $method was expected to fail and passed every test: is the pipeline sound?"
+      status=1
+    fi
+  elif [ "$failures" -gt 0 ] || [ "$missing" -gt 0 ]; then
+    echo "statistical: $method: $failures FAILED assessments, $missing tests without a result"
+    status=1
+  fi
+done
+echo "statistical: ${#methods[@]} engines, ${#tests[@]} tests, seed $seed, $( [ "$words64" = 1 ] && echo next64 || echo next32) words, ${elapsed}s"
+exit $status
