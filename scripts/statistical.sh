@@ -13,6 +13,8 @@
 #   QVALEA_STAT_WORDS64   1: feed next64 words (both halves of a 64-bit output) instead of next32 words
 #   QVALEA_STAT_EXPECTED  engines that are expected to fail (default: RANUNI SUBKEY32 SUBKEY64)
 #   QVALEA_STAT_TABLE     file that receives the table as Markdown as well
+#   QVALEA_STAT_RESOLVE   1: let dieharder repeat a WEAK test with more p-samples (-Y 1); this can add
+#                         several minutes per WEAK test
 #
 # Exit status: 0 when no engine outside the expected set has a FAILED assessment and every engine of
 # the expected set that was tested has at least one (which shows that the pipeline detects a bad
@@ -31,6 +33,7 @@ fi
 jobs=${QVALEA_STAT_JOBS:-4}
 seed=${QVALEA_STAT_SEED:-20261222}
 words64=${QVALEA_STAT_WORDS64:-0}
+resolve=${QVALEA_STAT_RESOLVE:-0}
 read -r -a expected <<<"${QVALEA_STAT_EXPECTED:-RANUNI SUBKEY32 SUBKEY64}"
 # birthdays, OPERM5, 32x32 and 6x8 binary rank, bitstream, count-the-1s (stream), parking lot,
 # minimum distance 2d and 3d, squeeze, runs, craps, STS monobit, runs and serial, RGB bit distribution
@@ -60,14 +63,16 @@ run_pair() {
   [ "$spec" != "$test" ] && ntuple=(-n "${spec#*:}")
   local raw=(raw --method "$method" --seed "$seed")
   [ "$words64" = 1 ] && raw+=(--words64)
+  local resolve_weak=()
+  [ "$resolve" = 1 ] && resolve_weak=(-Y 1)
   # shellcheck disable=SC2046
   "$qvrand" "${raw[@]}" $(stream_options "$method") 2>/dev/null |
-    dieharder -g 200 -d "$test" "${ntuple[@]}" -Y 1 2>/dev/null |
+    dieharder -g 200 -d "$test" "${ntuple[@]}" "${resolve_weak[@]}" 2>/dev/null |
     grep -E '\|[[:space:]]*(PASSED|WEAK|FAILED)[[:space:]]*$' |
     awk -v m="$method" '{ printf "%-9s %s\n", m, $0 }' >"$work/$method.$spec"
 }
 export -f run_pair stream_options
-export qvrand seed words64 work
+export qvrand seed words64 resolve work
 
 start=$SECONDS
 for method in "${methods[@]}"; do
@@ -83,17 +88,26 @@ for method in "${methods[@]}"; do
   done
 done
 
-# The worst assessment of an engine and test; for tests with several lines, how many lines had it.
+# The worst assessment of an engine and test, over the lines of its last round: with -Y 1 dieharder
+# repeats a test with more p-samples while any line is WEAK, so only the lines with the most p-samples
+# count (without it there is one round). For tests with several lines, how many lines had it; "*" when an earlier round was WEAK.
 cell() {
-  local file=$1 total failed weak
-  total=$(grep -c . "$file")
-  failed=$(grep -c 'FAILED' "$file")
-  weak=$(grep -c 'WEAK' "$file")
-  if [ "$total" -eq 0 ]; then echo "none"
-  elif [ "$failed" -gt 0 ]; then [ "$total" -gt 1 ] && echo "FAILED $failed/$total" || echo "FAILED"
-  elif [ "$weak" -gt 0 ]; then [ "$total" -gt 1 ] && echo "WEAK $weak/$total" || echo "WEAK"
-  else echo "PASSED"
-  fi
+  awk -F'|' '
+    { psamples[NR] = $4 + 0; verdict[NR] = $6; if ($4 + 0 > last) last = $4 + 0 }
+    END {
+      if (NR == 0) { print "none"; exit }
+      for (i = 1; i <= NR; ++i) {
+        if (psamples[i] < last) { if (verdict[i] ~ /WEAK/) earlier = 1; continue }
+        total++
+        if (verdict[i] ~ /FAILED/) failed++
+        else if (verdict[i] ~ /WEAK/) weak++
+      }
+      mark = earlier ? "*" : ""
+      if (failed) text = "FAILED" (total > 1 ? " " failed "/" total : "")
+      else if (weak) text = "WEAK" (total > 1 ? " " weak "/" total : "")
+      else text = "PASSED" mark
+      print text
+    }' "$1"
 }
 
 is_expected() {
@@ -122,11 +136,15 @@ table=$work/table.md
 } >"$table"
 echo
 cat "$table"
+[ "$resolve" = 1 ] && echo "PASSED*: WEAK at first, PASSED with more p-samples (dieharder -Y 1)"
 [ -n "${QVALEA_STAT_TABLE:-}" ] && cp "$table" "$QVALEA_STAT_TABLE"
 
 status=0
 for method in "${methods[@]}"; do
-  failures=$(cat "$work/$method".* | grep -c FAILED)
+  failures=0
+  for spec in "${tests[@]}"; do
+    [[ $(cell "$work/$method.$spec") == FAILED* ]] && failures=$((failures + 1))
+  done
   missing=0
   for spec in "${tests[@]}"; do
     [ -s "$work/$method.$spec" ] || missing=$((missing + 1))
@@ -137,7 +155,7 @@ for method in "${methods[@]}"; do
       status=1
     fi
   elif [ "$failures" -gt 0 ] || [ "$missing" -gt 0 ]; then
-    echo "statistical: $method: $failures FAILED assessments, $missing tests without a result"
+    echo "statistical: $method: $failures tests FAILED, $missing tests without a result"
     status=1
   fi
 done
