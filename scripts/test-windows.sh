@@ -27,3 +27,6 @@ for binary in "$build"/*.dll "$build"/*.exe; do
 done
 
 ctest --preset windows
+
+# The CLI loads the DLL under Wine the way a host does.
+cmake/wine-run.sh "$PWD/$build/wineprefix" "$build/qvrand.exe" info
