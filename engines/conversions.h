@@ -149,6 +149,34 @@ double uniform_full(void* state) {
   return std::ldexp(u64_to_double(w), exponent);
 }
 
+// ---- Redraws bounded for engines whose output can stop changing --------------------------------------
+
+inline constexpr double kLargestBelowOne = 0x1.fffffffffffffp-1;
+
+// u32_redraw that never leaves (0,1): after kRedrawLimit zero draws it returns 2^-32, the smallest
+// value of its grid, instead of 0.
+template <Next32Fn Next>
+double u32_redraw_open(void* state) {
+  uint32_t u = Next(state);
+  for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws)
+    u = Next(state);
+  return u == 0 ? kTwoPowMinus32 : u * kTwoPowMinus32;
+}
+
+// u64_redraw that gives up after Limit unusable draws (0, or a word that rounds to 1.0) and then
+// returns the last one moved inside (0,1): 2^-64 for 0, the largest double below 1 otherwise.
+template <Next64Fn Next, int Limit>
+double u64_redraw_bounded(void* state) {
+  uint64_t x = 0;
+  for (int draws = 0; draws < Limit; ++draws) {
+    x = Next(state);
+    if (x == 0) continue;
+    const double r = u64_to_double(x) * kTwoPowMinus64;
+    if (r != 1.0) return r;
+  }
+  return x == 0 ? kTwoPowMinus64 : kLargestBelowOne;
+}
+
 // ---- Installing a family ---------------------------------------------------------------------------
 
 // Engines with 32-bit native output: uniform is u32_redraw, uniform_scaled is u32_co.

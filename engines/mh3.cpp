@@ -1,0 +1,70 @@
+// MH3: one 64-bit word of state, replaced at every draw by its MurmurHash3 finaliser fmix64. A 64-bit
+// seed, no key. fmix64 maps 0 to 0, so the engine is never left on zero: a seeding that would give 0
+// (an automatic seed of 0, all-zero bytes) stores a fixed non-zero word instead.
+#include "engines/byte_fill.h"
+#include "engines/conversions.h"
+#include "engines/key_hash.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+namespace {
+
+struct Mh3State {
+  uint64_t state;
+};
+
+static_assert(sizeof(Mh3State) == registration::kMh3.storage);
+
+void keep_off_zero(Mh3State* st) {
+  if (st->state == 0) st->state = kNonZeroReplacement;
+}
+
+uint64_t mh3_next64(void* state) {
+  auto* st = static_cast<Mh3State*>(state);
+  st->state = fmix64(st->state);
+  return st->state;
+}
+
+uint32_t mh3_next32(void* state) {
+  return static_cast<uint32_t>(mh3_next64(state) >> 32);
+}
+
+void mh3_seed_state(void* state, uint64_t seed) {
+  auto* st = static_cast<Mh3State*>(state);
+  st->state = seed;
+  keep_off_zero(st);
+}
+
+int32_t mh3_seed32(void* state, uint32_t seed) {
+  mh3_seed_state(state, seed != 0 ? seed : auto_seed64());
+  return 1;
+}
+
+int32_t mh3_seed64(void* state, uint64_t seed) {
+  mh3_seed_state(state, seed != 0 ? seed : auto_seed64());
+  return 2;
+}
+
+int32_t mh3_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mode) {
+  const int32_t result = fill_state_bytes(state, 8, bytes, length, mode);
+  if (result != 0) keep_off_zero(static_cast<Mh3State*>(state));
+  return result;
+}
+
+}  // namespace
+
+void register_mh3(RngMethod* method, uint64_t) {
+  begin_registration(method, registration::kMh3);
+  install_describe_and_dumps<registration::kMh3>(method);
+  method->seed_bytes = mh3_seed_bytes;
+  method->seed32 = mh3_seed32;
+  method->seed64 = mh3_seed64;
+  method->seed_double = seed_double<registration::kMh3, mh3_seed_state>;
+  method->next32 = mh3_next32;
+  method->next64 = mh3_next64;
+  install_conversions64<mh3_next64>(method);
+}
+
+}  // namespace qv

@@ -1,0 +1,115 @@
+// RANUNI: the classic multiplicative congruential generator x = 397204094 x mod (2^31 - 1), one
+// 31-bit value of state, a 32-bit seed and no key.
+//
+// Its values lie in 0 .. 2^31 - 2, so the 32-bit conversions divide by the modulus (or by 2^31 - 2)
+// instead of scaling by 2^-32, which would leave them below 0.5. Each covers the range its name
+// promises at 31-bit resolution:
+//   uniform, u32_redraw  x / (2^31 - 1), redrawing while x = 0        (0,1)
+//   u32_mid              (x + 0.5) / (2^31 - 1)                        (0,1)
+//   u32_oc               (x + 1) / (2^31 - 1)                          (0,1]
+//   u32_co               x / (2^31 - 1)                                [0,1)
+//   u32_cc               x / (2^31 - 2)                                [0,1]
+// x = 0 is a fixed point (seeds 2147483647 and 4294967294): after 99 zero draws uniform returns
+// 1 / (2^31 - 1), the smallest value of its grid, so that it never leaves (0,1).
+#include "engines/conversions.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+namespace {
+
+struct RanuniState {
+  uint32_t x;
+};
+
+static_assert(sizeof(RanuniState) == registration::kRanuni.storage);
+
+constexpr uint64_t kMultiplier = 397204094;
+constexpr uint32_t kModulus = 0x7fffffff;
+constexpr double kModulusDouble = 2147483647.0;
+constexpr double kModulusLessOne = 2147483646.0;
+
+// x = 397204094 x mod (2^31 - 1); one conditional subtraction suffices because the product is below 2^61.
+uint32_t ranuni_next32(void* state) {
+  auto* st = static_cast<RanuniState*>(state);
+  const uint64_t product = st->x * kMultiplier;
+  uint32_t r = static_cast<uint32_t>((product & kModulus) + (product >> 31));
+  if (r >= kModulus) r -= kModulus;
+  st->x = r;
+  return r;
+}
+
+uint64_t ranuni_next64(void* state) {
+  const uint64_t high = ranuni_next32(state);
+  return (high << 32) | ranuni_next32(state);
+}
+
+double ranuni_uniform_native32(void* state) {
+  return ranuni_next32(state) / kModulusDouble;
+}
+
+double ranuni_u32_redraw(void* state) {
+  uint32_t x = ranuni_next32(state);
+  for (int draws = 1; x == 0 && draws < kRedrawLimit; ++draws)
+    x = ranuni_next32(state);
+  return x == 0 ? 1.0 / kModulusDouble : x / kModulusDouble;
+}
+
+double ranuni_u32_mid(void* state) {
+  return (ranuni_next32(state) + 0.5) / kModulusDouble;
+}
+
+double ranuni_u32_oc(void* state) {
+  return (ranuni_next32(state) + 1.0) / kModulusDouble;
+}
+
+double ranuni_u32_co(void* state) {
+  return ranuni_next32(state) / kModulusDouble;
+}
+
+double ranuni_u32_cc(void* state) {
+  return ranuni_next32(state) / kModulusLessOne;
+}
+
+void ranuni_seed_state(void* state, uint64_t seed) {
+  static_cast<RanuniState*>(state)->x = static_cast<uint32_t>(seed);
+}
+
+int32_t ranuni_seed32(void* state, uint32_t seed) {
+  ranuni_seed_state(state, seed != 0 ? seed : auto_seed32());
+  return 2;
+}
+
+int32_t ranuni_seed64(void* state, uint64_t seed) {
+  ranuni_seed_state(state, seed != 0 ? static_cast<uint32_t>(seed ^ (seed >> 32)) : auto_seed32());
+  return 1;
+}
+
+int32_t ranuni_seed_bytes(void*, const char*, int32_t length, int32_t) {
+  return length <= 0 ? 0 : -1;
+}
+
+}  // namespace
+
+void register_ranuni(RngMethod* method, uint64_t) {
+  using registration::kRanuni;
+  begin_registration(method, kRanuni);
+  install_describe_and_dumps<kRanuni>(method);
+  method->seed_bytes = ranuni_seed_bytes;
+  method->seed32 = ranuni_seed32;
+  method->seed64 = ranuni_seed64;
+  method->seed_double = seed_double<kRanuni, ranuni_seed_state>;
+  method->next32 = ranuni_next32;
+  method->next64 = ranuni_next64;
+  method->uniform_native32 = ranuni_uniform_native32;
+  method->u32_redraw = ranuni_u32_redraw;
+  method->u32_mid = ranuni_u32_mid;
+  method->u32_oc = ranuni_u32_oc;
+  method->u32_co = ranuni_u32_co;
+  method->u32_cc = ranuni_u32_cc;
+  method->uniform = method->u32_redraw;
+  method->uniform_scaled = method->u32_co;
+}
+
+}  // namespace qv

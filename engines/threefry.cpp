@@ -1,0 +1,486 @@
+// The Threefry counter engines FRY2X64, FRY2X32 and FRY4X64: Random123's Threefry-2x64-20,
+// Threefry-2x32-20 and Threefry-4x64-20 block ciphers encrypting a block counter under a key, the
+// words of each block handed out in turn. Also the key-from-double rule that PCG shares.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "engines/conversions.h"
+#include "engines/counter_rules.h"
+#include "engines/key_hash.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+
+// ---- Key given as a double -------------------------------------------------------------------------
+
+namespace {
+
+bool is_missing_value(double value) {
+  return (std::bit_cast<uint64_t>(value) >> 48) == 0xffff;
+}
+
+// Truncation toward zero of |y| < 2^64 to a 64-bit pattern: from 2^63 up as unsigned, negative values as
+// their two's complement; below -2^63 (and NaN, which an infinite key turns into) the word 2^63.
+uint64_t truncate_to_word(double y) {
+  if (y >= 0x1p63) return static_cast<uint64_t>(y);
+  if (y >= -0x1p63) return static_cast<uint64_t>(static_cast<int64_t>(y));
+  return 0x8000000000000000ULL;
+}
+
+}  // namespace
+
+bool key_from_double(double value, int32_t key_bits, uint64_t* key) {
+  if (is_missing_value(value) || value == 0) return false;
+  const bool wide = key_bits > 32;
+  const uint64_t word = truncate_to_word(std::fmod(value, wide ? 0x1p64 : 0x1p32));
+  *key = wide ? word : word & 0xffffffffULL;
+  return true;
+}
+
+namespace {
+
+// ---- Threefry block functions, as in Random123's threefry.h ------------------------------------------
+
+// Key schedule parity (Skein's C240).
+constexpr uint64_t kParity64 = 0x1BD11BDAA9FC1A22ULL;
+constexpr uint32_t kParity32 = 0x1BD11BDAU;
+
+// Rotation constants R_64x2_r_0, R_32x2_r_0 and (R_64x4_r_0, R_64x4_r_1) for r = 0 .. 7.
+constexpr int kRotation2x64[8] = {16, 42, 12, 31, 16, 32, 24, 21};
+constexpr int kRotation2x32[8] = {13, 15, 26, 6, 17, 29, 16, 24};
+constexpr int kRotation4x64[8][2] = {{14, 16}, {52, 57}, {23, 40}, {5, 37},
+                                     {25, 33}, {46, 12}, {58, 22}, {32, 32}};
+
+// One round of the two-word cipher.
+template <class Word>
+inline void mix2(Word& x0, Word& x1, int rotation) {
+  x0 += x1;
+  x1 = std::rotl(x1, rotation) ^ x0;
+}
+
+// Key injection s of the two-word cipher: subkey s of the three-word schedule, plus s.
+template <class Word>
+inline void inject2(Word& x0, Word& x1, const Word (&ks)[3], Word s) {
+  x0 += ks[s % 3];
+  x1 += ks[(s + 1) % 3] + s;
+}
+
+template <class Word, Word Parity, const int (&R)[8]>
+inline void threefry2x_block(const Word (&counter)[2], const Word (&key)[2], Word (&output)[2]) {
+  const Word ks[3] = {key[0], key[1], static_cast<Word>(key[0] ^ key[1] ^ Parity)};
+  Word x0 = counter[0] + ks[0];
+  Word x1 = counter[1] + ks[1];
+  mix2(x0, x1, R[0]);
+  mix2(x0, x1, R[1]);
+  mix2(x0, x1, R[2]);
+  mix2(x0, x1, R[3]);
+  inject2(x0, x1, ks, Word{1});
+  mix2(x0, x1, R[4]);
+  mix2(x0, x1, R[5]);
+  mix2(x0, x1, R[6]);
+  mix2(x0, x1, R[7]);
+  inject2(x0, x1, ks, Word{2});
+  mix2(x0, x1, R[0]);
+  mix2(x0, x1, R[1]);
+  mix2(x0, x1, R[2]);
+  mix2(x0, x1, R[3]);
+  inject2(x0, x1, ks, Word{3});
+  mix2(x0, x1, R[4]);
+  mix2(x0, x1, R[5]);
+  mix2(x0, x1, R[6]);
+  mix2(x0, x1, R[7]);
+  inject2(x0, x1, ks, Word{4});
+  mix2(x0, x1, R[0]);
+  mix2(x0, x1, R[1]);
+  mix2(x0, x1, R[2]);
+  mix2(x0, x1, R[3]);
+  inject2(x0, x1, ks, Word{5});
+  output[0] = x0;
+  output[1] = x1;
+}
+
+// Even rounds of the four-word cipher pair (x0, x1) and (x2, x3); odd rounds pair (x0, x3) and (x2, x1).
+inline void mix4_even(uint64_t (&x)[4], const int (&rotation)[2]) {
+  x[0] += x[1];
+  x[1] = std::rotl(x[1], rotation[0]) ^ x[0];
+  x[2] += x[3];
+  x[3] = std::rotl(x[3], rotation[1]) ^ x[2];
+}
+
+inline void mix4_odd(uint64_t (&x)[4], const int (&rotation)[2]) {
+  x[0] += x[3];
+  x[3] = std::rotl(x[3], rotation[0]) ^ x[0];
+  x[2] += x[1];
+  x[1] = std::rotl(x[1], rotation[1]) ^ x[2];
+}
+
+// Key injection s of the four-word cipher: subkey s of the five-word schedule, plus s on the last word.
+inline void inject4(uint64_t (&x)[4], const uint64_t (&ks)[5], uint64_t s) {
+  x[0] += ks[s % 5];
+  x[1] += ks[(s + 1) % 5];
+  x[2] += ks[(s + 2) % 5];
+  x[3] += ks[(s + 3) % 5] + s;
+}
+
+inline void threefry4x64_block(const uint64_t (&counter)[4], const uint64_t (&key)[4],
+                               uint64_t (&output)[4]) {
+  const auto& R = kRotation4x64;
+  const uint64_t ks[5] = {key[0], key[1], key[2], key[3], key[0] ^ key[1] ^ key[2] ^ key[3] ^ kParity64};
+  uint64_t x[4] = {counter[0] + ks[0], counter[1] + ks[1], counter[2] + ks[2], counter[3] + ks[3]};
+  mix4_even(x, R[0]);
+  mix4_odd(x, R[1]);
+  mix4_even(x, R[2]);
+  mix4_odd(x, R[3]);
+  inject4(x, ks, 1);
+  mix4_even(x, R[4]);
+  mix4_odd(x, R[5]);
+  mix4_even(x, R[6]);
+  mix4_odd(x, R[7]);
+  inject4(x, ks, 2);
+  mix4_even(x, R[0]);
+  mix4_odd(x, R[1]);
+  mix4_even(x, R[2]);
+  mix4_odd(x, R[3]);
+  inject4(x, ks, 3);
+  mix4_even(x, R[4]);
+  mix4_odd(x, R[5]);
+  mix4_even(x, R[6]);
+  mix4_odd(x, R[7]);
+  inject4(x, ks, 4);
+  mix4_even(x, R[0]);
+  mix4_odd(x, R[1]);
+  mix4_even(x, R[2]);
+  mix4_odd(x, R[3]);
+  inject4(x, ks, 5);
+  for (int i = 0; i < 4; ++i)
+    output[i] = x[i];
+}
+
+// ---- Engine states ---------------------------------------------------------------------------------------
+
+// output_index says which output word the next draw takes; 0 also means the block of counter is yet
+// to be computed. When it is not 0, output holds the block of the current counter and key.
+template <class W, int Width>
+struct ThreefryState {
+  using Word = W;
+  static constexpr int kWidth = Width;
+  Word counter[Width];
+  Word key[Width];
+  Word output[Width];
+  Word output_index;
+};
+
+using Threefry2x64State = ThreefryState<uint64_t, 2>;
+using Threefry2x32State = ThreefryState<uint32_t, 2>;
+using Threefry4x64State = ThreefryState<uint64_t, 4>;
+
+static_assert(sizeof(Threefry2x64State) == registration::kFry2x64.storage);
+static_assert(sizeof(Threefry2x32State) == registration::kFry2x32.storage);
+static_assert(sizeof(Threefry4x64State) == registration::kFry4x64.storage);
+static_assert(sizeof(Threefry2x64State::counter) == registration::kFry2x64.state_bytes);
+static_assert(sizeof(Threefry2x32State::counter) == registration::kFry2x32.state_bytes);
+static_assert(sizeof(Threefry4x64State::counter) == registration::kFry4x64.state_bytes);
+
+inline void compute_block(Threefry2x64State& s) {
+  threefry2x_block<uint64_t, kParity64, kRotation2x64>(s.counter, s.key, s.output);
+}
+inline void compute_block(Threefry2x32State& s) {
+  threefry2x_block<uint32_t, kParity32, kRotation2x32>(s.counter, s.key, s.output);
+}
+inline void compute_block(Threefry4x64State& s) {
+  threefry4x64_block(s.counter, s.key, s.output);
+}
+
+// The counter as one little-endian number; the all-ones counter wraps to zero.
+template <class State>
+inline void increment_counter(State& s) {
+  for (auto& word : s.counter) {
+    if (++word != 0) return;
+  }
+}
+
+// The native draw: a block per Width words, the counter moving on once its last word has been taken.
+template <class State>
+inline typename State::Word native_draw(void* state) {
+  auto& s = *static_cast<State*>(state);
+  if (s.output_index == 0) compute_block(s);
+  const typename State::Word word = s.output[s.output_index];
+  if (++s.output_index == State::kWidth) {
+    s.output_index = 0;
+    increment_counter(s);
+  }
+  return word;
+}
+
+// Position p is word p of the stream of blocks under the current key and the other counter words:
+// block p / Width, word p mod Width. The block is computed at once when that word is not its first.
+template <class State, class Position>
+void seek(void* state, Position position) {
+  using Word = typename State::Word;
+  auto& s = *static_cast<State*>(state);
+  s.counter[0] = static_cast<Word>(position / State::kWidth);
+  s.output_index = static_cast<Word>(position % State::kWidth);
+  if (s.output_index != 0) compute_block(s);
+}
+
+// Seeding: key (s, fmix(s + 1), ...), block 1 next, empty buffer. Replaces any key or key offset.
+void seed_state_2x64(void* state, uint64_t seed) {
+  auto& s = *static_cast<Threefry2x64State*>(state);
+  s = Threefry2x64State{{1, 0}, {seed, fmix64(seed + 1)}, {0, 0}, 0};
+}
+
+void seed_state_2x32(void* state, uint64_t seed) {
+  auto& s = *static_cast<Threefry2x32State*>(state);
+  const auto seed32 = static_cast<uint32_t>(seed);
+  s = Threefry2x32State{{1, 0}, {seed32, fmix32(seed32 + 1)}, {0, 0}, 0};
+}
+
+void seed_state_4x64(void* state, uint64_t seed) {
+  auto& s = *static_cast<Threefry4x64State*>(state);
+  s = Threefry4x64State{
+      {1, 0, 0, 0}, {seed, fmix64(seed + 1), fmix64(seed + 2), fmix64(seed + 3)}, {0, 0, 0, 0}, 0};
+}
+
+uint32_t fold_to_32(uint64_t value) {
+  return static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+}
+
+// ---- FRY2X64 ----------------------------------------------------------------------------------------
+
+uint64_t fry2x64_next64(void* state) {
+  return native_draw<Threefry2x64State>(state);
+}
+uint32_t fry2x64_next32(void* state) {
+  return static_cast<uint32_t>(fry2x64_next64(state) >> 32);
+}
+
+int32_t fry2x64_seed32(void* state, uint32_t value) {
+  seed_state_2x64(state, value != 0 ? value : auto_seed64());
+  return 1;
+}
+
+int32_t fry2x64_seed64(void* state, uint64_t value) {
+  seed_state_2x64(state, value != 0 ? value : auto_seed64());
+  return 2;
+}
+
+void fry2x64_apply_key(void* state, uint64_t key) {
+  static_cast<Threefry2x64State*>(state)->key[1] ^= fmix64(key);
+}
+
+int32_t fry2x64_key32(void* state, uint32_t key) {
+  if (key == 0) return 0;
+  fry2x64_apply_key(state, key);
+  return 1;
+}
+
+int32_t fry2x64_key64(void* state, uint64_t key) {
+  if (key == 0) return 0;
+  fry2x64_apply_key(state, key);
+  return 2;
+}
+
+int32_t fry2x64_key_double(void* state, double value) {
+  uint64_t key;
+  if (!key_from_double(value, 64, &key)) return 0;
+  if (key != 0) fry2x64_apply_key(state, key);
+  return 1;
+}
+
+// The key offset replaces the high counter word.
+void fry2x64_apply_key_offset(void* state, uint64_t offset) {
+  if (offset != 0) static_cast<Threefry2x64State*>(state)->counter[1] = fmix64(offset);
+}
+
+int32_t fry2x64_key_offset32(void* state, uint32_t offset) {
+  fry2x64_apply_key_offset(state, offset);
+  return 1;
+}
+
+int32_t fry2x64_key_offset64(void* state, uint64_t offset) {
+  fry2x64_apply_key_offset(state, offset);
+  return 2;
+}
+
+// ---- FRY2X32 ----------------------------------------------------------------------------------------
+
+uint32_t fry2x32_next32(void* state) {
+  return native_draw<Threefry2x32State>(state);
+}
+
+uint64_t fry2x32_next64(void* state) {
+  const uint64_t high = fry2x32_next32(state);
+  return high << 32 | fry2x32_next32(state);
+}
+
+int32_t fry2x32_seed32(void* state, uint32_t value) {
+  seed_state_2x32(state, value != 0 ? value : auto_seed32());
+  return 2;
+}
+
+int32_t fry2x32_seed64(void* state, uint64_t value) {
+  seed_state_2x32(state, value != 0 ? fold_to_32(value) : auto_seed32());
+  return 1;
+}
+
+void fry2x32_apply_key(void* state, uint32_t key) {
+  static_cast<Threefry2x32State*>(state)->key[1] ^= fmix32(key);
+}
+
+int32_t fry2x32_key32(void* state, uint32_t key) {
+  if (key == 0) return 0;
+  fry2x32_apply_key(state, key);
+  return 2;
+}
+
+// Only the low 32 bits count; the high bits are dropped, not folded.
+int32_t fry2x32_key64(void* state, uint64_t key) {
+  if (key == 0) return 0;
+  const auto low = static_cast<uint32_t>(key);
+  if (low != 0) fry2x32_apply_key(state, low);
+  return 1;
+}
+
+int32_t fry2x32_key_double(void* state, double value) {
+  uint64_t key;
+  if (!key_from_double(value, 32, &key)) return 0;
+  if (key != 0) fry2x32_apply_key(state, static_cast<uint32_t>(key));
+  return 1;
+}
+
+void fry2x32_apply_key_offset(void* state, uint32_t offset) {
+  if (offset != 0) static_cast<Threefry2x32State*>(state)->counter[1] = fmix32(offset);
+}
+
+int32_t fry2x32_key_offset32(void* state, uint32_t offset) {
+  fry2x32_apply_key_offset(state, offset);
+  return 2;
+}
+
+int32_t fry2x32_key_offset64(void* state, uint64_t offset) {
+  fry2x32_apply_key_offset(state, static_cast<uint32_t>(offset));
+  return 1;
+}
+
+// ---- FRY4X64 ----------------------------------------------------------------------------------------
+
+uint64_t fry4x64_next64(void* state) {
+  return native_draw<Threefry4x64State>(state);
+}
+uint32_t fry4x64_next32(void* state) {
+  return static_cast<uint32_t>(fry4x64_next64(state) >> 32);
+}
+
+int32_t fry4x64_seed32(void* state, uint32_t value) {
+  seed_state_4x64(state, value != 0 ? value : auto_seed64());
+  return 1;
+}
+
+int32_t fry4x64_seed64(void* state, uint64_t value) {
+  seed_state_4x64(state, value != 0 ? value : auto_seed64());
+  return 2;
+}
+
+void fry4x64_apply_key(void* state, uint64_t key) {
+  static_cast<Threefry4x64State*>(state)->key[1] ^= fmix64(key);
+}
+
+int32_t fry4x64_key32(void* state, uint32_t key) {
+  if (key == 0) return 0;
+  fry4x64_apply_key(state, key);
+  return 1;
+}
+
+int32_t fry4x64_key64(void* state, uint64_t key) {
+  if (key == 0) return 0;
+  fry4x64_apply_key(state, key);
+  return 2;
+}
+
+int32_t fry4x64_key_double(void* state, double value) {
+  uint64_t key;
+  if (!key_from_double(value, 64, &key)) return 0;
+  if (key != 0) fry4x64_apply_key(state, key);
+  return 1;
+}
+
+// Unlike FRY2X64, the key offset is mixed into a key word; the counter stays as it is.
+void fry4x64_apply_key_offset(void* state, uint64_t offset) {
+  if (offset != 0) static_cast<Threefry4x64State*>(state)->key[2] ^= fmix64(offset);
+}
+
+int32_t fry4x64_key_offset32(void* state, uint32_t offset) {
+  fry4x64_apply_key_offset(state, offset);
+  return 1;
+}
+
+int32_t fry4x64_key_offset64(void* state, uint64_t offset) {
+  fry4x64_apply_key_offset(state, offset);
+  return 2;
+}
+
+}  // namespace
+
+// ---- Registration -----------------------------------------------------------------------------------
+
+void register_fry2x64(RngMethod* method, uint64_t) {
+  constexpr const EngineRegistration& values = registration::kFry2x64;
+  begin_registration(method, values);
+  install_describe_and_dumps<values>(method);
+  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
+  method->seed32 = fry2x64_seed32;
+  method->seed64 = fry2x64_seed64;
+  method->seed_double = seed_double<values, seed_state_2x64>;
+  method->key32 = fry2x64_key32;
+  method->key64 = fry2x64_key64;
+  method->key_double = fry2x64_key_double;
+  method->key_offset32 = fry2x64_key_offset32;
+  method->key_offset64 = fry2x64_key_offset64;
+  method->seek64 = seek<Threefry2x64State, uint64_t>;
+  method->next32 = fry2x64_next32;
+  method->next64 = fry2x64_next64;
+  install_conversions64<fry2x64_next64>(method);
+}
+
+void register_fry2x32(RngMethod* method, uint64_t) {
+  constexpr const EngineRegistration& values = registration::kFry2x32;
+  begin_registration(method, values);
+  install_describe_and_dumps<values>(method);
+  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
+  method->seed32 = fry2x32_seed32;
+  method->seed64 = fry2x32_seed64;
+  method->seed_double = seed_double<values, seed_state_2x32>;
+  method->key32 = fry2x32_key32;
+  method->key64 = fry2x32_key64;
+  method->key_double = fry2x32_key_double;
+  method->key_offset32 = fry2x32_key_offset32;
+  method->key_offset64 = fry2x32_key_offset64;
+  method->seek32 = seek<Threefry2x32State, uint32_t>;
+  method->next32 = fry2x32_next32;
+  method->next64 = fry2x32_next64;
+  install_conversions32<fry2x32_next32>(method);
+}
+
+void register_fry4x64(RngMethod* method, uint64_t) {
+  constexpr const EngineRegistration& values = registration::kFry4x64;
+  begin_registration(method, values);
+  install_describe_and_dumps<values>(method);
+  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
+  method->seed32 = fry4x64_seed32;
+  method->seed64 = fry4x64_seed64;
+  method->seed_double = seed_double<values, seed_state_4x64>;
+  method->key32 = fry4x64_key32;
+  method->key64 = fry4x64_key64;
+  method->key_double = fry4x64_key_double;
+  method->key_offset32 = fry4x64_key_offset32;
+  method->key_offset64 = fry4x64_key_offset64;
+  method->seek64 = seek<Threefry4x64State, uint64_t>;
+  method->next32 = fry4x64_next32;
+  method->next64 = fry4x64_next64;
+  install_conversions64<fry4x64_next64>(method);
+}
+
+}  // namespace qv

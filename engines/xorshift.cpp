@@ -1,0 +1,268 @@
+// The xorshift family: XOR64 (xorshift64*), XOR128 (xorshift128+), XOR1024 (xorshift1024*),
+// XOR4096 (xorshift4096*) and XORGENS (Brent's xorgens, 4096 bits and a Weyl sequence). All have
+// 64-bit output, a 64-bit seed and no key; next32 is the top half of the 64-bit output.
+#include "engines/byte_fill.h"
+#include "engines/conversions.h"
+#include "engines/key_hash.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+namespace {
+
+// ---- States ------------------------------------------------------------------------------------------
+
+struct Xor64State {
+  uint64_t s;
+};
+
+struct Xor128State {
+  uint64_t s0;
+  uint64_t s1;
+};
+
+struct Xor1024State {
+  uint64_t w[16];
+  int32_t p;
+};
+
+struct Xor4096State {
+  uint64_t w[64];
+  int32_t p;
+};
+
+struct XorgensState {
+  uint64_t x[64];
+  uint64_t w;  // Weyl word
+  int32_t i;
+};
+
+static_assert(sizeof(Xor64State) == registration::kXor64.storage);
+static_assert(sizeof(Xor128State) == registration::kXor128.storage);
+static_assert(sizeof(Xor1024State) == registration::kXor1024.storage);
+static_assert(sizeof(Xor4096State) == registration::kXor4096.storage);
+static_assert(sizeof(XorgensState) == registration::kXorgens.storage);
+
+constexpr uint64_t kXor64Multiplier = 0x2545f4914f6cdd1dULL;
+constexpr uint64_t kXor1024Multiplier = 0x106689d45497fdb5ULL;
+constexpr uint64_t kXor4096Multiplier = 0x74321163eec4a005ULL;
+constexpr uint64_t kWeylIncrement = 0x61c8864680b583ebULL;
+
+// An integer seed of 0 asks for an automatic seed.
+uint64_t seed_or_automatic(uint64_t seed) {
+  return seed != 0 ? seed : auto_seed64();
+}
+
+// ---- XOR64 -------------------------------------------------------------------------------------------
+
+uint64_t xor64_next64(void* state) {
+  auto* st = static_cast<Xor64State*>(state);
+  uint64_t s = st->s;
+  s ^= s >> 12;
+  s ^= s << 25;
+  s ^= s >> 27;
+  st->s = s;
+  return s * kXor64Multiplier;
+}
+
+uint32_t xor64_next32(void* state) {
+  return static_cast<uint32_t>(xor64_next64(state) >> 32);
+}
+
+// The single word is the seed; an automatic seed of 0 would leave it on its fixed point.
+void xor64_seed_state(void* state, uint64_t seed) {
+  static_cast<Xor64State*>(state)->s = seed != 0 ? seed : kNonZeroReplacement;
+}
+
+// ---- XOR128 ------------------------------------------------------------------------------------------
+
+uint64_t xor128_next64(void* state) {
+  auto* st = static_cast<Xor128State*>(state);
+  uint64_t a = st->s0;
+  const uint64_t b = st->s1;
+  st->s0 = b;
+  a ^= a << 23;
+  st->s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
+  return st->s1 + b;
+}
+
+uint32_t xor128_next32(void* state) {
+  return static_cast<uint32_t>(xor128_next64(state) >> 32);
+}
+
+void xor128_seed_state(void* state, uint64_t seed) {
+  auto* st = static_cast<Xor128State*>(state);
+  st->s0 = seed;
+  st->s1 = fmix64(seed + 1);
+}
+
+// ---- XOR1024 and XOR4096 -----------------------------------------------------------------------------
+
+uint64_t xor1024_next64(void* state) {
+  auto* st = static_cast<Xor1024State*>(state);
+  const uint64_t z = st->w[st->p];
+  st->p = (st->p + 1) & 15;
+  uint64_t y = st->w[st->p];
+  y ^= y << 31;
+  st->w[st->p] = y ^ z ^ (y >> 11) ^ (z >> 30);
+  return st->w[st->p] * kXor1024Multiplier;
+}
+
+uint32_t xor1024_next32(void* state) {
+  return static_cast<uint32_t>(xor1024_next64(state) >> 32);
+}
+
+uint64_t xor4096_next64(void* state) {
+  auto* st = static_cast<Xor4096State*>(state);
+  const uint64_t z = st->w[st->p];
+  st->p = (st->p + 1) & 63;
+  uint64_t y = st->w[st->p];
+  y ^= y << 25;
+  st->w[st->p] = y ^ z ^ (y >> 3) ^ (z >> 49);
+  return st->w[st->p] * kXor4096Multiplier;
+}
+
+uint32_t xor4096_next32(void* state) {
+  return static_cast<uint32_t>(xor4096_next64(state) >> 32);
+}
+
+// Word 0 is the seed, word k the finaliser of seed + k; the index starts at 0.
+template <class State, int Words>
+void word_array_seed_state(void* state, uint64_t seed) {
+  auto* st = static_cast<State*>(state);
+  st->p = 0;
+  st->w[0] = seed;
+  for (int k = 1; k < Words; ++k)
+    st->w[k] = fmix64(seed + static_cast<uint64_t>(k));
+}
+
+// ---- XORGENS -----------------------------------------------------------------------------------------
+
+// The recurrence of one step on x[i], without the Weyl word.
+void xorgens_update(XorgensState* st, int32_t i) {
+  uint64_t t = st->x[i];
+  uint64_t v = st->x[(i + 11) & 63];
+  t ^= t << 33;
+  t ^= t >> 26;
+  v ^= v << 27;
+  v ^= v >> 29;
+  st->x[i] = t ^ v;
+}
+
+uint64_t xorgens_next64(void* state) {
+  auto* st = static_cast<XorgensState*>(state);
+  st->i = (st->i + 1) & 63;
+  xorgens_update(st, st->i);
+  st->w += kWeylIncrement;
+  return st->x[st->i] + (st->w ^ (st->w >> 27));
+}
+
+uint32_t xorgens_next32(void* state) {
+  return static_cast<uint32_t>(xorgens_next64(state) >> 32);
+}
+
+uint64_t xorgens_seed_shifts(uint64_t v) {
+  v ^= v << 10;
+  v ^= v >> 15;
+  v ^= v << 4;
+  v ^= v >> 13;
+  return v;
+}
+
+// The xorgens initialisation with 64 words and lag 53: 64 discarded shift rounds, the words from
+// further rounds plus the Weyl sequence, then 256 updates to mix them.
+void xorgens_seed_state(void* state, uint64_t seed) {
+  auto* st = static_cast<XorgensState*>(state);
+  uint64_t v = seed;
+  for (int k = 0; k < 64; ++k)
+    v = xorgens_seed_shifts(v);
+  uint64_t w = v;
+  for (int k = 0; k < 64; ++k) {
+    v = xorgens_seed_shifts(v);
+    w += kWeylIncrement;
+    st->x[k] = v + w;
+  }
+  int32_t i = 63;
+  for (int k = 0; k < 256; ++k) {
+    i = (i + 1) & 63;
+    xorgens_update(st, i);
+  }
+  st->i = i;
+  st->w = w;
+}
+
+int32_t xorgens_seed_bytes(void*, const char*, int32_t length, int32_t) {
+  return length <= 0 ? 0 : -1;
+}
+
+// ---- Shared slots ------------------------------------------------------------------------------------
+
+template <void (*SeedState)(void*, uint64_t)>
+int32_t seed32(void* state, uint32_t seed) {
+  SeedState(state, seed_or_automatic(seed));
+  return 1;
+}
+
+template <void (*SeedState)(void*, uint64_t)>
+int32_t seed64(void* state, uint64_t seed) {
+  SeedState(state, seed_or_automatic(seed));
+  return 2;
+}
+
+// The byte fill over the generator words (the index is kept). An all-zero result would make every
+// output 0 and uniform redraw for ever, so it is replaced by a fixed non-zero first word.
+template <int Words>
+int32_t word_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mode) {
+  const int32_t result = fill_state_bytes(state, 8 * Words, bytes, length, mode);
+  if (result == 0) return 0;
+  auto* words = static_cast<uint64_t*>(state);
+  bool all_zero = true;
+  for (int k = 0; k < Words; ++k)
+    all_zero = all_zero && words[k] == 0;
+  if (all_zero) words[0] = kNonZeroReplacement;
+  return result;
+}
+
+template <const EngineRegistration& Values, Next32Fn Next32, Next64Fn Next64,
+          void (*SeedState)(void*, uint64_t), SeedBytesFn SeedBytes>
+void register_xorshift(RngMethod* method) {
+  begin_registration(method, Values);
+  install_describe_and_dumps<Values>(method);
+  method->seed_bytes = SeedBytes;
+  method->seed32 = seed32<SeedState>;
+  method->seed64 = seed64<SeedState>;
+  method->seed_double = seed_double<Values, SeedState>;
+  method->next32 = Next32;
+  method->next64 = Next64;
+  install_conversions64<Next64>(method);
+}
+
+}  // namespace
+
+void register_xor64(RngMethod* method, uint64_t) {
+  register_xorshift<registration::kXor64, xor64_next32, xor64_next64, xor64_seed_state, word_seed_bytes<1>>(
+      method);
+}
+
+void register_xor128(RngMethod* method, uint64_t) {
+  register_xorshift<registration::kXor128, xor128_next32, xor128_next64, xor128_seed_state,
+                    word_seed_bytes<2>>(method);
+}
+
+void register_xor1024(RngMethod* method, uint64_t) {
+  register_xorshift<registration::kXor1024, xor1024_next32, xor1024_next64,
+                    word_array_seed_state<Xor1024State, 16>, word_seed_bytes<16>>(method);
+}
+
+void register_xor4096(RngMethod* method, uint64_t) {
+  register_xorshift<registration::kXor4096, xor4096_next32, xor4096_next64,
+                    word_array_seed_state<Xor4096State, 64>, word_seed_bytes<64>>(method);
+}
+
+void register_xorgens(RngMethod* method, uint64_t) {
+  register_xorshift<registration::kXorgens, xorgens_next32, xorgens_next64, xorgens_seed_state,
+                    xorgens_seed_bytes>(method);
+}
+
+}  // namespace qv
