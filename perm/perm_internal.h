@@ -79,6 +79,15 @@ uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const
 uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
                          int32_t b);
 
+struct RngStream;
+
+// Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same
+// order as one exchange after another) when no exchange of the call can fail: all values numbers, or
+// fixed-length values of one consistent length of at most 200 bytes. Returns false, having drawn
+// nothing, otherwise.
+bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
+                       int32_t first_index, int32_t n, int32_t rounds);
+
 inline void mark_argument(ArgumentBlock* arguments, int32_t index) {
   arguments->entries[index].mark = 1;
 }

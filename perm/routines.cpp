@@ -67,6 +67,7 @@ int32_t offset_below(double u, int32_t range) {
 // first_index. Stops at the first exchange that fails.
 uint32_t shuffle(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
                  int32_t first_index, int32_t n, int32_t rounds) {
+  if (shuffle_unfailing(arguments, context, unit, stream, first_index, n, rounds)) return 0;
   for (int32_t i = 0; i < rounds; ++i) {
     const double u = stream->uniform(stream->engine_state);
     const int32_t j = i + offset_below(u, n - i);
