@@ -116,7 +116,8 @@ void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
   auto* stream = static_cast<qv::RngStream*>(fixture.arguments->site().stream);
   for (auto _ : state) {
     double sum = 0;
-    for (int64_t i = 0; i < n; ++i) sum += stream->uniform(stream->engine_state);
+    for (int64_t i = 0; i < n; ++i)
+      sum += stream->uniform(stream->engine_state);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * n);
