@@ -25,21 +25,22 @@ inline constexpr int kExitUsage = 2;    // the command line was wrong
 
 // An option of a command, written --name VALUE or --name=VALUE, or --name alone when it takes no
 // value (value_name null). Every option may be given more than once; value() takes the last.
-struct OptionSpec {
+struct CommandOption {
   const char* name;
   const char* value_name;  // e.g. "PATH"; null for a flag
   const char* help;        // one line, shown in the command's usage
 };
+using OptionSpec = CommandOption;  // the former name, kept until every command uses CommandOption
 
 class CommandLine;
 using CommandRun = int (*)(const CommandLine& line);
 
 struct Command {
   const char* name;
-  int order;                            // place in the command list of --help
-  const char* summary;                  // one line
-  const char* usage;                    // the synopsis and description after "usage: qvrand "
-  std::span<const OptionSpec> options;  // the command's own options; the common ones are added
+  int order;                               // place in the command list of --help
+  const char* summary;                     // one line
+  const char* usage;                       // the synopsis and description after "usage: qvrand "
+  std::span<const CommandOption> options;  // the command's own options; the common ones are added
   CommandRun run;
 };
 
@@ -54,7 +55,7 @@ bool register_command(const Command* command);
       ::qvcli::register_command(&qvrand_command_##name)
 
 // Options every command takes.
-inline constexpr OptionSpec kCommonOptions[] = {
+inline constexpr CommandOption kCommonOptions[] = {
     {"module", "PATH", "load the module from PATH (default: the one next to qvrand)"},
     {"set", "KEY=VALUE", "store VALUE under KEY: a number as a double, anything else as text"},
     {"set-text", "KEY=VALUE", "store VALUE under KEY as text"},

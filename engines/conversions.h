@@ -171,7 +171,7 @@ double u64_redraw_bounded(void* state) {
   for (int draws = 0; draws < Limit; ++draws) {
     x = Next(state);
     if (x == 0) continue;
-    const double r = static_cast<double>(x) * kTwoPowMinus64;
+    const double r = u64_to_double(x) * kTwoPowMinus64;
     if (r != 1.0) return r;
   }
   return x == 0 ? kTwoPowMinus64 : kLargestBelowOne;

@@ -17,8 +17,8 @@ constexpr int kFloatPrecisionLimit = 120;
 
 enum class LengthModifier { none, short8, long64 };
 
-// One conversion specification, from '%' to its conversion character.
-struct Spec {
+// One conversion directive, from '%' to its conversion character.
+struct Directive {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -31,7 +31,7 @@ struct Spec {
   size_t precision = 0;
   LengthModifier length = LengthModifier::none;
   char16_t conversion = 0;
-  size_t end = 0;      // index just after the specification
+  size_t end = 0;      // index just after the directive
   bool known = false;  // a conversion this formatter performs
 };
 
@@ -62,63 +62,63 @@ bool known_conversion(LengthModifier length, char16_t c) {
   return false;
 }
 
-// Parses the specification that starts with the '%' at index at.
-Spec parse_spec(std::u16string_view f, size_t at) {
-  Spec spec;
+// Parses the directive that starts with the '%' at index at.
+Directive parse_directive(std::u16string_view f, size_t at) {
+  Directive directive;
   size_t i = at + 1;
   for (; i < f.size(); ++i) {
     const char16_t c = f[i];
     if (c == u'-') {
-      spec.left = true;
+      directive.left = true;
     } else if (c == u'0') {
-      spec.zero = true;
+      directive.zero = true;
     } else if (c == u'+') {
-      spec.plus = true;
+      directive.plus = true;
     } else if (c == u' ') {
-      spec.space = true;
+      directive.space = true;
     } else if (c == u'#') {
-      spec.alternate = true;
+      directive.alternate = true;
     } else {
       break;
     }
   }
   if (i < f.size() && f[i] == u'*') {
-    spec.width_from_argument = true;
+    directive.width_from_argument = true;
     ++i;
   } else {
-    spec.width = parse_number(f, i);
+    directive.width = parse_number(f, i);
   }
   if (i < f.size() && f[i] == u'.') {
-    spec.has_precision = true;
+    directive.has_precision = true;
     ++i;
     if (i < f.size() && f[i] == u'*') {
-      spec.precision_from_argument = true;
+      directive.precision_from_argument = true;
       ++i;
     } else {
-      spec.precision = parse_number(f, i);
+      directive.precision = parse_number(f, i);
     }
   }
   if (i < f.size() && f[i] == u'h') {
-    spec.length = LengthModifier::short8;
+    directive.length = LengthModifier::short8;
     ++i;
   } else if (i + 1 < f.size() && f[i] == u'l' && f[i + 1] == u'l') {
-    spec.length = LengthModifier::long64;
+    directive.length = LengthModifier::long64;
     i += 2;
   }
   if (i >= f.size()) {
-    spec.end = f.size();
-    return spec;
+    directive.end = f.size();
+    return directive;
   }
-  spec.conversion = f[i];
-  spec.end = i + 1;
-  spec.known = known_conversion(spec.length, spec.conversion);
-  return spec;
+  directive.conversion = f[i];
+  directive.end = i + 1;
+  directive.known = known_conversion(directive.length, directive.conversion);
+  return directive;
 }
 
-ArgumentKind kind_of(const Spec& spec) {
-  switch (spec.conversion) {
+ArgumentKind kind_of(const Directive& directive) {
+  switch (directive.conversion) {
     case u's':
-      return spec.length == LengthModifier::short8 ? ArgumentKind::text8 : ArgumentKind::text16;
+      return directive.length == LengthModifier::short8 ? ArgumentKind::text8 : ArgumentKind::text16;
     case u'S':
       return ArgumentKind::text16;
     case u'i':
@@ -126,7 +126,7 @@ ArgumentKind kind_of(const Spec& spec) {
     case u'u':
     case u'x':
     case u'X':
-      return spec.length == LengthModifier::long64 ? ArgumentKind::int64 : ArgumentKind::int32;
+      return directive.length == LengthModifier::long64 ? ArgumentKind::int64 : ArgumentKind::int32;
     default:
       return ArgumentKind::floating;
   }
@@ -179,11 +179,11 @@ class Output {
 };
 
 // Pads a field: sign or prefix, then zeros when zero-padding, then the body.
-void emit_field(Output& out, const Spec& spec, std::string_view prefix, std::u16string_view body,
+void emit_field(Output& out, const Directive& directive, std::string_view prefix, std::u16string_view body,
                 bool zero_pad) {
   const size_t used = prefix.size() + body.size();
-  const size_t padding = spec.width > used ? spec.width - used : 0;
-  if (spec.left) {
+  const size_t padding = directive.width > used ? directive.width - used : 0;
+  if (directive.left) {
     out.append_ascii(prefix);
     out.append(body);
     out.repeat(u' ', padding);
@@ -198,47 +198,48 @@ void emit_field(Output& out, const Spec& spec, std::string_view prefix, std::u16
   }
 }
 
-void emit_integer(Output& out, const Spec& spec, bool negative, uint64_t magnitude) {
-  const bool hex = spec.conversion == u'x' || spec.conversion == u'X';
-  const char* digits_of = spec.conversion == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+void emit_integer(Output& out, const Directive& directive, bool negative, uint64_t magnitude) {
+  const bool hex = directive.conversion == u'x' || directive.conversion == u'X';
+  const char* digits_of = directive.conversion == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   const unsigned base = hex ? 16 : 10;
   char reversed[32];
   size_t count = 0;
   for (uint64_t v = magnitude; v != 0; v /= base)
     reversed[count++] = digits_of[v % base];
-  const size_t precision = spec.has_precision ? spec.precision : 1;
+  const size_t precision = directive.has_precision ? directive.precision : 1;
   std::u16string body;
   if (precision > count) body.assign(precision - count, u'0');
   while (count > 0)
     body.push_back(static_cast<char16_t>(reversed[--count]));
   std::string prefix;
-  const bool is_signed = spec.conversion == u'i' || spec.conversion == u'd';
+  const bool is_signed = directive.conversion == u'i' || directive.conversion == u'd';
   if (negative) {
     prefix = "-";
-  } else if (is_signed && spec.plus) {
+  } else if (is_signed && directive.plus) {
     prefix = "+";
-  } else if (is_signed && spec.space) {
+  } else if (is_signed && directive.space) {
     prefix = " ";
   }
-  if (hex && spec.alternate && magnitude != 0) prefix += spec.conversion == u'X' ? "0X" : "0x";
-  emit_field(out, spec, prefix, body, spec.zero && !spec.left && !spec.has_precision);
+  if (hex && directive.alternate && magnitude != 0) prefix += directive.conversion == u'X' ? "0X" : "0x";
+  emit_field(out, directive, prefix, body, directive.zero && !directive.left && !directive.has_precision);
 }
 
-void emit_floating(Output& out, const Spec& spec, double value) {
+void emit_floating(Output& out, const Directive& directive, double value) {
   char c_format[16];
   size_t n = 0;
   c_format[n++] = '%';
-  if (spec.plus) c_format[n++] = '+';
-  if (spec.space) c_format[n++] = ' ';
-  if (spec.alternate) c_format[n++] = '#';
+  if (directive.plus) c_format[n++] = '+';
+  if (directive.space) c_format[n++] = ' ';
+  if (directive.alternate) c_format[n++] = '#';
   c_format[n++] = '.';
   c_format[n++] = '*';
-  c_format[n++] = static_cast<char>(spec.conversion);
+  c_format[n++] = static_cast<char>(directive.conversion);
   c_format[n] = '\0';
   int precision = 6;
-  if (spec.has_precision) {
-    precision = spec.precision > static_cast<size_t>(kFloatPrecisionLimit) ? kFloatPrecisionLimit
-                                                                           : static_cast<int>(spec.precision);
+  if (directive.has_precision) {
+    precision = directive.precision > static_cast<size_t>(kFloatPrecisionLimit)
+                    ? kFloatPrecisionLimit
+                    : static_cast<int>(directive.precision);
   }
   char text[512];
   const int written = std::snprintf(text, sizeof text, c_format, precision, value);
@@ -253,19 +254,20 @@ void emit_floating(Output& out, const Spec& spec, double value) {
   }
   std::u16string body(all.begin(), all.end());
   const bool finite = value - value == 0.0;
-  emit_field(out, spec, prefix, body, spec.zero && !spec.left && finite);
+  emit_field(out, directive, prefix, body, directive.zero && !directive.left && finite);
 }
 
-void emit_text(Output& out, const Spec& spec, std::u16string_view text) {
-  if (spec.has_precision && text.size() > spec.precision) text = text.substr(0, spec.precision);
-  emit_field(out, spec, {}, text, false);
+void emit_text(Output& out, const Directive& directive, std::u16string_view text) {
+  if (directive.has_precision && text.size() > directive.precision)
+    text = text.substr(0, directive.precision);
+  emit_field(out, directive, {}, text, false);
 }
 
-std::u16string_view wide_argument(const char16_t* p, const Spec& spec) {
+std::u16string_view wide_argument(const char16_t* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
   size_t n = 0;
-  if (spec.has_precision) {
-    while (n < spec.precision && p[n] != 0)
+  if (directive.has_precision) {
+    while (n < directive.precision && p[n] != 0)
       ++n;
   } else {
     n = text_length(p);
@@ -273,11 +275,11 @@ std::u16string_view wide_argument(const char16_t* p, const Spec& spec) {
   return {p, n};
 }
 
-std::u16string narrow_argument(const char* p, const Spec& spec) {
+std::u16string narrow_argument(const char* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
   size_t n = 0;
-  if (spec.has_precision) {
-    while (n < spec.precision && p[n] != 0)
+  if (directive.has_precision) {
+    while (n < directive.precision && p[n] != 0)
       ++n;
   } else {
     n = std::strlen(p);
@@ -286,65 +288,65 @@ std::u16string narrow_argument(const char* p, const Spec& spec) {
 }
 
 // Takes the '*' width and precision from the arguments.
-void read_star_fields(Spec& spec, va_list* args) {
-  if (spec.width_from_argument) {
+void read_star_fields(Directive& directive, va_list* args) {
+  if (directive.width_from_argument) {
     const int width = va_arg(*args, int);
     if (width < 0) {
-      spec.left = true;
-      spec.width = static_cast<size_t>(-static_cast<int64_t>(width));
+      directive.left = true;
+      directive.width = static_cast<size_t>(-static_cast<int64_t>(width));
     } else {
-      spec.width = static_cast<size_t>(width);
+      directive.width = static_cast<size_t>(width);
     }
-    if (spec.width > kFieldLimit) spec.width = kFieldLimit;
+    if (directive.width > kFieldLimit) directive.width = kFieldLimit;
   }
-  if (spec.precision_from_argument) {
+  if (directive.precision_from_argument) {
     const int precision = va_arg(*args, int);
     if (precision < 0) {
-      spec.has_precision = false;
-      spec.precision = 0;
+      directive.has_precision = false;
+      directive.precision = 0;
     } else {
-      spec.precision = static_cast<size_t>(precision);
+      directive.precision = static_cast<size_t>(precision);
     }
   }
 }
 
-void convert(Output& out, Spec& spec, va_list* args) {
-  read_star_fields(spec, args);
-  if (spec.conversion == u'%') {
+void convert(Output& out, Directive& directive, va_list* args) {
+  read_star_fields(directive, args);
+  if (directive.conversion == u'%') {
     out.put(u'%');
     return;
   }
-  switch (kind_of(spec)) {
+  switch (kind_of(directive)) {
     case ArgumentKind::text16:
-      emit_text(out, spec, wide_argument(va_arg(*args, const char16_t*), spec));
+      emit_text(out, directive, wide_argument(va_arg(*args, const char16_t*), directive));
       return;
     case ArgumentKind::text8: {
-      const std::u16string text = narrow_argument(va_arg(*args, const char*), spec);
-      emit_text(out, spec, text);
+      const std::u16string text = narrow_argument(va_arg(*args, const char*), directive);
+      emit_text(out, directive, text);
       return;
     }
     case ArgumentKind::int32: {
-      const bool is_signed = spec.conversion == u'i' || spec.conversion == u'd';
+      const bool is_signed = directive.conversion == u'i' || directive.conversion == u'd';
       if (is_signed) {
         const int64_t v = va_arg(*args, int);
-        emit_integer(out, spec, v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+        emit_integer(out, directive, v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
       } else {
-        emit_integer(out, spec, false, va_arg(*args, unsigned));
+        emit_integer(out, directive, false, va_arg(*args, unsigned));
       }
       return;
     }
     case ArgumentKind::int64: {
-      const bool is_signed = spec.conversion == u'i' || spec.conversion == u'd';
+      const bool is_signed = directive.conversion == u'i' || directive.conversion == u'd';
       if (is_signed) {
         const long long v = va_arg(*args, long long);
-        emit_integer(out, spec, v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+        emit_integer(out, directive, v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
       } else {
-        emit_integer(out, spec, false, va_arg(*args, unsigned long long));
+        emit_integer(out, directive, false, va_arg(*args, unsigned long long));
       }
       return;
     }
     case ArgumentKind::floating:
-      emit_floating(out, spec, va_arg(*args, double));
+      emit_floating(out, directive, va_arg(*args, double));
       return;
   }
 }
@@ -366,12 +368,12 @@ std::vector<ArgumentKind> argument_kinds(std::u16string_view format) {
       ++i;
       continue;
     }
-    const Spec spec = parse_spec(format, i);
-    i = spec.end;
-    if (!spec.known) continue;
-    if (spec.width_from_argument) kinds.push_back(ArgumentKind::int32);
-    if (spec.precision_from_argument) kinds.push_back(ArgumentKind::int32);
-    if (spec.conversion != u'%') kinds.push_back(kind_of(spec));
+    const Directive directive = parse_directive(format, i);
+    i = directive.end;
+    if (!directive.known) continue;
+    if (directive.width_from_argument) kinds.push_back(ArgumentKind::int32);
+    if (directive.precision_from_argument) kinds.push_back(ArgumentKind::int32);
+    if (directive.conversion != u'%') kinds.push_back(kind_of(directive));
   }
   return kinds;
 }
@@ -383,13 +385,13 @@ std::u16string format_text(std::u16string_view format, size_t limit, va_list* ar
       out.put(format[i++]);
       continue;
     }
-    Spec spec = parse_spec(format, i);
-    if (spec.known) {
-      convert(out, spec, args);
+    Directive directive = parse_directive(format, i);
+    if (directive.known) {
+      convert(out, directive, args);
     } else {
-      out.append(format.substr(i, spec.end - i));  // unknown or incomplete: shown as it stands
+      out.append(format.substr(i, directive.end - i));  // unknown or incomplete: shown as it stands
     }
-    i = spec.end;
+    i = directive.end;
   }
   if (truncated != nullptr) *truncated = out.truncated();
   return out.finish();

@@ -501,9 +501,14 @@ ReferenceHost::ReferenceHost(MessageSink* sink) : impl_(std::make_unique<Impl>(s
 ReferenceHost::~ReferenceHost() = default;
 
 HostContext* ReferenceHost::context() {
+  // Slots are written only when a switch changed them, so that handing out the record again does not
+  // disturb a module that reads it meanwhile.
   HostContext& record = impl_->context.ops;
-  record.messages = impl_->faults.no_message_service ? nullptr : &impl_->main_messages.handle.ops;
-  record.map_case = impl_->faults.no_case_mapping ? nullptr : context_map_case;
+  MessageService* const messages =
+      impl_->faults.no_message_service ? nullptr : &impl_->main_messages.handle.ops;
+  const auto map_case = impl_->faults.no_case_mapping ? nullptr : context_map_case;
+  if (record.messages != messages) record.messages = messages;
+  if (record.map_case != map_case) record.map_case = map_case;
   return &record;
 }
 

@@ -94,6 +94,10 @@ class ReferenceHost {
   // The service records to hand to the module. context() applies the switches no_message_service and
   // no_case_mapping to the record each time it is called: call it again after changing them.
   HostContext* context();
+  // The host's message service: format and compose cut their text at the capacity given (answering
+  // kHostTruncated); print shows its text as a format; compose keeps a leading "%1z".."%3z" prefix,
+  // report drops it from what it shows; report of code 0 shows nothing; an unknown code shows
+  // "Unknown status 0x........".
   MessageService* messages();
   HostParent* parent();
   Faults& faults();

@@ -1,0 +1,14 @@
+// A reference host whose messages are captured, for the host's own tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "host/reference_host.h"
+
+class HostTest : public ::testing::Test {
+ protected:
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host{&sink};
+  HostContext* context() { return host.context(); }
+  MessageService* messages() { return host.messages(); }
+};
