@@ -38,7 +38,7 @@ class EdgeParameters : public ScriptedStream {
       source_.draws = 0;
       source_.draw_limit = 5'000'000;
       const double x = variate();
-      source_.draw_limit = INT64_MAX;
+      source_.draw_limit = 10'000'000;
       if (is_missing(x)) {
         if (!missing_after_draws) {
           EXPECT_EQ(draws(), 0) << what << ": missing value after draws";

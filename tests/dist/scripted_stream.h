@@ -25,8 +25,8 @@ struct UniformSource {
   bool scripted = true;
   std::mt19937_64 engine;
   int64_t draws = 0;
-  int64_t draw_limit = INT64_MAX;
-  std::string context;  // shown if the draw limit is passed
+  int64_t draw_limit = 10'000'000;  // per script or seed: a sampler that loops aborts the test
+  std::string context;              // shown if the draw limit is passed
 };
 
 inline uint64_t next_engine_word(void* state) {
