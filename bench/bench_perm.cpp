@@ -99,14 +99,6 @@ void BM_StdShuffle_Fixed16(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_Randperm_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_StdShuffle_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_Randperm_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_StdShuffle_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);
-
-}  // namespace
-
-namespace {
 // The floor of a shuffle of n values: n draws of the call site's uniform alone.
 void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
   const int64_t n = state.range(0);
@@ -123,4 +115,10 @@ void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_Randperm_UniformDrawsAlone)->Arg(1000);
+
+BENCHMARK(BM_Randperm_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_StdShuffle_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_Randperm_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_StdShuffle_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);
+
 }  // namespace

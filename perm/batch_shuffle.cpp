@@ -63,15 +63,6 @@ UniformKind classify(const ArgumentBlock* arguments, const CallContext* context,
   return UniformKind::fixed_chars;
 }
 
-// trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 (NaN gives 0) without
-// branches.
-int32_t offset_below(double u, double range) {
-  double scaled = u * range;
-  scaled = scaled >= 0 ? scaled : 0;
-  const double top = range - 1;
-  return static_cast<int32_t>(scaled < top ? scaled : top);
-}
-
 void swap_numbers(void* a, void* b) {
   double held;
   std::memcpy(&held, b, sizeof held);

@@ -55,14 +55,6 @@ uint32_t call_site_stream(ADDITIONAL_FNCPAR_DATA* site, CallContext* context, Rn
   return 0;
 }
 
-// trunc(u * range) kept within 0 .. range - 1 whatever the engine returns.
-int32_t offset_below(double u, int32_t range) {
-  const double scaled = u * static_cast<double>(range);
-  if (!(scaled >= 0)) return 0;
-  if (scaled >= static_cast<double>(range)) return range - 1;
-  return static_cast<int32_t>(scaled);
-}
-
 // Exchanges value i with a value drawn from i .. n - 1, for i = 0 .. rounds - 1; values start at entry
 // first_index. Stops at the first exchange that fails.
 uint32_t shuffle(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
@@ -70,7 +62,7 @@ uint32_t shuffle(ArgumentBlock* arguments, CallContext* context, LengthUnit unit
   if (shuffle_unfailing(arguments, context, unit, stream, first_index, n, rounds)) return 0;
   for (int32_t i = 0; i < rounds; ++i) {
     const double u = stream->uniform(stream->engine_state);
-    const int32_t j = i + offset_below(u, n - i);
+    const int32_t j = i + offset_below(u, static_cast<double>(n - i));
     const uint32_t status = exchange_values(arguments, context, unit, first_index + i, first_index + j);
     if (status != 0) return status;
   }
