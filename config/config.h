@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "abi/qvalea_abi.h"
 
@@ -14,6 +15,11 @@ struct Keyword {
   int32_t length;
   int32_t value;
 };
+
+constexpr Keyword keyword(const char16_t* text, int32_t value) {
+  return Keyword{text, static_cast<int32_t>(std::u16string_view(text).size()), value};
+}
+inline constexpr Keyword kEndOfKeywords{nullptr, 0, 0};
 
 // Reads a text into buffer (capacity characters including the terminator, at least 2); returns the
 // number of characters read. The buffer is always terminated.

@@ -7,9 +7,25 @@
 #include <type_traits>
 
 #include "abi/qvalea_abi.h"
+#include "config/config.h"
 #include "frame/host_context.h"
 
 namespace qv {
+
+// Values of OSENV.NYX_RNG_SEVERITY: the severity that messages raised below note level take.
+inline constexpr Keyword severity_keywords[] = {
+    keyword(u"ERROR", 4),    keyword(u"ERRORS", 4), keyword(u"WARN", 3),  keyword(u"WARNING", 3),
+    keyword(u"WARNINGS", 3), keyword(u"NOTE", 2),   keyword(u"NOTES", 2), keyword(u"YES", 2),
+    keyword(u"INFO", 1),     keyword(u"ALL", 0),    kEndOfKeywords,
+};
+
+// Values of OSENV.NYX_RNG_MESSAGES: the lowest severity shown.
+inline constexpr Keyword threshold_keywords[] = {
+    keyword(u"NO", 9),    keyword(u"NONE", 9),    keyword(u"ERROR", 4),    keyword(u"ERRORS", 4),
+    keyword(u"WARN", 3),  keyword(u"WARNING", 3), keyword(u"WARNINGS", 3), keyword(u"NOTE", 2),
+    keyword(u"NOTES", 2), keyword(u"YES", 2),     keyword(u"INFO", 1),     keyword(u"ALL", 0),
+    kEndOfKeywords,
+};
 
 // Steps before the report: remaps the severity, applies the threshold and counts the limit. Returns
 // false when the message is to be dropped; severity then holds the severity to report with.

@@ -18,12 +18,22 @@ inline constexpr double kTwoPowMinus64 = 0x1p-64;
 inline constexpr uint64_t kRoundsToTwoPow64 = 0xfffffffffffffc00ULL;
 inline constexpr int kRedrawLimit = 99;
 
+// An unsigned 64-bit word as a double, rounded once to nearest (ties to even), exactly as the language's
+// conversion does. Both 32-bit halves convert exactly and their sum rounds once; this avoids the branch
+// on the top bit that compilers emit for the unsigned conversion on x86-64, which a random word
+// mispredicts half of the time.
+inline double u64_to_double(uint64_t x) {
+  return static_cast<double>(static_cast<uint32_t>(x >> 32)) * 0x1p32 +
+         static_cast<double>(static_cast<uint32_t>(x));
+}
+
 // ---- One 32-bit draw u ------------------------------------------------------------------------------
 
 template <Next32Fn Next>
 double u32_redraw(void* state) {
   uint32_t u = Next(state);
-  for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws) u = Next(state);
+  for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws)
+    u = Next(state);
   return u * kTwoPowMinus32;
 }
 
@@ -53,7 +63,8 @@ double u32_cc(void* state) {
 template <Next64Fn Next>
 double u53_redraw(void* state) {
   uint64_t x = Next(state);
-  for (int draws = 1; x < 2048 && draws < kRedrawLimit; ++draws) x = Next(state);
+  for (int draws = 1; x < 2048 && draws < kRedrawLimit; ++draws)
+    x = Next(state);
   return static_cast<double>(x >> 11) * kTwoPowMinus53;
 }
 
@@ -86,7 +97,7 @@ double u64_redraw(void* state) {
   for (;;) {
     const uint64_t x = Next(state);
     if (x == 0) continue;
-    const double r = static_cast<double>(x) * kTwoPowMinus64;
+    const double r = u64_to_double(x) * kTwoPowMinus64;
     if (r != 1.0) return r;
   }
 }
@@ -95,7 +106,7 @@ template <Next64Fn Next>
 double u64_odd(void* state) {
   uint64_t y = Next(state) | 1;
   if (y > kRoundsToTwoPow64) y <<= 54;
-  return static_cast<double>(y) * kTwoPowMinus64;
+  return u64_to_double(y) * kTwoPowMinus64;
 }
 
 // x + 1 rounded once: only x = 2^64 - 1 needs the 65th bit, and it gives exactly 1.0.
@@ -103,19 +114,19 @@ template <Next64Fn Next>
 double u64_oc(void* state) {
   const uint64_t x = Next(state);
   if (x == UINT64_MAX) return 1.0;
-  return static_cast<double>(x + 1) * kTwoPowMinus64;
+  return u64_to_double(x + 1) * kTwoPowMinus64;
 }
 
 template <Next64Fn Next>
 double u64_co(void* state) {
   uint64_t y = Next(state);
   if (y >= kRoundsToTwoPow64) y <<= 54;
-  return static_cast<double>(y) * kTwoPowMinus64;
+  return u64_to_double(y) * kTwoPowMinus64;
 }
 
 template <Next64Fn Next>
 double u64_cc(void* state) {
-  return static_cast<double>(Next(state)) * kTwoPowMinus64;
+  return u64_to_double(Next(state)) * kTwoPowMinus64;
 }
 
 // Full-precision (0,1) uniform: 53 significant bits at every magnitude down to the subnormals.
@@ -135,7 +146,7 @@ double uniform_full(void* state) {
     w = (w << zeros) | (v >> (64 - zeros));
   }
   w |= 1;  // sticky bit: the conversion never meets a tie
-  return std::ldexp(static_cast<double>(w), exponent);
+  return std::ldexp(u64_to_double(w), exponent);
 }
 
 // ---- Installing a family ---------------------------------------------------------------------------

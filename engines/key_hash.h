@@ -9,7 +9,8 @@ uint32_t fmix32(uint32_t h);
 uint64_t fmix64(uint64_t k);
 // MurmurHash3_x86_32 of length bytes with the given seed.
 uint32_t key_hash32(const void* bytes, int32_t length, uint32_t seed);
-// The 64-bit key hash (see key_hash.cpp for its definition).
-uint64_t key_hash64(const void* bytes, int32_t length, uint64_t seed);
+// The 64-bit key hash: the block loop of MurmurHash3_x64_128 over count 64-bit words (an odd count is
+// completed by the word fmix64(seed)), seed in both lanes, finalised to one word (h1 XOR h2).
+uint64_t key_hash64(const void* words, int32_t count, uint64_t seed);
 
 }  // namespace qv

@@ -9,6 +9,8 @@ namespace qv {
 extern HostContext* host_context;
 
 // The host's message service, or null when there is no host context or no service.
-inline MessageService* host_messages() { return host_context ? host_context->messages : nullptr; }
+inline MessageService* host_messages() {
+  return host_context ? host_context->messages : nullptr;
+}
 
 }  // namespace qv

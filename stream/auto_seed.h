@@ -9,7 +9,9 @@ namespace qv {
 uint64_t auto_seed64();
 uint32_t auto_seed32();
 // 0 for the missing value or x <= 0; x itself when it is a whole number within limit; otherwise a
-// whole number between 1 and limit - 1 taken from the mantissa bits of x.
+// whole number between 1 and limit - 1 taken from the mantissa bits of x. A NaN (other than the missing
+// value) comes back as NaN and +infinity as +infinity (after the range report 0x8c7fe819): neither names
+// a seed, and callers must not convert them to an integer.
 double map_seed(double x, uint64_t limit);
 
 }  // namespace qv

@@ -1,0 +1,106 @@
+// The Mersenne Twister engines through the stream's stored uniform pointer, next to the standard
+// library's twisters converted the same way: one draw per iteration, and fills of 10^6 draws.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engines/conversions.h"
+#include "engines/rng_method.h"
+
+namespace {
+
+constexpr int64_t kFillCount = 1'000'000;
+
+struct Engine {
+  explicit Engine(qv::RegisterFn registration) {
+    registration(&method, 0);
+    method.seed32(state, 5489);
+    uniform = method.uniform;
+  }
+  qv::RngMethod method{};
+  qv::UniformFn uniform = nullptr;
+  alignas(16) unsigned char state[2512] = {};
+};
+
+// The standard twisters with the conversions the engines use: u * 2^-32, and the u64_redraw rule.
+double std_uniform32(std::mt19937& twister) {
+  return twister() * 0x1p-32;
+}
+
+double std_uniform64(std::mt19937_64& twister) {
+  for (;;) {
+    const uint64_t x = twister();
+    if (x == 0) continue;
+    const double r = static_cast<double>(x) * 0x1p-64;
+    if (r != 1.0) return r;
+  }
+}
+
+// The same rule with the branch-free unsigned conversion the engines use, so that the comparison is of
+// the twisters alone.
+double std_uniform64_branch_free(std::mt19937_64& twister) {
+  for (;;) {
+    const uint64_t x = twister();
+    if (x == 0) continue;
+    const double r = qv::u64_to_double(x) * 0x1p-64;
+    if (r != 1.0) return r;
+  }
+}
+
+void BM_EngineUniform(benchmark::State& bench, qv::RegisterFn registration) {
+  Engine engine(registration);
+  for (auto _ : bench)
+    benchmark::DoNotOptimize(engine.uniform(engine.state));
+  bench.SetItemsProcessed(bench.iterations());
+}
+
+template <class Twister, double (*Convert)(Twister&)>
+void BM_StdUniform(benchmark::State& bench) {
+  Twister twister(5489);
+  for (auto _ : bench)
+    benchmark::DoNotOptimize(Convert(twister));
+  bench.SetItemsProcessed(bench.iterations());
+}
+
+void BM_EngineFill(benchmark::State& bench, qv::RegisterFn registration) {
+  Engine engine(registration);
+  std::vector<double> buffer(kFillCount);
+  for (auto _ : bench) {
+    for (double& value : buffer)
+      value = engine.uniform(engine.state);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  bench.SetItemsProcessed(bench.iterations() * kFillCount);
+}
+
+template <class Twister, double (*Convert)(Twister&)>
+void BM_StdFill(benchmark::State& bench) {
+  Twister twister(5489);
+  std::vector<double> buffer(kFillCount);
+  for (auto _ : bench) {
+    for (double& value : buffer)
+      value = Convert(twister);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  bench.SetItemsProcessed(bench.iterations() * kFillCount);
+}
+
+BENCHMARK_CAPTURE(BM_EngineUniform, MT32, qv::register_mt32);
+BENCHMARK_CAPTURE(BM_EngineUniform, MTHYBRID, qv::register_mthybrid);
+BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937, std_uniform32);
+BENCHMARK_CAPTURE(BM_EngineUniform, MT64, qv::register_mt64);
+BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937_64, std_uniform64);
+BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937_64, std_uniform64_branch_free);
+
+BENCHMARK_CAPTURE(BM_EngineFill, MT32, qv::register_mt32);
+BENCHMARK_CAPTURE(BM_EngineFill, MTHYBRID, qv::register_mthybrid);
+BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937, std_uniform32);
+BENCHMARK_CAPTURE(BM_EngineFill, MT64, qv::register_mt64);
+BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937_64, std_uniform64);
+BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937_64, std_uniform64_branch_free);
+
+}  // namespace

@@ -1,0 +1,121 @@
+// What every qvrand command shares: the command table, option parsing, and a session that sets up the
+// reference host and loads the module.
+//
+// A command lives in its own cli/cmd_<name>.cpp and joins the table with one line:
+//   QVRAND_COMMAND(draw, 30, "draw variates from a stream", kDrawUsage, kDrawOptions, run_draw);
+// where run_draw is `int run_draw(const qvcli::CommandLine& line)` returning the exit status.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/reference_host.h"
+
+namespace qvcli {
+
+// Exit statuses of qvrand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the work could not be done
+inline constexpr int kExitUsage = 2;    // the command line was wrong
+
+// An option of a command, written --name VALUE or --name=VALUE, or --name alone when it takes no
+// value (value_name null). Every option may be given more than once; value() takes the last.
+struct OptionSpec {
+  const char* name;
+  const char* value_name;  // e.g. "PATH"; null for a flag
+  const char* help;        // one line, shown in the command's usage
+};
+
+class CommandLine;
+using CommandRun = int (*)(const CommandLine& line);
+
+struct Command {
+  const char* name;
+  int order;                            // place in the command list of --help
+  const char* summary;                  // one line
+  const char* usage;                    // the synopsis and description after "usage: qvrand "
+  std::span<const OptionSpec> options;  // the command's own options; the common ones are added
+  CommandRun run;
+};
+
+// The command table, filled by QVRAND_COMMAND before main runs, sorted by order.
+std::vector<const Command*> commands();
+const Command* find_command(std::string_view name);
+bool register_command(const Command* command);
+
+#define QVRAND_COMMAND(name, order, summary, usage, options, run)                                  \
+  static const ::qvcli::Command qvrand_command_##name{#name, order, summary, usage, options, run}; \
+  [[maybe_unused]] static const bool qvrand_registered_##name =                                    \
+      ::qvcli::register_command(&qvrand_command_##name)
+
+// Options every command takes.
+inline constexpr OptionSpec kCommonOptions[] = {
+    {"module", "PATH", "load the module from PATH (default: the one next to qvrand)"},
+    {"set", "KEY=VALUE", "store VALUE under KEY: a number as a double, anything else as text"},
+    {"set-text", "KEY=VALUE", "store VALUE under KEY as text"},
+    {"help", nullptr, "show this command's usage"},
+};
+
+// One command's arguments after parsing.
+class CommandLine {
+ public:
+  // Parses args (the words after the command name) against the command's options and the common
+  // ones. On failure returns nothing and sets *error.
+  static std::optional<CommandLine> parse(const Command& command, std::span<const std::string> args,
+                                          std::string* error);
+
+  const Command& command() const { return *command_; }
+  bool has(std::string_view name) const;
+  std::optional<std::string> value(std::string_view name) const;  // the last one given
+  std::vector<std::string> values(std::string_view name) const;   // all, in order
+  const std::vector<std::string>& positional() const { return positional_; }
+  bool help() const { return has("help"); }
+
+  std::string module_path() const;  // --module, else the module next to the program
+  // Puts every --set and --set-text into the host's store; false (and *error) for a malformed one.
+  bool apply_settings(qvhost::ReferenceHost& host, std::string* error) const;
+
+ private:
+  const Command* command_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> options_;
+  std::vector<std::string> positional_;
+};
+
+// Number parsing for option values: the whole text must be the number.
+std::optional<double> parse_double(std::string_view text);
+std::optional<int64_t> parse_integer(std::string_view text);
+
+// A setting KEY=VALUE: the key, and the value as a double when it reads as a finite number (unless
+// as_text), otherwise as text.
+std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
+                                                                           bool as_text);
+
+// The host a command works with: messages on stderr, the settings applied, the module loaded.
+class Session {
+ public:
+  Session() : host_(&sink_) {}
+  // Applies the settings and loads the module; on failure prints "qvrand: <error>" to stderr.
+  bool open(const CommandLine& line);
+
+  qvhost::ReferenceHost& host() { return host_; }
+  qvhost::ModuleLoader& loader() { return loader_; }
+
+ private:
+  qvhost::StderrSink sink_;
+  qvhost::ReferenceHost host_;
+  qvhost::ModuleLoader loader_;
+};
+
+// Prints the usage of one command, or of qvrand as a whole, to the stream (stdout or stderr).
+void print_command_usage(const Command& command, std::FILE* to);
+void print_usage(std::FILE* to);
+
+// "qvrand: <message>" on stderr.
+void print_error(std::string_view message);
+
+}  // namespace qvcli

@@ -1,0 +1,216 @@
+// MT64: the 64-bit Mersenne Twister (MT19937-64), one 64-bit output per step, with every 64-bit
+// conversion and the byte-string seeding shared with the 32-bit engines.
+#include <cmath>
+#include <cstring>
+
+#include "engines/conversions.h"
+#include "engines/key_hash.h"
+#include "engines/mersenne_twister.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+namespace {
+
+constexpr int32_t kWords = 312;
+constexpr int32_t kShift = 156;             // the recurrence's middle distance
+constexpr int32_t kWrap = kWords - kShift;  // 156: from here the middle word has wrapped around
+constexpr uint64_t kUpper = 0xffffffff80000000ULL;
+constexpr uint64_t kLower = 0x000000007fffffffULL;
+constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ULL;
+constexpr uint64_t kInitMultiplier = 6364136223846793005ULL;
+constexpr uint64_t kKeyTag = 15;
+constexpr uint64_t kKeyOffsetTag = 255;
+constexpr double kTwoPow63 = 0x1p63;
+constexpr double kTwoPow64 = 0x1p64;
+
+struct Mt64State {
+  uint64_t mt[kWords];
+  int32_t index;  // next word to temper; kWords or more: regenerate first
+};
+static_assert(sizeof(Mt64State) == 2504);
+static_assert(sizeof(Mt64State::mt) == kMtStateBytes);
+
+Mt64State& as_state(void* state) {
+  return *static_cast<Mt64State*>(state);
+}
+
+// ---- Regeneration ----------------------------------------------------------------------------------
+
+// Two words at a time in 128-bit vectors; as in the 32-bit engine the blocks give exactly the
+// sequential order (each word reads its successor before the block writes it; the middle words are 156
+// positions away).
+using Words2 = uint64_t __attribute__((vector_size(16)));
+
+Words2 load2(const uint64_t* p) {
+  Words2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store2(uint64_t* p, Words2 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+uint64_t twist(uint64_t current, uint64_t next, uint64_t middle) {
+  const uint64_t y = (current & kUpper) | (next & kLower);
+  return middle ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
+}
+
+Words2 twist2(Words2 current, Words2 next, Words2 middle) {
+  const Words2 y = (current & kUpper) | (next & kLower);
+  const Words2 odd = -(y & 1);  // all ones where y is odd
+  return middle ^ (y >> 1) ^ (odd & kMatrix);
+}
+
+__attribute__((noinline)) void regenerate(Mt64State& s) {
+  uint64_t* mt = s.mt;
+  Words2 any_bits{0, 0};
+  int32_t k = 0;
+  for (; k < kWrap; k += 2) {
+    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k + kShift));
+    store2(mt + k, fresh);
+    any_bits |= fresh;
+  }
+  for (; k + 2 <= kWords - 1; k += 2) {
+    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k - kWrap));
+    store2(mt + k, fresh);
+    any_bits |= fresh;
+  }
+  mt[kWords - 2] = twist(mt[kWords - 2], mt[kWords - 1], mt[kWords - 2 - kWrap]);
+  mt[kWords - 1] = twist(mt[kWords - 1], mt[0], mt[kShift - 1]);
+  // A state whose recurrence bits are all zero would give zeros for ever, and u64_redraw would never
+  // return: it shows as a regeneration of nothing but zeros, and the top bit of word 0 is then set.
+  if ((any_bits[0] | any_bits[1] | mt[kWords - 2] | mt[kWords - 1]) == 0) mt[0] = uint64_t{1} << 63;
+  s.index = 0;
+}
+static_assert(kWrap % 2 == 0 && (kWords - 1 - kWrap) % 2 == 1, "vector blocks and the two scalar tails");
+
+// ---- Draws -----------------------------------------------------------------------------------------
+
+uint64_t temper(uint64_t y) {
+  y ^= (y >> 29) & 0x5555555555555555ULL;
+  y ^= (y << 17) & 0x71d67fffeda60000ULL;
+  y ^= (y << 37) & 0xfff7eee000000000ULL;
+  y ^= y >> 43;
+  return y;
+}
+
+// An index outside 0..311 (negative included) counts as used up. Always inlined into the conversions,
+// also in builds that inline less (-O2).
+[[gnu::always_inline]] inline uint64_t mt64_next64(void* state) {
+  Mt64State& s = as_state(state);
+  if (static_cast<uint32_t>(s.index) >= static_cast<uint32_t>(kWords)) regenerate(s);
+  return temper(s.mt[s.index++]);
+}
+
+uint32_t mt64_next32(void* state) {
+  return static_cast<uint32_t>(mt64_next64(state) >> 32);
+}
+
+// ---- Seeding ---------------------------------------------------------------------------------------
+
+void init_64(Mt64State& s, uint64_t seed) {
+  s.mt[0] = seed;
+  for (int32_t i = 1; i < kWords; ++i) {
+    s.mt[i] = kInitMultiplier * (s.mt[i - 1] ^ (s.mt[i - 1] >> 62)) + static_cast<uint64_t>(i);
+  }
+  s.index = kWords;
+}
+
+int32_t seed32(void* state, uint32_t value) {
+  init_64(as_state(state), value != 0 ? value : auto_seed64());
+  return 1;
+}
+
+int32_t seed64(void* state, uint64_t value) {
+  init_64(as_state(state), value != 0 ? value : auto_seed64());
+  return 2;
+}
+
+void seed_state(void* state, uint64_t seed) {
+  init_64(as_state(state), seed);
+}
+
+// ---- Keys ------------------------------------------------------------------------------------------
+
+// Replaces every word by the hash of the block (index, tag, key) seeded with the word itself.
+void hash_into_state(void* state, uint64_t tag, uint64_t key) {
+  Mt64State& s = as_state(state);
+  uint64_t block[3] = {0, tag, key};
+  for (int32_t i = 0; i < kWords; ++i) {
+    block[0] = static_cast<uint64_t>(i);
+    s.mt[i] = key_hash64(block, 3, s.mt[i]);
+  }
+}
+
+bool is_missing_value(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits >> 48) == 0xffff;
+}
+
+// The 64-bit integer of a whole double in (-2^64, 2^64): from 2^63 up as unsigned, negative values as
+// two's complement modulo 2^64 (below -2^63 the sum with 2^64 is exact).
+uint64_t whole_to_word(double whole) {
+  if (whole >= kTwoPow63) return static_cast<uint64_t>(whole - kTwoPow63) + (uint64_t{1} << 63);
+  if (whole >= -kTwoPow63) return static_cast<uint64_t>(static_cast<int64_t>(whole));
+  return static_cast<uint64_t>(whole + kTwoPow64);
+}
+
+int32_t key32(void* state, uint32_t value) {
+  if (value == 0) return 0;
+  hash_into_state(state, kKeyTag, value);
+  return 1;
+}
+
+int32_t key64(void* state, uint64_t value) {
+  if (value == 0) return 0;
+  hash_into_state(state, kKeyTag, value);
+  return 2;
+}
+
+// A NaN or infinite key has no integer part: nothing is applied.
+int32_t key_double(void* state, double value) {
+  if (is_missing_value(value) || value == 0) return 0;
+  const double reduced = std::trunc(std::fmod(value, kTwoPow64));
+  if (std::isnan(reduced)) return 0;
+  const uint64_t key = whole_to_word(reduced);
+  if (key == 0) return 1;
+  hash_into_state(state, kKeyTag, key);
+  return 1;
+}
+
+int32_t key_offset32(void* state, uint32_t value) {
+  if (value == 0) return 1;
+  hash_into_state(state, kKeyOffsetTag, value);
+  return 1;
+}
+
+int32_t key_offset64(void* state, uint64_t value) {
+  if (value == 0) return 2;
+  hash_into_state(state, kKeyOffsetTag, value);
+  return 2;
+}
+
+}  // namespace
+
+void register_mt64(RngMethod* method, uint64_t) {
+  begin_registration(method, registration::kMt64);
+  install_describe_and_dumps<registration::kMt64>(method);
+  method->seed_bytes = mt_seed_bytes;
+  method->seed32 = seed32;
+  method->seed64 = seed64;
+  method->seed_double = seed_double<registration::kMt64, seed_state>;
+  method->key32 = key32;
+  method->key64 = key64;
+  method->key_double = key_double;
+  method->key_offset32 = key_offset32;
+  method->key_offset64 = key_offset64;
+  method->next32 = mt64_next32;
+  method->next64 = mt64_next64;
+  install_conversions64<mt64_next64>(method);
+}
+
+}  // namespace qv

@@ -1,0 +1,148 @@
+// Automatic seeds and the mapping of a seed given as a double. An automatic seed is the forced seed of
+// qvbug.RNGSEED when one is set, else a hardware value, else a mixture of the clock with host and task
+// words. The clock is read through the host; every loop here is bounded.
+#include "stream/auto_seed.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "abi/qvalea_abi.h"
+#include "config/config.h"
+#include "config/messages.h"
+#include "engines/hardware.h"
+#include "engines/key_hash.h"
+#include "frame/host_context.h"
+
+namespace qv {
+namespace {
+
+constexpr char16_t kForcedSeedKey[] = u"qvbug.RNGSEED";
+constexpr int32_t kForcedSeedKeyLength = 13;
+constexpr uint32_t kSeedMappingOutOfRange = 0x8c7fe819;
+constexpr int64_t kClockSpinReadings = 10'000'000;
+constexpr double kTwoPow63 = 0x1p63;
+constexpr double kTwoPow64 = 0x1p64;
+// 1 + 2^-50 (bit pattern 0x3FF0000000000004).
+constexpr double kClockRatioFactor = 0x1.0000000000004p0;
+
+bool is_missing_value(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits >> 48) == 0xffff;
+}
+
+// Truncation toward zero to a signed 64-bit integer; NaN and values outside the range give
+// 0x8000000000000000, the result of the processor's own conversion.
+int64_t truncate_to_int64(double v) {
+  if (!(v >= -kTwoPow63 && v < kTwoPow63)) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
+
+// As truncate_to_int64, but values from 2^63 up are taken as unsigned (2^64 and above give 0).
+uint64_t truncate_to_uint64(double v) {
+  if (v >= kTwoPow63) return static_cast<uint64_t>(truncate_to_int64(v - kTwoPow63)) + (uint64_t{1} << 63);
+  return static_cast<uint64_t>(truncate_to_int64(v));
+}
+
+double forced_seed() {
+  return config_get_double(kForcedSeedKey, kForcedSeedKeyLength, 0.0);
+}
+
+double read_clock() {
+  HostContext* context = host_context;
+  double reading[2] = {0.0, 0.0};
+  if (context != nullptr && context->system_info != nullptr) {
+    context->system_info(context, 16, reading, QV_SYSINFO_CLOCK);
+  }
+  return reading[0] - reading[1];
+}
+
+struct ClockTick {
+  double first;  // t0
+  double last;   // t, the first reading that differs from t0
+};
+
+// Waits for the clock's next tick, so that the last reading lies at the start of a tick. A clock that
+// never ticks ends the wait after kClockSpinReadings readings.
+ClockTick spin_to_next_tick() {
+  ClockTick tick{read_clock(), 0.0};
+  tick.last = tick.first;
+  HostContext* context = host_context;
+  if (context == nullptr || context->system_info == nullptr) return tick;
+  for (int64_t reading = 0; reading < kClockSpinReadings; ++reading) {
+    tick.last = read_clock();
+    if (tick.last != tick.first) break;  // a NaN reading ends the wait too
+  }
+  return tick;
+}
+
+uint64_t host_word() {
+  HostContext* context = host_context;
+  HostInformation information{};
+  if (context != nullptr && context->system_info != nullptr) {
+    context->system_info(context, 8, &information, QV_SYSINFO_HOST);
+  }
+  return information.host_word;
+}
+
+uint64_t task_word() {
+  HostContext* context = host_context;
+  if (context == nullptr || context->current_task == nullptr) return 0;
+  const TaskRecord* task = context->current_task(context);
+  return task != nullptr ? task->task_word : 0;
+}
+
+uint64_t clock_seed64() {
+  const ClockTick tick = spin_to_next_tick();
+  const uint64_t w = host_word();
+  const uint64_t k = task_word();
+  const uint64_t n = truncate_to_uint64(1000000000.0 * tick.last);
+  return fmix64(n + w + 2 * k + 1);
+}
+
+uint32_t clock_seed32() {
+  const ClockTick tick = spin_to_next_tick();
+  const double t0 = tick.first;
+  const double t = tick.last;
+  const double elapsed = t - t0;
+  const double x = elapsed != 0.0 || std::isnan(elapsed) ? t * kClockRatioFactor / elapsed : t;
+  // fmod of an infinite or NaN x is NaN, which no integer holds: it counts as 0.
+  const double reduced = std::fmod(x, 4294967296.0);
+  const uint32_t a = std::isnan(reduced) ? 0 : static_cast<uint32_t>(static_cast<int64_t>(reduced));
+  return a != 0 ? a : 1;
+}
+
+}  // namespace
+
+uint64_t auto_seed64() {
+  const uint64_t forced = truncate_to_uint64(forced_seed());
+  if (forced != 0) return forced;
+  uint64_t x = 0;
+  if (hw_available() == 1) x = hw_draw64();
+  if (x == 0) x = clock_seed64();
+  return x <= 2048 ? x : x >> 11;
+}
+
+uint32_t auto_seed32() {
+  const auto forced = static_cast<uint32_t>(truncate_to_int64(forced_seed()));
+  if (forced != 0) return forced;
+  uint32_t a = 0;
+  if (hw_available() == 1) a = hw_draw32();
+  if (a == 0) a = clock_seed32();
+  a &= 0x7fffffff;
+  return a == 0x7fffffff ? 1 : a;
+}
+
+double map_seed(double x, uint64_t limit) {
+  if (is_missing_value(x) || x <= 0) return 0;
+  if (x < kTwoPow64 && x == std::floor(x) && static_cast<uint64_t>(x) <= limit) return x;
+  int exponent = 0;
+  const double m = std::frexp(x, &exponent);
+  const uint64_t c = limit < (uint64_t{1} << 53) ? limit : (uint64_t{1} << 53);
+  const double cd = static_cast<double>(c);
+  const double y = std::floor((m - 0.5) * 2 * (cd - 2) + 1);
+  if (y < 1 || y > cd) rng_message(4, kSeedMappingOutOfRange, x, c, y);
+  return y;
+}
+
+}  // namespace qv
