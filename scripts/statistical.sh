@@ -20,7 +20,7 @@ failed=0
 for method in "${methods[@]}"; do
   for test in "${tests[@]}"; do
     line=$("$qvrand" raw --method "$method" --seed 20261222 2>/dev/null |
-           dieharder -g 200 -d "$test" -S 1 -D test_name -D ntup -D pvalues -D assessment 2>/dev/null |
+           dieharder -g 200 -d "$test" -S 1 2>/dev/null |
            grep -E 'PASSED|WEAK|FAILED' | awk -v m="$method" '{ printf "%-9s %s\n", m, $0 }')
     echo "$line"
     grep -q FAILED <<<"$line" && failed=$((failed + 1))
