@@ -29,8 +29,9 @@ bool looks_like_number(std::string_view word) {
 
 void print_options(std::span<const OptionSpec> options, std::FILE* to) {
   for (const OptionSpec& option : options) {
+    const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
     const std::string label =
-        std::string("--") + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
+        dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
     std::fprintf(to, "  %-22s %s\n", label.c_str(), option.help);
   }
 }
@@ -62,7 +63,10 @@ std::optional<CommandLine> CommandLine::parse(const Command& command, std::span<
   line.command_ = &command;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
+    // A one-letter option may also be written with a single dash: -n COUNT.
+    const bool short_form = args[i].size() == 2 && args[i][0] == '-' && args[i][1] != '-' &&
+                            find_option(command, args[i].substr(1)) != nullptr;
+    const std::string word = short_form ? "-" + args[i] : args[i];
     if (options_ended || word.empty() || word[0] != '-' || word == "-" || looks_like_number(word)) {
       line.positional_.push_back(word);
       continue;

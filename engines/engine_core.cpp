@@ -90,7 +90,8 @@ template <class Word>
 void dump_words(const Word* words, int32_t count, int32_t limit, const char16_t* const (&rows)[4]) {
   MessageService* messages = host_messages();
   if (messages == nullptr) return;
-  const int32_t n = words == nullptr ? 0 : (count < limit ? count : limit);
+  // 64-bit, so that n - 3 cannot overflow for the most negative count.
+  const int64_t n = words == nullptr ? 0 : (count < limit ? count : limit);
   int32_t i = 0;
   for (; i < n - 3; i += 4)
     print_row(messages, rows, words, i, 4);

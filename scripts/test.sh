@@ -9,3 +9,4 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset"
 done
+bash scripts/check-package.sh

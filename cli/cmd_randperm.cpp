@@ -1,0 +1,269 @@
+// qvrand randperm / randperk: calls RANDPERM or RANDPERK through the loaded module at one call site,
+// with a real argument block, call context (with a lock) and call-site data kept across calls, and
+// prints the values after each call.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "abi/qvalea_abi.h"
+#include "cli/cli_common.h"
+#include "cli/cmd_support.h"
+#include "host/reference_host.h"
+
+namespace {
+
+struct PermOptions {
+  bool k_permutation = false;
+  bool bytes = false;
+  bool varying = false;
+  int64_t calls = 1;
+  uint32_t key_offset = 0;
+  std::vector<std::string> values;
+  double k = 0;
+};
+
+// The values of one call site, laid out as the host lays out an argument block.
+class CallSite {
+ public:
+  CallSite(qvhost::ReferenceHost& host, const PermOptions& options)
+      : unit_bytes_(options.bytes ? 1 : 2),
+        varying_(options.varying),
+        value_pool_(host.create_pool(u"qvrand values")) {
+    numeric_ = true;
+    for (const std::string& value : options.values)
+      numeric_ = numeric_ && qvcli::parse_double(value).has_value();
+    site_.key_offset = options.key_offset;
+    if (options.k_permutation) {
+      numbers_.push_back(options.k);
+      add_entry(QV_ARG_NUMERIC, &numbers_.back());
+    }
+    if (numeric_) {
+      for (const std::string& value : options.values)
+        add_number(value);
+    } else {
+      add_characters(options.values);
+    }
+    first_value_ = options.k_permutation ? 1 : 0;
+    build_block();
+  }
+  ~CallSite() {
+    if (value_pool_ != nullptr) value_pool_->destroy(value_pool_);
+  }
+  CallSite(const CallSite&) = delete;
+  CallSite& operator=(const CallSite&) = delete;
+
+  bool numeric() const { return numeric_; }
+  ArgumentBlock* block() { return reinterpret_cast<ArgumentBlock*>(raw_.data()); }
+
+  // The values after a call, separated by single spaces.
+  std::string line() {
+    std::string out;
+    for (int32_t i = first_value_; i < block()->count; ++i) {
+      if (i > first_value_) out += ' ';
+      out += value_text(block()->entries[i]);
+    }
+    return out;
+  }
+
+ private:
+  void add_entry(uint8_t type, void* value) {
+    ArgumentEntry entry{};
+    entry.type = type;
+    entry.value = value;
+    entries_.push_back(entry);
+  }
+  void add_number(const std::string& text) {
+    numbers_.push_back(qvcli::parse_double(text).value_or(0));
+    add_entry(QV_ARG_NUMERIC, &numbers_.back());
+  }
+
+  // The characters of a value in the routine's unit: UTF-16 units, or the UTF-8 bytes.
+  std::string encode(const std::string& text) const {
+    if (unit_bytes_ == 1) return text;
+    const std::u16string wide = qvhost::utf16(text);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  }
+  std::string decode(const void* chars, uint64_t length) const {
+    if (length == 0 || chars == nullptr) return "";
+    if (unit_bytes_ == 1) return std::string(static_cast<const char*>(chars), length);
+    return qvhost::utf8(std::u16string_view(static_cast<const char16_t*>(chars), length));
+  }
+
+  void add_characters(const std::vector<std::string>& texts) {
+    std::vector<std::string> encoded;
+    uint64_t longest = 0;
+    for (const std::string& text : texts) {
+      encoded.push_back(encode(text));
+      if (encoded.back().size() > longest) longest = encoded.back().size();
+    }
+    for (std::string& chars : encoded) {
+      CharValue& value = char_values_.emplace_back();
+      value.kind = 1;
+      value.greatest_bytes = longest;
+      if (varying_) {
+        value.pool = value_pool_;
+        value.length = chars.size() / unit_bytes_;
+        value.allocated = value.length;
+        if (!chars.empty()) {
+          value.chars = value_pool_->allocate(value_pool_, chars.size(), 0);
+          std::memcpy(value.chars, chars.data(), chars.size());
+        }
+        add_entry(QV_ARG_VARYING_CHAR, &value);
+      } else {
+        // Fixed-length values are padded with blanks to the longest.
+        std::string& stored =
+            fixed_chars_.emplace_back(encode(std::string((longest - chars.size()) / unit_bytes_, ' ')));
+        stored.insert(0, chars);
+        value.length = stored.size() / unit_bytes_;
+        value.allocated = value.length;
+        value.chars = stored.data();
+        add_entry(QV_ARG_FIXED_CHAR, &value);
+      }
+    }
+  }
+
+  void build_block() {
+    raw_.assign((sizeof(ArgumentBlock) + sizeof(ArgumentEntry) * entries_.size() + 7) / 8, 0);
+    ArgumentBlock* arguments = block();
+    arguments->reb = &site_;
+    arguments->count = static_cast<int32_t>(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+      arguments->entries[i] = entries_[i];
+  }
+
+  std::string value_text(const ArgumentEntry& entry) const {
+    if ((entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR ||
+        (entry.type & QV_ARG_TYPE_MASK) == QV_ARG_VARYING_CHAR) {
+      const auto* value = static_cast<const CharValue*>(entry.value);
+      std::string text = decode(value->chars, value->length);
+      if ((entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR) {
+        while (!text.empty() && text.back() == ' ')
+          text.pop_back();
+      }
+      return text;
+    }
+    return qvcmd::shortest_double(*static_cast<const double*>(entry.value));
+  }
+
+  int32_t unit_bytes_;
+  bool varying_;
+  bool numeric_ = true;
+  int32_t first_value_ = 0;
+  Pool* value_pool_;
+  ADDITIONAL_FNCPAR_DATA site_{};
+  std::deque<double> numbers_;
+  std::deque<CharValue> char_values_;
+  std::deque<std::string> fixed_chars_;
+  std::vector<ArgumentEntry> entries_;
+  std::vector<uint64_t> raw_;
+};
+
+constexpr qvcli::OptionSpec kPermOptions[] = {
+    {"seed", "N", "store N in qvbug.RNGSEED (forces every automatic seed)"},
+    {"method", "NAME", "store NAME in OSENV.NYX_RNG_METHOD"},
+    {"calls", "C", "C calls at the same call site (one stream, continuing), one output line per call"},
+    {"bytes", nullptr, "the \"#\" routine: character lengths in bytes"},
+    {"varying", nullptr, "varying-length character values"},
+    {"key-offset", "N", "the call site's 32-bit word that becomes the stream's key offset (default 0)"},
+};
+
+constexpr const char* kRandpermUsage =
+    "randperm [OPTIONS] VALUE...\n\n"
+    "Calls RANDPERM through the loaded module at one call site and prints the values after the call on\n"
+    "one line. If every VALUE is a number they are numeric arguments; otherwise fixed-length character\n"
+    "arguments padded with blanks to the longest (--varying: varying-length ones). Exit 0 when every\n"
+    "call returned 0; otherwise the routine's status in hex on stderr and exit 1.";
+
+constexpr const char* kRandperkUsage =
+    "randperk [OPTIONS] K VALUE...\n\n"
+    "Calls RANDPERK with K as its first, numeric argument: a random K-permutation of the values goes\n"
+    "into their first K positions. Output and exit status as for randperm.";
+
+// Reads the command line into options, storing --seed and --method in the host's store.
+bool read_options(const qvcli::CommandLine& line, bool k_permutation, qvhost::ReferenceHost& host,
+                  PermOptions& options) {
+  options.k_permutation = k_permutation;
+  options.bytes = line.has("bytes");
+  options.varying = line.has("varying");
+  if (auto seed = line.value("seed")) {
+    const std::optional<double> number = qvcli::parse_double(*seed);
+    if (!number) return qvcli::print_error("--seed needs a number, not '" + *seed + "'"), false;
+    host.set_double(u"qvbug.RNGSEED", *number);
+  }
+  if (auto method = line.value("method")) host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
+  if (auto calls = line.value("calls")) {
+    const std::optional<int64_t> count = qvcli::parse_integer(*calls);
+    if (!count || *count < 1) return qvcli::print_error("--calls needs a whole number of at least 1"), false;
+    options.calls = *count;
+  }
+  if (auto offset = line.value("key-offset")) {
+    const std::optional<int64_t> word = qvcli::parse_integer(*offset);
+    if (!word || *word < 0 || *word > 0xffffffffLL)
+      return qvcli::print_error("--key-offset needs a 32-bit unsigned number, not '" + *offset + "'"), false;
+    options.key_offset = static_cast<uint32_t>(*word);
+  }
+  std::vector<std::string> values = line.positional();
+  if (k_permutation) {
+    const std::optional<double> k = values.empty() ? std::nullopt : qvcli::parse_double(values.front());
+    if (!k) return qvcli::print_error("randperk needs K, a number, before the values"), false;
+    options.k = *k;
+    values.erase(values.begin());
+  }
+  if (values.empty()) return qvcli::print_error("no values to permute"), false;
+  options.values = std::move(values);
+  return true;
+}
+
+int run_permutation(const qvcli::CommandLine& line, bool k_permutation) {
+  qvcli::Session session;
+  PermOptions options;
+  if (!read_options(line, k_permutation, session.host(), options)) {
+    qvcli::print_command_usage(line.command(), stderr);
+    return qvcli::kExitUsage;
+  }
+  if (!session.open(line)) return qvcli::kExitFailure;
+  CallSite site(session.host(), options);
+  std::u16string name = k_permutation ? u"RANDPERK" : u"RANDPERM";
+  if (!site.numeric()) name += u"$";
+  if (options.bytes) name += u"#";
+  const RoutineEntry routine = session.loader().find_routine(name);
+  if (routine == nullptr) {
+    qvcli::print_error("the module has no routine " + qvhost::utf8(name));
+    return qvcli::kExitFailure;
+  }
+  CallContext* context = session.host().new_call_context(true);
+  for (int64_t call = 0; call < options.calls; ++call) {
+    double result = 0;
+    const uint32_t status = routine(site.block(), &result, context);
+    std::printf("%s\n", site.line().c_str());
+    if (status != 0) {
+      std::fflush(stdout);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%x", status);
+      qvcli::print_error(qvhost::utf8(name) + " returned " + hex);
+      return qvcli::kExitFailure;
+    }
+  }
+  return qvcli::kExitOk;
+}
+
+int run_randperm(const qvcli::CommandLine& line) {
+  return run_permutation(line, false);
+}
+int run_randperk(const qvcli::CommandLine& line) {
+  return run_permutation(line, true);
+}
+
+}  // namespace
+
+QVRAND_COMMAND(randperm, 10, "permute values at random through RANDPERM", kRandpermUsage, kPermOptions,
+               run_randperm);
+QVRAND_COMMAND(randperk, 11, "put a random k-permutation first through RANDPERK", kRandperkUsage,
+               kPermOptions, run_randperk);

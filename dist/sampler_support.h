@@ -1,0 +1,52 @@
+// What every sampler shares: the one way to draw, the missing value, and the scalar and array forms
+// built around a sampling routine.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "stream/rng_stream.h"
+
+namespace qv {
+
+// One uniform in (0, 1) from the stream's engine: the only source of randomness of a sampler.
+inline double draw_uniform(RngStream* stream) {
+  return stream->uniform(stream->engine_state);
+}
+
+inline double missing_value() {
+  return std::bit_cast<double>(kMissingValueBits);
+}
+inline bool is_missing(double value) {
+  return std::bit_cast<uint64_t>(value) == kMissingValueBits;
+}
+
+// The cache keys' reset value, -pi.
+inline double cache_reset_value() {
+  return std::bit_cast<double>(kCacheResetBits);
+}
+
+inline constexpr double kTwoPi = 6.283185307179586;
+
+// Scalar form: the hook, then one variate.
+template <auto Sample, typename... Params>
+double scalar_form(RngStream* stream, Params... params) {
+  stream_check(stream, 1);
+  return Sample(stream, params...);
+}
+
+// Array form: fill_count variates into fill_array, the hook before each. Returns 1 when there is
+// nothing to fill, else 0.
+template <auto Sample, typename... Params>
+int32_t array_form(RngStream* stream, Params... params) {
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  for (int64_t i = 0; i < stream->fill_count; ++i) {
+    stream_check(stream, 1);
+    stream->fill_array[i] = Sample(stream, params...);
+  }
+  return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+// Inner parts of the permutation routines: the argument check with its message gate, the message
+// routines and the exchange of two values.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "abi/qvalea_abi.h"
+#include "config/messages.h"
+
+namespace qv {
+
+inline constexpr uint32_t kPermLimitNotice = 0x8c7febe9u;
+inline constexpr uint32_t kPermArgumentUnusable = 0x8c7fec07u;
+inline constexpr uint32_t kPermFirstNotPermutable = 0x8c7fec08u;
+inline constexpr uint32_t kPermTypeDiffers = 0x8c7fec09u;
+inline constexpr uint32_t kPermLengthDiffers = 0x8c7fec0au;
+inline constexpr uint32_t kPermKindDiffers = 0x8c7fec0bu;
+inline constexpr uint32_t kPermCannotHoldLongest = 0x8c7fec0cu;
+
+inline constexpr int32_t kPermMessageLimit = 5;
+
+// How character lengths are counted: 16-bit units (2 bytes each) or bytes.
+enum class LengthUnit : uint32_t { wide = 2, bytes = 1 };
+
+// Checks the arguments first .. first + count - 1 against the first one's type (and, for character
+// values, length, kind code or greatest length), marking and reporting those that do not fit, at most
+// five messages per call context with a lock. Returns 0, 0x8001d802 or 0x8001d811.
+uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, int32_t first, int32_t count,
+                            const char* routine_name);
+
+// The message service of a call: the call site's, else the host's; may be null.
+MessageService* perm_message_service(const ArgumentBlock* arguments);
+
+inline constexpr int64_t kComposeCapacity = 1000;
+
+// Prints a composed text at the level its "%1z", "%2z" or "%3z" prefix gives (4, 3, 2), else at
+// default_level, dropping the prefix; a failed compose is reported first. Returns the print status.
+uint32_t print_composed(MessageService* messages, int32_t default_level, const char16_t* text, int64_t length,
+                        uint32_t compose_status);
+
+// Integers travel as 64-bit values, which both the 64-bit and (by their low half) the 32-bit
+// conversions of the catalogue read correctly; texts pass unchanged.
+template <class T>
+auto perm_argument(T value) {
+  if constexpr (std::is_integral_v<T>) {
+    return static_cast<int64_t>(value);
+  } else {
+    return value;
+  }
+}
+
+// Composes the catalogued text of code with the arguments (each list ends with an extra 0) and prints it.
+template <class... Args>
+uint32_t perm_show(const ArgumentBlock* arguments, int32_t default_level, uint32_t code, Args... args) {
+  static_assert((is_message_argument<decltype(perm_argument(args))> && ...), "no catalogue conversion");
+  MessageService* messages = perm_message_service(arguments);
+  if (messages == nullptr || code == 0) return 0;
+  char16_t text[kComposeCapacity];
+  text[0] = 0;
+  int64_t length = 0;
+  const uint32_t status =
+      messages->compose(messages, code, text, kComposeCapacity, &length, perm_argument(args)..., int64_t{0});
+  return print_composed(messages, default_level, text, length, status);
+}
+
+// Shows one message of a routine call (error level unless the text says otherwise).
+template <class... Args>
+uint32_t perm_message(const ArgumentBlock* arguments, uint32_t code, Args... args) {
+  return perm_show(arguments, QV_LEVEL_ERROR, code, args...);
+}
+
+// Shows the notice that the call context's last argument message is about to be shown.
+uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const char* routine_name);
+
+// Exchanges the values of argument entries a and b (0-based), or the entries themselves in the "x"
+// mode. Returns 0, 0x1d804 (not exchangeable: both marked) or 0x8001d811 (no memory). A failed
+// exchange leaves both values as they were.
+uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
+                         int32_t b);
+
+struct RngStream;
+
+// trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
+// returns (NaN gives 0), without branches.
+inline int32_t offset_below(double u, double range) {
+  double scaled = u * range;
+  scaled = scaled >= 0 ? scaled : 0;
+  const double top = range - 1;
+  return static_cast<int32_t>(scaled < top ? scaled : top);
+}
+
+// Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same
+// order as one exchange after another) when no exchange of the call can fail: all values numbers, or
+// fixed-length values of one consistent length of at most 200 bytes. Returns false, having drawn
+// nothing, otherwise.
+bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
+                       int32_t first_index, int32_t n, int32_t rounds);
+
+inline void mark_argument(ArgumentBlock* arguments, int32_t index) {
+  arguments->entries[index].mark = 1;
+}
+
+}  // namespace qv

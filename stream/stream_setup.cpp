@@ -1,0 +1,254 @@
+// Stream initialisation and set-up: resolves the method, validates the caller's seed and key against
+// what the method accepts, picks an automatic seed, announces a named method, hands seed, key and key
+// offset to the engine and resets the sampler caches. Problems are reported and leave a usable stream;
+// the first problem's code stays in the stream's status.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "config/messages.h"
+#include "dist/distributions.h"
+#include "stream/auto_seed.h"
+#include "stream/rng_stream.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t kStatusNoMemory = 0x803fc002u;
+constexpr uint32_t kSeedNotTaken = 0x8c7fe80du;
+constexpr uint32_t kKeyNotTaken = 0x8c7fe80fu;
+constexpr uint32_t kKeyInvalid = 0x8c7fe810u;
+
+constexpr uint32_t kMsgSeedIgnored = 0x8c7fe817u;
+constexpr uint32_t kMsgSeedMapped = 0x8c7fe818u;
+constexpr uint32_t kMsgKeyIgnored = 0x8c7fe81au;
+constexpr uint32_t kMsgKeyInvalid = 0x8c7fe81bu;
+constexpr uint32_t kMsgKeyTooLarge = 0x8c7fe81cu;
+constexpr uint32_t kMsgAnnounce = 0x8c7fe828u;
+constexpr uint32_t kMsgAnnounceSeed = 0x8c7fe829u;
+constexpr uint32_t kMsgAnnounceSeedKey = 0x8c7fe82au;
+
+// Keys packed with the key offset keep this many bits above the offset.
+constexpr uint64_t kPackedKeyLimit64 = 1048575;  // 2^20 - 1, shifted left by 43
+constexpr uint64_t kPackedKeyLimit32 = 1023;     // 2^10 - 1, shifted left by 21
+constexpr int kPackShift64 = 43;
+constexpr int kPackShift32 = 21;
+
+constexpr double kTwoPow63 = 9223372036854775808.0;
+constexpr double kTwoPow64 = 18446744073709551616.0;
+
+bool is_missing(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 48) == 0xffff;
+}
+
+// True when value is a whole number from 0 to 2^64 - 1 (NaN and infinities are not).
+bool is_whole_u64(double value) {
+  return value >= 0 && value < kTwoPow64 && std::floor(value) == value;
+}
+
+// A whole number of 0 to 2^64 - 1 as an unsigned integer; values of 2^63 and above keep their top bit.
+// Anything else gives 0, so no double is converted to a type it does not fit.
+uint64_t whole_to_u64(double value) {
+  if (!is_whole_u64(value)) return 0;
+  if (value >= kTwoPow63) return static_cast<uint64_t>(value - kTwoPow63) + (uint64_t{1} << 63);
+  return static_cast<uint64_t>(value);
+}
+
+bool takes_seed(const RngMethod* method) {
+  return (method->flags & (RNGF_SEED32 | RNGF_SEED64)) != 0;
+}
+bool takes_key(const RngMethod* method) {
+  return (method->flags & (RNGF_KEY32 | RNGF_KEY64)) != 0;
+}
+bool has_key_offset_slot(const RngMethod* method) {
+  return (method->flags & (RNGF_KEY_OFFSET32 | RNGF_KEY_OFFSET64)) != 0;
+}
+bool is_wide(const RngMethod* method) {
+  return method->seed_bits > 32;
+}
+
+void keep_first_status(RngStream* stream, uint32_t code) {
+  if (stream->status == 0) stream->status = code;
+}
+
+const char16_t* label(const RngStream* stream) {
+  return stream->method_label;
+}
+
+int64_t measured_length(const void* request, bool wide) {
+  if (request == nullptr) return 0;
+  int64_t length = 0;
+  if (wide) {
+    const char16_t* text = static_cast<const char16_t*>(request);
+    while (text[length] != 0)
+      ++length;
+  } else {
+    length = static_cast<int64_t>(std::strlen(static_cast<const char*>(request)));
+  }
+  return length;
+}
+
+// Resolves the requested method into the embedded record and takes over its uniform and label.
+void resolve_method(RngStream* stream) {
+  const void* request = stream->method_request;
+  if (request != nullptr) {
+    stream->stream_flags |= kStreamAnnounce;
+    stream->stream_flags &= ~kStreamAnnounced;
+  }
+  stream->method_request = stream->method->name;
+  const bool wide_request = (stream->stream_flags & kStreamRequestWide) != 0;
+  stream->status =
+      select_method(request, measured_length(request, wide_request), stream->method, stream->stream_flags);
+  RngMethod* method = stream->method;
+  stream->uniform = method->uniform;
+  if (method->describe != nullptr) method->describe();
+  std::memcpy(stream->method_label, method->wide_name, sizeof stream->method_label);
+  stream->method_label[15] = 0;
+  stream->ready = 0;
+}
+
+void validate_seed(RngStream* stream) {
+  if (is_missing(stream->seed_value)) stream->seed_value = 0;
+  const double given = stream->seed_value;
+  const RngMethod* method = stream->method;
+  const bool seed_given = given != 0;  // true for NaN as well
+  if (takes_seed(method)) {
+    if (seed_given) stream->seed = whole_to_u64(map_seed(given, method->max_seed));
+    if (stream->seed != 0) {
+      const bool used_as_given = is_whole_u64(given) && whole_to_u64(given) == stream->seed;
+      if (seed_given && !used_as_given)
+        rng_message(3, kMsgSeedMapped, given, method->max_seed, label(stream), stream->seed, stream->seed);
+    } else if (is_wide(method)) {
+      stream->seed = auto_seed64();
+    } else {
+      stream->seed = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(auto_seed32())));
+    }
+    return;
+  }
+  if (seed_given || stream->seed != 0) {
+    keep_first_status(stream, kSeedNotTaken);
+    rng_message(3, kMsgSeedIgnored, seed_given ? given : static_cast<double>(stream->seed), label(stream));
+  }
+}
+
+void validate_key(RngStream* stream) {
+  if (is_missing(stream->key_value)) stream->key_value = 0;
+  const double given = stream->key_value;
+  const RngMethod* method = stream->method;
+  const bool key_given = given != 0;  // true for NaN as well
+  if (takes_key(method)) {
+    if (!is_whole_u64(given) || whole_to_u64(given) > method->max_key) {
+      keep_first_status(stream, kKeyInvalid);
+      rng_message(4, kMsgKeyInvalid, given, method->max_key, label(stream));
+      return;
+    }
+    if (key_given) stream->key = whole_to_u64(given);
+    if (stream->key > method->max_key) {
+      keep_first_status(stream, kKeyInvalid);
+      rng_message(4, kMsgKeyTooLarge, stream->key, method->max_key, label(stream));
+    }
+    return;
+  }
+  if (key_given || stream->key != 0) {
+    keep_first_status(stream, kKeyNotTaken);
+    rng_message(3, kMsgKeyIgnored, key_given ? given : static_cast<double>(stream->key), label(stream));
+  }
+}
+
+// A named method is announced once, by its description when it has one.
+void announce(RngStream* stream) {
+  const uint64_t flags = stream->stream_flags;
+  if ((flags & kStreamAnnounce) == 0 || (flags & kStreamAnnounced) != 0) return;
+  stream->stream_flags |= kStreamAnnounced;
+  const RngMethod* method = stream->method;
+  const char* text = (method->flags & RNGF_DESCRIBED) ? method->description : method->name;
+  const uint64_t seed = stream->seed;
+  const uint64_t key = stream->key;
+  if (key != 0) {
+    rng_message(2, kMsgAnnounceSeedKey, text, seed, seed, key, key);
+  } else if (seed != 0) {
+    rng_message(2, kMsgAnnounceSeed, text, seed, seed);
+  } else {
+    rng_message(2, kMsgAnnounce, text, seed);
+  }
+}
+
+void hand_over_seed(RngStream* stream) {
+  const RngMethod* method = stream->method;
+  if (!takes_seed(method)) return;
+  if (is_wide(method)) {
+    if (method->seed64 != nullptr) method->seed64(stream->engine_state, stream->seed);
+  } else if (method->seed32 != nullptr) {
+    method->seed32(stream->engine_state, static_cast<uint32_t>(stream->seed));
+  }
+}
+
+void apply_key(RngStream* stream, uint64_t key) {
+  const RngMethod* method = stream->method;
+  if (is_wide(method)) {
+    if (method->key64 != nullptr) method->key64(stream->engine_state, key);
+  } else if (method->key32 != nullptr) {
+    method->key32(stream->engine_state, static_cast<uint32_t>(key));
+  }
+}
+
+// Engines with a key-offset slot take the offset on its own; the others get it packed below the key.
+void hand_over_key(RngStream* stream) {
+  const RngMethod* method = stream->method;
+  const uint64_t key = stream->key;
+  if (has_key_offset_slot(method)) {
+    if (is_wide(method)) {
+      if (method->key_offset64 != nullptr) method->key_offset64(stream->engine_state, stream->key_offset);
+    } else if (method->key_offset32 != nullptr) {
+      method->key_offset32(stream->engine_state, static_cast<uint32_t>(stream->key_offset));
+    }
+    if (takes_key(method)) apply_key(stream, key);
+    return;
+  }
+  if (!takes_key(method)) return;
+  const uint64_t limit = is_wide(method) ? kPackedKeyLimit64 : kPackedKeyLimit32;
+  const int shift = is_wide(method) ? kPackShift64 : kPackShift32;
+  if (key > limit) {
+    keep_first_status(stream, kKeyInvalid);
+    rng_message(4, kMsgKeyTooLarge, key, limit, label(stream));
+  }
+  // The packed key is applied even when the key was too large; its high bits are lost in the shift.
+  apply_key(stream, key << shift | stream->key_offset);
+}
+
+}  // namespace
+
+int32_t stream_init(RngStream* stream) {
+  if (stream == nullptr) return 1;
+  stream->method = &stream->method_record;
+  stream->engine_state = stream->state_area;
+  stream_setup(stream);
+  install_distributions(stream);
+  return stream->ready ? 0 : 1;
+}
+
+uint32_t stream_setup(RngStream* stream) {
+  if (stream == nullptr) return kStatusNoMemory;
+  stream->head_magic = kStreamHeadMagic;
+  stream->tail_magic = kStreamTailMagic;
+  stream->status = 0;
+  if (stream->method == nullptr) stream->method = &stream->method_record;
+  if (stream->engine_state == nullptr) stream->engine_state = stream->state_area;
+  // A record that was never filled has no uniform: resolve it even if the request already names it.
+  if (stream->method_request != stream->method->name || stream->method->uniform == nullptr)
+    resolve_method(stream);
+  validate_seed(stream);
+  validate_key(stream);
+  announce(stream);
+  hand_over_seed(stream);
+  hand_over_key(stream);
+  reset_sampler_caches(stream);
+  stream->ready = 1;
+  return stream->status;
+}
+
+void stream_check(RngStream*, int64_t) {}
+
+}  // namespace qv
