@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(&stream, 0, sizeof stream);
   stream.method_request = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
   stream.seed_value = 1 + input.byte();
+  // A subtract-with-key engine needs a key to move at all; without one every rejection sampler runs to
+  // its round limit, which a unit test covers.
+  stream.key_value = 1 + input.byte() % 100;
   if (qv::stream_init(&stream) != 0) std::abort();
 
   for (int call = 0; call < 4 && !input.empty(); ++call) {
