@@ -39,7 +39,7 @@ void check_support(int which, double value, double p1, double p2, int32_t n1, in
     case 2: if (n1 >= 0 && p1 >= 0 && p1 <= 1) require(whole_in(value, 0, n1)); break;
     case 6: require(value >= 0); break;
     case 9: if (p1 > 0 && p1 <= 1) require(value >= 1 && value == std::floor(value)); break;
-    case 10: if (n1 > 0 && n2 >= 0 && n2 <= n1 && n3 <= n1) require(whole_in(value, 0, n3 > 0 ? n3 : 0)); break;
+    case 10: if (n1 > 0 && n2 >= 0 && n2 <= n1 && n3 % 100000 <= n1) require(whole_in(value, 0, n3 > 0 ? n3 % 100000 : 0)); break;
     case 14: if (finite && p1 >= 0 && p1 < 1e9) require(value >= 0 && value == std::floor(value)); break;
     case 17: if (p1 >= 0 && p1 <= 1) require(value >= 0 && value <= 1); break;
     case 18: require(value > 0 && value < 1); break;
@@ -61,7 +61,7 @@ double draw_one(qv::RngStream* s, int which, double p1, double p2, int32_t n1, i
     case 7: return d.rand_f(s, p1, p2);
     case 8: return d.rand_gamma(s, p1);
     case 9: return d.rand_geometric(s, p1);
-    case 10: return d.rand_hypergeometric(s, n1, n2, n3);
+    case 10: return d.rand_hypergeometric(s, n1, n2, n3 % 100000);  // one draw per item drawn
     case 11: return d.rand_lognormal(s);
     case 12: return d.rand_neg_binomial(s, p1, p2);
     case 13: return d.rand_normal(s);
@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(&stream, 0, sizeof stream);
   stream.method_request = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
   stream.seed_value = 1 + input.byte();
+  // A subtract-with-key engine needs a key to move at all; without one every rejection sampler runs to
+  // its round limit, which a unit test covers.
+  stream.key_value = 1 + input.byte() % 100;
   if (qv::stream_init(&stream) != 0) std::abort();
 
   for (int call = 0; call < 4 && !input.empty(); ++call) {
