@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the same suite under the address and
 # undefined-behaviour sanitizers, the installed package consumed by a separate build, the
-# thread-sanitizer tests, and a short run of every fuzz target.
+# thread-sanitizer tests, the Windows DLL with its tests under Wine, and a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,5 +14,7 @@ for preset in default asan tsan; do
 done
 echo "== package"
 bash scripts/check-package.sh
+echo "== windows"
+bash scripts/test-windows.sh
 echo "== fuzz"
 bash scripts/fuzz.sh 15
