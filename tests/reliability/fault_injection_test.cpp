@@ -43,6 +43,8 @@ struct Shape {
   std::vector<uint64_t> greatest;  // greatest lengths in units
 };
 
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+
 class FaultWalk : public FaultInjection, public ::testing::WithParamInterface<Shape> {};
 
 // Fails allocation n of a first call, for every n until a call needs no more: each failure gives
