@@ -1,8 +1,8 @@
 // Distributions of a stream (scalar and array forms) side by side with the C++ standard library's
-// and GSL's, all over MT19937. The stream's uniform is a local stand-in for the default engine's: one
-// 32-bit std::mt19937 output times 2^-32 (the u32_redraw conversion). The standard library's
-// distributions take two 32-bit words per double (generate_canonical<double, 53>), so the normal also
-// runs on a stream whose uniform takes the same two words (53 bits, as MT19937's genrand_res53).
+// and GSL's, all over MT19937: the stream is a real MTHYBRID stream (its uniform is one 32-bit output
+// times 2^-32). The standard library's distributions take two 32-bit words per double
+// (generate_canonical<double, 53>), so the normal also runs on a stream whose uniform is a local
+// std::mt19937 taking the same two words (53 bits, as MT19937's genrand_res53).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -24,10 +24,6 @@ namespace {
 
 using qv::RngStream;
 
-uint32_t next_word(void* state) {
-  return (*static_cast<std::mt19937*>(state))();
-}
-
 // (a 2^26 + b + 0.5) 2^-53 from the top 27 and 26 bits of two words: open (0, 1).
 double two_word_uniform(void* state) {
   auto& engine = *static_cast<std::mt19937*>(state);
@@ -36,10 +32,18 @@ double two_word_uniform(void* state) {
   return (a * 67108864.0 + b + 0.5) * 0x1p-53;
 }
 
+// Without a uniform: an MTHYBRID stream set up as the module sets up its streams. With one: a stream
+// over a local std::mt19937 drawing through that uniform.
 struct BenchStream {
   std::mt19937 engine{12345};
   std::unique_ptr<RngStream> stream{new RngStream()};
-  explicit BenchStream(qv::UniformFn uniform = qv::u32_redraw<next_word>) {
+  explicit BenchStream(qv::UniformFn uniform = nullptr) {
+    if (uniform == nullptr) {
+      stream->method_request = "MTHYBRID";
+      stream->seed_value = 12345;
+      qv::stream_init(stream.get());
+      return;
+    }
     stream->engine_state = &engine;
     stream->uniform = uniform;
     qv::install_distributions(stream.get());
@@ -50,7 +54,7 @@ struct BenchStream {
 constexpr int64_t kFillCount = 1024;
 
 void register_stream_scalar(const std::string& name, std::function<double(RngStream*)> draw,
-                            qv::UniformFn uniform = qv::u32_redraw<next_word>, const char* suffix = "") {
+                            qv::UniformFn uniform = nullptr, const char* suffix = "") {
   benchmark::RegisterBenchmark((name + "/qvalea_scalar" + suffix).c_str(),
                                [draw, uniform](benchmark::State& state) {
                                  BenchStream s(uniform);
