@@ -9,7 +9,7 @@
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -124,12 +124,6 @@ uint32_t temper(uint32_t y) {
   }
 }
 
-uint64_t mt_next64(void* state) {
-  const uint64_t high = mt_next32(state);
-  const uint64_t low = mt_next32(state);
-  return high << 32 | low;
-}
-
 double uniform_native32(void* state) {
   return mt_next32(state) * kNative32Scale;
 }
@@ -176,19 +170,7 @@ void init_mthybrid(Mt32State& s, uint32_t seed) {
 
 using InitFn = void (*)(Mt32State& s, uint32_t seed);
 
-template <InitFn Init>
-int32_t seed32(void* state, uint32_t value) {
-  Init(as_state(state), value != 0 ? value : auto_seed32());
-  return 2;
-}
-
-template <InitFn Init>
-int32_t seed64(void* state, uint64_t value) {
-  Init(as_state(state), value != 0 ? static_cast<uint32_t>(value ^ (value >> 32)) : auto_seed32());
-  return 1;
-}
-
-// The integer seeding without its zero test, for seed_double.
+// Seeds from the low 32 bits of seed.
 template <InitFn Init>
 void seed_state(void* state, uint64_t seed) {
   Init(as_state(state), static_cast<uint32_t>(seed));
@@ -206,45 +188,23 @@ void hash_into_state(void* state, uint32_t tag, uint32_t key) {
   }
 }
 
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
-
-int32_t key32(void* state, uint32_t value) {
-  if (value == 0) return 0;
-  hash_into_state(state, kKeyTag, value);
-  return 2;
-}
-
-int32_t key64(void* state, uint64_t value) {
-  if (value == 0) return 0;
-  const auto key = static_cast<uint32_t>(value);
-  if (key == 0) return 1;
+void apply_key(void* state, uint32_t key) {
   hash_into_state(state, kKeyTag, key);
-  return 1;
+}
+
+void apply_key_offset(void* state, uint32_t offset) {
+  hash_into_state(state, kKeyOffsetTag, offset);
 }
 
 // A NaN or infinite key has no integer part: nothing is applied.
 int32_t key_double(void* state, double value) {
-  if (is_missing_value(value) || value == 0) return 0;
-  const double reduced = std::fmod(value, 4294967296.0);
-  if (std::isnan(reduced)) return 0;
-  const auto key = static_cast<uint32_t>(static_cast<int64_t>(reduced));
-  if (key == 0) return 1;
-  hash_into_state(state, kKeyTag, key);
-  return 1;
-}
-
-int32_t key_offset32(void* state, uint32_t value) {
-  if (value != 0) hash_into_state(state, kKeyOffsetTag, value);
-  return 2;
+  if (!std::isfinite(value)) return 0;
+  return native32::key_double<apply_key>(state, value);
 }
 
 // A non-zero offset whose low half is zero still hashes, with the key 0.
 int32_t key_offset64(void* state, uint64_t value) {
-  if (value != 0) hash_into_state(state, kKeyOffsetTag, static_cast<uint32_t>(value));
+  if (value != 0) apply_key_offset(state, static_cast<uint32_t>(value));
   return 1;
 }
 
@@ -255,16 +215,16 @@ void register_mt32_engine(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
   method->seed_bytes = mt_seed_bytes;
-  method->seed32 = seed32<Init>;
-  method->seed64 = seed64<Init>;
+  method->seed32 = native32::seed32<seed_state<Init>>;
+  method->seed64 = native32::seed64<seed_state<Init>>;
   method->seed_double = seed_double<Values, seed_state<Init>>;
-  method->key32 = key32;
-  method->key64 = key64;
+  method->key32 = native32::key32<apply_key>;
+  method->key64 = native32::key64<apply_key>;
   method->key_double = key_double;
-  method->key_offset32 = key_offset32;
+  method->key_offset32 = native32::key_offset32<apply_key_offset>;
   method->key_offset64 = key_offset64;
   method->next32 = mt_next32;
-  method->next64 = mt_next64;
+  method->next64 = next64_two_draws<mt_next32>;
   install_conversions32<mt_next32>(method);
   method->uniform_native32 = uniform_native32;
 }
