@@ -26,10 +26,7 @@ constexpr uint32_t kHybridLowBits = 0x1fff;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
 constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
 
-struct Mt32State {
-  uint32_t mt[kWords];
-  int32_t index;  // next word to temper; kWords or more: regenerate first
-};
+using Mt32State = MtState<uint32_t, kWords>;
 static_assert(sizeof(Mt32State) == 2500);
 static_assert(sizeof(Mt32State::mt) == kMtStateBytes);
 
@@ -44,25 +41,9 @@ Mt32State& as_state(void* state) {
 // blocks give exactly the sequential order.
 using Words4 = uint32_t __attribute__((vector_size(16)));
 
-Words4 load4(const uint32_t* p) {
-  Words4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store4(uint32_t* p, Words4 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-uint32_t twist(uint32_t current, uint32_t next, uint32_t middle) {
-  const uint32_t y = (current & kUpper) | (next & kLower);
-  return middle ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
-}
-
-Words4 twist4(Words4 current, Words4 next, Words4 middle) {
-  const Words4 y = (current & kUpper) | (next & kLower);
-  const Words4 odd = -(y & 1);  // all ones where y is odd
-  return middle ^ (y >> 1) ^ (odd & kMatrix);
+template <class Words>
+Words twist(Words current, Words next, Words middle) {
+  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
 }
 
 // A state whose recurrence bits are all zero would give zeros for ever (and the zero-skipping draw would
@@ -78,8 +59,9 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
   int32_t k = 0;
 #pragma GCC unroll 4
   for (; k + 4 <= kWrap; k += 4) {
-    const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k + kShift));
-    store4(mt + k, fresh);
+    const Words4 fresh = twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1),
+                               load_words<Words4>(mt + k + kShift));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k < kWrap; ++k) {
@@ -88,8 +70,9 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
   }
 #pragma GCC unroll 4
   for (; k + 4 <= kWords - 1; k += 4) {
-    const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k - kWrap));
-    store4(mt + k, fresh);
+    const Words4 fresh =
+        twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1), load_words<Words4>(mt + k - kWrap));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k < kWords - 1; ++k) {

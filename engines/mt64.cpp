@@ -25,10 +25,7 @@ constexpr uint64_t kKeyOffsetTag = 255;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
 
-struct Mt64State {
-  uint64_t mt[kWords];
-  int32_t index;  // next word to temper; kWords or more: regenerate first
-};
+using Mt64State = MtState<uint64_t, kWords>;
 static_assert(sizeof(Mt64State) == 2504);
 static_assert(sizeof(Mt64State::mt) == kMtStateBytes);
 
@@ -43,25 +40,9 @@ Mt64State& as_state(void* state) {
 // positions away).
 using Words2 = uint64_t __attribute__((vector_size(16)));
 
-Words2 load2(const uint64_t* p) {
-  Words2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store2(uint64_t* p, Words2 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-uint64_t twist(uint64_t current, uint64_t next, uint64_t middle) {
-  const uint64_t y = (current & kUpper) | (next & kLower);
-  return middle ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
-}
-
-Words2 twist2(Words2 current, Words2 next, Words2 middle) {
-  const Words2 y = (current & kUpper) | (next & kLower);
-  const Words2 odd = -(y & 1);  // all ones where y is odd
-  return middle ^ (y >> 1) ^ (odd & kMatrix);
+template <class Words>
+Words twist(Words current, Words next, Words middle) {
+  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
 }
 
 __attribute__((noinline)) void regenerate(Mt64State& s) {
@@ -69,13 +50,15 @@ __attribute__((noinline)) void regenerate(Mt64State& s) {
   Words2 any_bits{0, 0};
   int32_t k = 0;
   for (; k < kWrap; k += 2) {
-    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k + kShift));
-    store2(mt + k, fresh);
+    const Words2 fresh = twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1),
+                               load_words<Words2>(mt + k + kShift));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k + 2 <= kWords - 1; k += 2) {
-    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k - kWrap));
-    store2(mt + k, fresh);
+    const Words2 fresh =
+        twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1), load_words<Words2>(mt + k - kWrap));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   mt[kWords - 2] = twist(mt[kWords - 2], mt[kWords - 1], mt[kWords - 2 - kWrap]);
