@@ -244,6 +244,17 @@ void seed_state_4x64(void* state, uint64_t seed) {
       {1, 0, 0, 0}, {seed, fmix64(seed + 1), fmix64(seed + 2), fmix64(seed + 3)}, {0, 0, 0, 0}, 0};
 }
 
+// The engines' draw steps, each a function of its own for the conversions to inline.
+uint64_t fry2x64_next64(void* state) {
+  return native_draw<Threefry2x64State>(state);
+}
+uint32_t fry2x32_next32(void* state) {
+  return native_draw<Threefry2x32State>(state);
+}
+uint64_t fry4x64_next64(void* state) {
+  return native_draw<Threefry4x64State>(state);
+}
+
 // ---- Keys and key offsets ---------------------------------------------------------------------------
 
 inline uint64_t fmix(uint64_t word) {
@@ -288,9 +299,9 @@ void register_fry2x64(RngMethod* method, uint64_t) {
   method->key_offset32 = native64::key_offset32<replace_high_counter_word<Threefry2x64State>>;
   method->key_offset64 = native64::key_offset64<replace_high_counter_word<Threefry2x64State>>;
   method->seek64 = seek<Threefry2x64State, uint64_t>;
-  method->next32 = next32_high_half<native_draw<Threefry2x64State>>;
-  method->next64 = native_draw<Threefry2x64State>;
-  install_conversions64<native_draw<Threefry2x64State>>(method);
+  method->next32 = next32_high_half<fry2x64_next64>;
+  method->next64 = fry2x64_next64;
+  install_conversions64<fry2x64_next64>(method);
 }
 
 void register_fry2x32(RngMethod* method, uint64_t) {
@@ -307,9 +318,9 @@ void register_fry2x32(RngMethod* method, uint64_t) {
   method->key_offset32 = native32::key_offset32<replace_high_counter_word<Threefry2x32State>>;
   method->key_offset64 = native32::key_offset64<replace_high_counter_word<Threefry2x32State>>;
   method->seek32 = seek<Threefry2x32State, uint32_t>;
-  method->next32 = native_draw<Threefry2x32State>;
-  method->next64 = next64_two_draws<native_draw<Threefry2x32State>>;
-  install_conversions32<native_draw<Threefry2x32State>>(method);
+  method->next32 = fry2x32_next32;
+  method->next64 = next64_two_draws<fry2x32_next32>;
+  install_conversions32<fry2x32_next32>(method);
 }
 
 void register_fry4x64(RngMethod* method, uint64_t) {
@@ -326,9 +337,9 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   method->key_offset32 = native64::key_offset32<mix_into_key_word2>;
   method->key_offset64 = native64::key_offset64<mix_into_key_word2>;
   method->seek64 = seek<Threefry4x64State, uint64_t>;
-  method->next32 = next32_high_half<native_draw<Threefry4x64State>>;
-  method->next64 = native_draw<Threefry4x64State>;
-  install_conversions64<native_draw<Threefry4x64State>>(method);
+  method->next32 = next32_high_half<fry4x64_next64>;
+  method->next64 = fry4x64_next64;
+  install_conversions64<fry4x64_next64>(method);
 }
 
 }  // namespace qv
