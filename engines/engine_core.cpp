@@ -7,6 +7,7 @@
 #include "engines/conversions.h"
 #include "engines/rng_method.h"
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 #include "stream/auto_seed.h"
 
 namespace qv {
@@ -35,12 +36,6 @@ size_t bounded_length(const char* text, size_t limit) {
   while (text != nullptr && length < limit && text[length] != '\0')
     ++length;
   return length;
-}
-
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
 }
 
 // ---- Dumps ---------------------------------------------------------------------------------------

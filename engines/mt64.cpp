@@ -9,6 +9,7 @@
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/seed_key_slots.h"
+#include "frame/missing_value.h"
 
 namespace qv {
 namespace {
@@ -120,12 +121,6 @@ void apply_key(void* state, uint64_t key) {
 
 void apply_key_offset(void* state, uint64_t offset) {
   hash_into_state(state, kKeyOffsetTag, offset);
-}
-
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
 }
 
 // The 64-bit integer of a whole double in (-2^64, 2^64): from 2^63 up as unsigned, negative values as

@@ -11,16 +11,13 @@
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/seed_key_slots.h"
+#include "frame/missing_value.h"
 
 namespace qv {
 
 // ---- Key given as a double -------------------------------------------------------------------------
 
 namespace {
-
-bool is_missing_value(double value) {
-  return (std::bit_cast<uint64_t>(value) >> 48) == 0xffff;
-}
 
 // Truncation toward zero of |y| < 2^64 to a 64-bit pattern: from 2^63 up as unsigned, negative values as
 // their two's complement; below -2^63 (and NaN, which an infinite key turns into) the word 2^63.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"
@@ -20,12 +21,6 @@ struct Routine {
 };
 constexpr Routine kRandperm{"RANDPERM", 1};
 constexpr Routine kRandperk{"RANDPERK", 2};
-
-bool is_missing(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
 
 void report_to_host(uint32_t status) {
   MessageService* messages = host_messages();
@@ -81,7 +76,7 @@ uint32_t permutation_size(ArgumentBlock* arguments, int32_t argument_count, int3
   const ArgumentEntry& entry = arguments->entries[0];
   double k = 0;
   if (is_numeric(entry)) std::memcpy(&k, entry.value, sizeof k);
-  if (!is_numeric(entry) || is_missing(k) || !(k >= 1 && k < static_cast<double>(argument_count))) {
+  if (!is_numeric(entry) || is_missing_value(k) || !(k >= 1 && k < static_cast<double>(argument_count))) {
     mark_argument(arguments, 0);
     return QV_ROUTINE_NOT_DONE;
   }
