@@ -67,15 +67,24 @@ struct SlotName {
 };
 
 constexpr SlotName kSlots[] = {
-    {"uniform", &qv::RngMethod::uniform},         {"uniform_native32", &qv::RngMethod::uniform_native32},
-    {"uniform_scaled", &qv::RngMethod::uniform_scaled}, {"u32_redraw", &qv::RngMethod::u32_redraw},
-    {"u32_mid", &qv::RngMethod::u32_mid},         {"u32_oc", &qv::RngMethod::u32_oc},
-    {"u32_co", &qv::RngMethod::u32_co},           {"u32_cc", &qv::RngMethod::u32_cc},
-    {"u53_redraw", &qv::RngMethod::u53_redraw},   {"u53_odd", &qv::RngMethod::u53_odd},
-    {"u53_oc", &qv::RngMethod::u53_oc},           {"u53_co", &qv::RngMethod::u53_co},
-    {"u53_cc", &qv::RngMethod::u53_cc},           {"u64_redraw", &qv::RngMethod::u64_redraw},
-    {"u64_odd", &qv::RngMethod::u64_odd},         {"u64_oc", &qv::RngMethod::u64_oc},
-    {"u64_co", &qv::RngMethod::u64_co},           {"u64_cc", &qv::RngMethod::u64_cc},
+    {"uniform", &qv::RngMethod::uniform},
+    {"uniform_native32", &qv::RngMethod::uniform_native32},
+    {"uniform_scaled", &qv::RngMethod::uniform_scaled},
+    {"u32_redraw", &qv::RngMethod::u32_redraw},
+    {"u32_mid", &qv::RngMethod::u32_mid},
+    {"u32_oc", &qv::RngMethod::u32_oc},
+    {"u32_co", &qv::RngMethod::u32_co},
+    {"u32_cc", &qv::RngMethod::u32_cc},
+    {"u53_redraw", &qv::RngMethod::u53_redraw},
+    {"u53_odd", &qv::RngMethod::u53_odd},
+    {"u53_oc", &qv::RngMethod::u53_oc},
+    {"u53_co", &qv::RngMethod::u53_co},
+    {"u53_cc", &qv::RngMethod::u53_cc},
+    {"u64_redraw", &qv::RngMethod::u64_redraw},
+    {"u64_odd", &qv::RngMethod::u64_odd},
+    {"u64_oc", &qv::RngMethod::u64_oc},
+    {"u64_co", &qv::RngMethod::u64_co},
+    {"u64_cc", &qv::RngMethod::u64_cc},
     {"uniform_full", &qv::RngMethod::uniform_full},
 };
 
@@ -99,15 +108,21 @@ int32_t fill_into(qv::RngStream* stream, std::span<double> out, Call call) {
 
 }  // namespace
 
-void set_message_handler(MessageHandler handler) { builtin_host().sink.set(std::move(handler)); }
+void set_message_handler(MessageHandler handler) {
+  builtin_host().sink.set(std::move(handler));
+}
 
 void configure(std::string_view key, std::string_view text) {
   builtin_host().host.set_text(qvhost::utf16(key), qvhost::utf16(text));
 }
 
-void configure(std::string_view key, double value) { builtin_host().host.set_double(qvhost::utf16(key), value); }
+void configure(std::string_view key, double value) {
+  builtin_host().host.set_double(qvhost::utf16(key), value);
+}
 
-void unconfigure(std::string_view key) { builtin_host().host.erase(qvhost::utf16(key)); }
+void unconfigure(std::string_view key) {
+  builtin_host().host.erase(qvhost::utf16(key));
+}
 
 Stream::Stream(const StreamOptions& options) {
   ensure_host();
@@ -120,10 +135,13 @@ Stream::Stream(const StreamOptions& options) {
   bind();
 }
 
-Stream::Stream(std::string_view method, std::optional<double> seed, std::optional<double> key, uint64_t key_offset)
+Stream::Stream(std::string_view method, std::optional<double> seed, std::optional<double> key,
+               uint64_t key_offset)
     : Stream(StreamOptions{std::string(method), seed, key, key_offset}) {}
 
-Stream::~Stream() { delete stream_; }
+Stream::~Stream() {
+  delete stream_;
+}
 
 Stream::Stream(Stream&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)),
@@ -151,12 +169,24 @@ void Stream::bind() {
   uniform_ = stream_->uniform;
 }
 
-uint32_t Stream::status() const { return stream_->status; }
-std::string Stream::method_name() const { return stream_->method->name; }
-std::string Stream::description() const { return stream_->method->description; }
-uint64_t Stream::seed() const { return stream_->seed; }
-uint64_t Stream::key() const { return stream_->key; }
-int Stream::native_bits() const { return (stream_->method->flags & qv::RNGF_OUT64) != 0 ? 64 : 32; }
+uint32_t Stream::status() const {
+  return stream_->status;
+}
+std::string Stream::method_name() const {
+  return stream_->method->name;
+}
+std::string Stream::description() const {
+  return stream_->method->description;
+}
+uint64_t Stream::seed() const {
+  return stream_->seed;
+}
+uint64_t Stream::key() const {
+  return stream_->key;
+}
+int Stream::native_bits() const {
+  return (stream_->method->flags & qv::RNGF_OUT64) != 0 ? 64 : 32;
+}
 
 void Stream::restart() {
   qv::stream_setup(stream_);
@@ -182,32 +212,70 @@ std::optional<double> Stream::draw(std::string_view slot) {
   return conversion(state_);
 }
 
-bool Stream::has_slot(std::string_view slot) const { return find_slot(*stream_->method, slot) != nullptr; }
+bool Stream::has_slot(std::string_view slot) const {
+  return find_slot(*stream_->method, slot) != nullptr;
+}
 
-double Stream::bernoulli(double p) { return stream_->dist.rand_bernoulli(stream_, p); }
-double Stream::beta(double a, double b) { return stream_->dist.rand_beta(stream_, a, b); }
-double Stream::binomial(int32_t n, double p) { return stream_->dist.rand_binomial(stream_, n, p); }
-double Stream::cauchy() { return stream_->dist.rand_cauchy(stream_); }
-double Stream::chi_square(double df) { return stream_->dist.rand_chi_square(stream_, df); }
-double Stream::erlang(int32_t shape) { return stream_->dist.rand_erlang(stream_, shape); }
-double Stream::exponential() { return stream_->dist.rand_exponential(stream_); }
-double Stream::f(double df1, double df2) { return stream_->dist.rand_f(stream_, df1, df2); }
-double Stream::gamma(double shape) { return stream_->dist.rand_gamma(stream_, shape); }
-double Stream::geometric(double p) { return stream_->dist.rand_geometric(stream_, p); }
+double Stream::bernoulli(double p) {
+  return stream_->dist.rand_bernoulli(stream_, p);
+}
+double Stream::beta(double a, double b) {
+  return stream_->dist.rand_beta(stream_, a, b);
+}
+double Stream::binomial(int32_t n, double p) {
+  return stream_->dist.rand_binomial(stream_, n, p);
+}
+double Stream::cauchy() {
+  return stream_->dist.rand_cauchy(stream_);
+}
+double Stream::chi_square(double df) {
+  return stream_->dist.rand_chi_square(stream_, df);
+}
+double Stream::erlang(int32_t shape) {
+  return stream_->dist.rand_erlang(stream_, shape);
+}
+double Stream::exponential() {
+  return stream_->dist.rand_exponential(stream_);
+}
+double Stream::f(double df1, double df2) {
+  return stream_->dist.rand_f(stream_, df1, df2);
+}
+double Stream::gamma(double shape) {
+  return stream_->dist.rand_gamma(stream_, shape);
+}
+double Stream::geometric(double p) {
+  return stream_->dist.rand_geometric(stream_, p);
+}
 double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
   return stream_->dist.rand_hypergeometric(stream_, population, successes, draws);
 }
-double Stream::lognormal() { return stream_->dist.rand_lognormal(stream_); }
-double Stream::neg_binomial(double p, double r) { return stream_->dist.rand_neg_binomial(stream_, p, r); }
-double Stream::normal() { return stream_->dist.rand_normal(stream_); }
-double Stream::poisson(double mean) { return stream_->dist.rand_poisson(stream_, mean); }
+double Stream::lognormal() {
+  return stream_->dist.rand_lognormal(stream_);
+}
+double Stream::neg_binomial(double p, double r) {
+  return stream_->dist.rand_neg_binomial(stream_, p, r);
+}
+double Stream::normal() {
+  return stream_->dist.rand_normal(stream_);
+}
+double Stream::poisson(double mean) {
+  return stream_->dist.rand_poisson(stream_, mean);
+}
 double Stream::table(std::span<const double> probabilities) {
   return stream_->dist.rand_table(stream_, static_cast<int32_t>(probabilities.size()), probabilities.data());
 }
-double Stream::t(double df) { return stream_->dist.rand_t(stream_, df); }
-double Stream::triangular(double mode) { return stream_->dist.rand_triangular(stream_, mode); }
-double Stream::uniform_variate() { return stream_->dist.rand_uniform(stream_); }
-double Stream::weibull(double shape, double scale) { return stream_->dist.rand_weibull(stream_, shape, scale); }
+double Stream::t(double df) {
+  return stream_->dist.rand_t(stream_, df);
+}
+double Stream::triangular(double mode) {
+  return stream_->dist.rand_triangular(stream_, mode);
+}
+double Stream::uniform_variate() {
+  return stream_->dist.rand_uniform(stream_);
+}
+double Stream::weibull(double shape, double scale) {
+  return stream_->dist.rand_weibull(stream_, shape, scale);
+}
 
 int32_t Stream::fill_bernoulli(std::span<double> out, double p) {
   return fill_into(stream_, out, [&] { return stream_->dist.fill_bernoulli(stream_, p); });
@@ -249,8 +317,10 @@ int32_t Stream::fill_geometric(std::span<double> out, double p) {
   return fill_into(stream_, out, [&] { return stream_->dist.fill_geometric(stream_, p); });
 }
 
-int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes, int32_t draws) {
-  return fill_into(stream_, out, [&] { return stream_->dist.fill_hypergeometric(stream_, population, successes, draws); });
+int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
+                                    int32_t draws) {
+  return fill_into(stream_, out,
+                   [&] { return stream_->dist.fill_hypergeometric(stream_, population, successes, draws); });
 }
 
 int32_t Stream::fill_lognormal(std::span<double> out) {
@@ -270,7 +340,10 @@ int32_t Stream::fill_poisson(std::span<double> out, double mean) {
 }
 
 int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
-  return fill_into(stream_, out, [&] { return stream_->dist.fill_table(stream_, static_cast<int32_t>(probabilities.size()), probabilities.data()); });
+  return fill_into(stream_, out, [&] {
+    return stream_->dist.fill_table(stream_, static_cast<int32_t>(probabilities.size()),
+                                    probabilities.data());
+  });
 }
 
 int32_t Stream::fill_t(std::span<double> out, double df) {

@@ -9,7 +9,8 @@ namespace {
 
 void BM_ApiOperatorCall(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  for (auto _ : state) benchmark::DoNotOptimize(stream());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stream());
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -18,7 +19,8 @@ void BM_RawNext64(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
   qv::RngStream* record = stream.record();
   benchmark::DoNotOptimize(record);
-  for (auto _ : state) benchmark::DoNotOptimize(record->method->next64(record->engine_state));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(record->method->next64(record->engine_state));
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -28,13 +30,15 @@ void BM_HoistedNext64(benchmark::State& state, const char* method) {
   const qv::Next64Fn next = stream.record()->method->next64;
   void* engine = stream.record()->engine_state;
   benchmark::DoNotOptimize(next);
-  for (auto _ : state) benchmark::DoNotOptimize(next(engine));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(next(engine));
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_ApiUniform(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  for (auto _ : state) benchmark::DoNotOptimize(stream.uniform());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stream.uniform());
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -42,7 +46,8 @@ void BM_RawUniform(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
   qv::RngStream* record = stream.record();
   benchmark::DoNotOptimize(record);
-  for (auto _ : state) benchmark::DoNotOptimize(record->uniform(record->engine_state));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(record->uniform(record->engine_state));
   state.SetItemsProcessed(state.iterations());
 }
 

@@ -62,7 +62,8 @@ std::vector<std::string> values_of(const ArgumentBlock* block, int first, bool b
   for (int i = first; i < block->count; ++i) {
     const ArgumentEntry& entry = block->entries[i];
     if (entry_mode) {
-      out.push_back(std::to_string(entry.type) + "@" + std::to_string(reinterpret_cast<uintptr_t>(entry.value)));
+      out.push_back(std::to_string(entry.type) + "@" +
+                    std::to_string(reinterpret_cast<uintptr_t>(entry.value)));
     } else {
       out.push_back(value_of(entry, bytes));
     }

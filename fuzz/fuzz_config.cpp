@@ -13,26 +13,35 @@
 
 namespace {
 
-constexpr const char16_t* kKeys[] = {u"OSENV.NYX_RNG_METHOD",      u"OSENV.NYX_RNG_SEVERITY",
-                                     u"OSENV.NYX_RNG_MESSAGES",    u"OSENV.NYX_RNG_ERROR_LIMIT",
-                                     u"OSENV.NYX_RNG_NOTE_LIMIT",  u"OSENV.NYX_QVNR_DEBUG",
+constexpr const char16_t* kKeys[] = {u"OSENV.NYX_RNG_METHOD",
+                                     u"OSENV.NYX_RNG_SEVERITY",
+                                     u"OSENV.NYX_RNG_MESSAGES",
+                                     u"OSENV.NYX_RNG_ERROR_LIMIT",
+                                     u"OSENV.NYX_RNG_NOTE_LIMIT",
+                                     u"OSENV.NYX_QVNR_DEBUG",
                                      u"qvbug.RNGSEED"};
 
-constexpr const char16_t* kWords[] = {u"ALL", u"none", u" NOTE", u"note   ", u"ERROR", u"warn", u"INFO",
-                                      u"MT",  u"xor64", u"pcg32i", u"RDRAND", u"TF2", u" 20.000 ", u"12abc",
-                                      u"-5",  u"1",     u"0",      u"1.5",    u"",    u"\u017fOME"};
+constexpr const char16_t* kWords[] = {
+    u"ALL",    u"none", u" NOTE",    u"note   ", u"ERROR", u"warn", u"INFO", u"MT",  u"xor64", u"pcg32i",
+    u"RDRAND", u"TF2",  u" 20.000 ", u"12abc",   u"-5",    u"1",    u"0",    u"1.5", u"",      u"\u017fOME"};
 
 std::u16string fuzz_text(qvfuzz::FuzzInput& input) {
   const uint8_t kind = input.byte();
   if (kind < 128) return kWords[kind % (sizeof(kWords) / sizeof(kWords[0]))];
   std::u16string text(input.byte() % 40, u'\0');
-  for (char16_t& unit : text) unit = input.value<char16_t>();
+  for (char16_t& unit : text)
+    unit = input.value<char16_t>();
   return text;
 }
 
 bool documented_status(uint32_t status) {
   switch (status) {
-    case 0: case 0x8c7fe80bu: case 0x8c7fe80cu: case 0x8c7fe80du: case 0x8c7fe80fu: case 0x8c7fe810u:
+    case 0:
+    case 0x8c7fe80bu:
+    case 0x8c7fe80cu:
+    case 0x8c7fe80du:
+    case 0x8c7fe80fu:
+    case 0x8c7fe810u:
       return true;
     default:
       return false;
@@ -44,7 +53,8 @@ bool documented_status(uint32_t status) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::FuzzInput input(data, size);
   qvhost::ReferenceHost& host = qvfuzz::fuzz_host().host;
-  for (const char16_t* key : kKeys) host.erase(key);
+  for (const char16_t* key : kKeys)
+    host.erase(key);
   host.faults().refuse_integers = input.flag();
   host.faults().no_case_mapping = input.flag();
   host.faults().no_hardware_rng = input.flag();
@@ -52,11 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const char16_t* key : kKeys) {
     switch (input.byte() % 5) {
-      case 0: break;
-      case 1: host.set_text(key, fuzz_text(input)); break;
-      case 2: host.set_double(key, input.interesting_double()); break;
-      case 3: host.set_integer(key, input.value<int64_t>()); break;
-      default: host.set_integer(key, static_cast<int64_t>(input.byte()) - 10); break;
+      case 0:
+        break;
+      case 1:
+        host.set_text(key, fuzz_text(input));
+        break;
+      case 2:
+        host.set_double(key, input.interesting_double());
+        break;
+      case 3:
+        host.set_integer(key, input.value<int64_t>());
+        break;
+      default:
+        host.set_integer(key, static_cast<int64_t>(input.byte()) - 10);
+        break;
     }
   }
   qvfuzz::fuzz_host();  // the fault switches change the context's slots

@@ -34,16 +34,36 @@ void check_support(int which, double value, double p1, double p2, int32_t n1, in
   if (is_missing(value)) return;
   const bool finite = std::isfinite(p1) && std::isfinite(p2);
   switch (which) {
-    case 0: require(value == 0 || value == 1); break;
-    case 1: if (finite && p1 > 0 && p2 > 0) require(value >= 0 && value <= 1); break;
-    case 2: if (n1 >= 0 && p1 >= 0 && p1 <= 1) require(whole_in(value, 0, n1)); break;
-    case 6: require(value >= 0); break;
-    case 9: if (p1 > 0 && p1 <= 1) require(value >= 1 && value == std::floor(value)); break;
-    case 10: if (n1 > 0 && n2 >= 0 && n2 <= n1 && n3 % 100000 <= n1) require(whole_in(value, 0, n3 > 0 ? n3 % 100000 : 0)); break;
-    case 14: if (finite && p1 >= 0 && p1 < 1e9) require(value >= 0 && value == std::floor(value)); break;
-    case 17: if (p1 >= 0 && p1 <= 1) require(value >= 0 && value <= 1); break;
-    case 18: require(value > 0 && value < 1); break;
-    default: break;
+    case 0:
+      require(value == 0 || value == 1);
+      break;
+    case 1:
+      if (finite && p1 > 0 && p2 > 0) require(value >= 0 && value <= 1);
+      break;
+    case 2:
+      if (n1 >= 0 && p1 >= 0 && p1 <= 1) require(whole_in(value, 0, n1));
+      break;
+    case 6:
+      require(value >= 0);
+      break;
+    case 9:
+      if (p1 > 0 && p1 <= 1) require(value >= 1 && value == std::floor(value));
+      break;
+    case 10:
+      if (n1 > 0 && n2 >= 0 && n2 <= n1 && n3 % 100000 <= n1)
+        require(whole_in(value, 0, n3 > 0 ? n3 % 100000 : 0));
+      break;
+    case 14:
+      if (finite && p1 >= 0 && p1 < 1e9) require(value >= 0 && value == std::floor(value));
+      break;
+    case 17:
+      if (p1 >= 0 && p1 <= 1) require(value >= 0 && value <= 1);
+      break;
+    case 18:
+      require(value > 0 && value < 1);
+      break;
+    default:
+      break;
   }
 }
 
@@ -51,26 +71,46 @@ double draw_one(qv::RngStream* s, int which, double p1, double p2, int32_t n1, i
                 const std::vector<double>& table) {
   const qv::DistributionSlots& d = s->dist;
   switch (which) {
-    case 0: return d.rand_bernoulli(s, p1);
-    case 1: return d.rand_beta(s, p1, p2);
-    case 2: return d.rand_binomial(s, n1, p1);
-    case 3: return d.rand_cauchy(s);
-    case 4: return d.rand_chi_square(s, p1);
-    case 5: return d.rand_erlang(s, n1);
-    case 6: return d.rand_exponential(s);
-    case 7: return d.rand_f(s, p1, p2);
-    case 8: return d.rand_gamma(s, p1);
-    case 9: return d.rand_geometric(s, p1);
-    case 10: return d.rand_hypergeometric(s, n1, n2, n3 % 100000);  // one draw per item drawn
-    case 11: return d.rand_lognormal(s);
-    case 12: return d.rand_neg_binomial(s, p1, p2);
-    case 13: return d.rand_normal(s);
-    case 14: return d.rand_poisson(s, p1);
-    case 15: return d.rand_table(s, static_cast<int32_t>(table.size()), table.data());
-    case 16: return d.rand_t(s, p1);
-    case 17: return d.rand_triangular(s, p1);
-    case 18: return d.rand_uniform(s);
-    default: return d.rand_weibull(s, p1, p2);
+    case 0:
+      return d.rand_bernoulli(s, p1);
+    case 1:
+      return d.rand_beta(s, p1, p2);
+    case 2:
+      return d.rand_binomial(s, n1, p1);
+    case 3:
+      return d.rand_cauchy(s);
+    case 4:
+      return d.rand_chi_square(s, p1);
+    case 5:
+      return d.rand_erlang(s, n1);
+    case 6:
+      return d.rand_exponential(s);
+    case 7:
+      return d.rand_f(s, p1, p2);
+    case 8:
+      return d.rand_gamma(s, p1);
+    case 9:
+      return d.rand_geometric(s, p1);
+    case 10:
+      return d.rand_hypergeometric(s, n1, n2, n3 % 100000);  // one draw per item drawn
+    case 11:
+      return d.rand_lognormal(s);
+    case 12:
+      return d.rand_neg_binomial(s, p1, p2);
+    case 13:
+      return d.rand_normal(s);
+    case 14:
+      return d.rand_poisson(s, p1);
+    case 15:
+      return d.rand_table(s, static_cast<int32_t>(table.size()), table.data());
+    case 16:
+      return d.rand_t(s, p1);
+    case 17:
+      return d.rand_triangular(s, p1);
+    case 18:
+      return d.rand_uniform(s);
+    default:
+      return d.rand_weibull(s, p1, p2);
   }
 }
 
@@ -100,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const int32_t n1 = integer(), n2 = integer(), n3 = integer();
     std::vector<double> table(input.byte() % 6);
-    for (double& p : table) p = input.interesting_double();
+    for (double& p : table)
+      p = input.interesting_double();
     const double value = draw_one(&stream, which, p1, p2, n1, n2, n3, table);
     check_support(which, value, p1, p2, n1, n2, n3);
   }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_input.h"
 #include "stream/rng_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

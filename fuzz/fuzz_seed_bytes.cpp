@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr const char* kMethods[] = {"XOR64",  "XOR128",  "XOR1024",  "XOR4096", "XORGENS", "FRY2X32", "FRY2X64",
-                                    "FRY4X64", "SUBKEY32", "SUBKEY64", "RANUNI", "PCG32I",  "PCG64I",  "MH3",
-                                    "MT1998", "MT32",    "MT64",     "MTHYBRID"};
+constexpr const char* kMethods[] = {"XOR64",   "XOR128",  "XOR1024",  "XOR4096",  "XORGENS", "FRY2X32",
+                                    "FRY2X64", "FRY4X64", "SUBKEY32", "SUBKEY64", "RANUNI",  "PCG32I",
+                                    "PCG64I",  "MH3",     "MT1998",   "MT32",     "MT64",    "MTHYBRID"};
 
 }  // namespace
 
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t mode = input.byte() % 4;
   const bool negative_length = input.byte() == 255;
   const std::string bytes = input.rest();
-  const int32_t length = negative_length ? -static_cast<int32_t>(bytes.size()) - 1 : static_cast<int32_t>(bytes.size());
+  const int32_t length =
+      negative_length ? -static_cast<int32_t>(bytes.size()) - 1 : static_cast<int32_t>(bytes.size());
   stream.method->seed_bytes(stream.engine_state, bytes.data(), length, mode);
 
   for (int i = 0; i < 64; ++i) {

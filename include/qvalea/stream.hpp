@@ -58,8 +58,8 @@ class Stream {
   using result_type = uint64_t;
 
   explicit Stream(const StreamOptions& options);
-  explicit Stream(std::string_view method = {}, std::optional<double> seed = {}, std::optional<double> key = {},
-                  uint64_t key_offset = 0);
+  explicit Stream(std::string_view method = {}, std::optional<double> seed = {},
+                  std::optional<double> key = {}, uint64_t key_offset = 0);
   ~Stream();
   Stream(Stream&& other) noexcept;
   Stream& operator=(Stream&& other) noexcept;

@@ -34,16 +34,20 @@ TEST(StreamApi, DrawsEqualTheModulesOwnStream) {
     qvalea::Stream stream(method, 987654, 0);
     RawStream raw(method, 987654, 0);
     EXPECT_EQ(stream.method_name(), method);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(stream.uniform(), raw.record.uniform(raw.record.engine_state));
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(stream(), raw.record.method->next64(raw.record.engine_state));
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(stream.normal(), raw.record.dist.rand_normal(&raw.record));
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_EQ(stream.uniform(), raw.record.uniform(raw.record.engine_state));
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(stream(), raw.record.method->next64(raw.record.engine_state));
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(stream.normal(), raw.record.dist.rand_normal(&raw.record));
   }
 }
 
 TEST(StreamApi, Mt64IsTheStandardLibrarysMersenneTwister) {
   qvalea::Stream stream("MT64", 5489);
   std::mt19937_64 reference;  // default seed 5489
-  for (int i = 0; i < 20000; ++i) ASSERT_EQ(stream(), reference());
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_EQ(stream(), reference());
 }
 
 TEST(StreamApi, WorksWithStandardAlgorithmsAndIsReproducible) {
@@ -60,7 +64,8 @@ TEST(StreamApi, WorksWithStandardAlgorithmsAndIsReproducible) {
   EXPECT_EQ(first, shuffled());
   std::vector<int> sorted(first.begin(), first.end() - 1);
   std::sort(sorted.begin(), sorted.end());
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(sorted[i], i);
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(sorted[i], i);
 }
 
 TEST(StreamApi, ReportsStatusAndFallsBackLikeTheModule) {
@@ -88,14 +93,16 @@ TEST(StreamApi, SettingsReachTheStreams) {
   EXPECT_EQ(configured.method_name(), "PCG32I");
   EXPECT_EQ(configured.seed(), 424242u);
   EXPECT_EQ(configured.native_bits(), 32);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(configured.next32(), again.next32());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(configured.next32(), again.next32());
 }
 
 TEST(StreamApi, ArrayFormsMatchScalarForms) {
   qvalea::Stream a("MTHYBRID", 77), b("MTHYBRID", 77);
   std::vector<double> filled(7);
   EXPECT_EQ(a.fill_gamma(filled, 2.5), 0);
-  for (double value : filled) EXPECT_EQ(value, b.gamma(2.5));
+  for (double value : filled)
+    EXPECT_EQ(value, b.gamma(2.5));
   EXPECT_EQ(a.fill_normal({}), 1);  // nothing to fill
   EXPECT_EQ(a.fill_exponential(filled), 1);
   EXPECT_TRUE(std::isnan(a.weibull(0, 1)));
@@ -135,15 +142,18 @@ TEST(StreamApi, KeyedStreamsDoNotOverlapOrCorrelate) {
   for (int k = 0; k < kStreams; ++k) {
     qvalea::Stream stream("FRY4X64", 2026, k + 1);
     ASSERT_EQ(stream.status(), 0u);
-    for (int i = 0; i < kDraws; ++i) words.insert(stream());
-    for (int i = 0; i < kDraws; ++i) uniforms[k].push_back(stream.uniform());
+    for (int i = 0; i < kDraws; ++i)
+      words.insert(stream());
+    for (int i = 0; i < kDraws; ++i)
+      uniforms[k].push_back(stream.uniform());
   }
   EXPECT_EQ(words.size(), static_cast<size_t>(kStreams) * kDraws);
   const double bound = 4.0 / std::sqrt(static_cast<double>(kDraws));
   for (int a = 0; a < kStreams; ++a) {
     for (int b = a + 1; b < kStreams; ++b) {
       double sum = 0;
-      for (int i = 0; i < kDraws; ++i) sum += (uniforms[a][i] - 0.5) * (uniforms[b][i] - 0.5);
+      for (int i = 0; i < kDraws; ++i)
+        sum += (uniforms[a][i] - 0.5) * (uniforms[b][i] - 0.5);
       const double correlation = sum / kDraws * 12.0;
       EXPECT_LT(std::fabs(correlation), bound) << "keys " << a + 1 << " and " << b + 1;
     }

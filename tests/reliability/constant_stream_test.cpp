@@ -22,7 +22,8 @@ TEST(ConstantStream, RejectionSamplersEnd) {
   const qv::DistributionSlots& d = stream.dist;
   const double results[] = {d.rand_cauchy(&stream), d.rand_normal(&stream), d.rand_gamma(&stream, 3.0),
                             d.rand_beta(&stream, 2.0, 3.0), d.rand_geometric(&stream, 0.5)};
-  for (double result : results) EXPECT_EQ(std::bit_cast<uint64_t>(result), qv::kMissingValueBits);
+  for (double result : results)
+    EXPECT_EQ(std::bit_cast<uint64_t>(result), qv::kMissingValueBits);
   qv::host_context = saved;
 }
 

@@ -43,7 +43,9 @@ struct Shape {
   std::vector<uint64_t> greatest;  // greatest lengths in units
 };
 
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.name;
+}
 
 class FaultWalk : public FaultInjection, public ::testing::WithParamInterface<Shape> {};
 
@@ -86,16 +88,30 @@ TEST_P(FaultWalk, EveryAllocationOfACallCanFail) {
   EXPECT_TRUE(completed);
 }
 
-const std::string kLong(130, 'L');   // 260 bytes as UTF-16: above the 200-byte local buffer
+const std::string kLong(130, 'L');  // 260 bytes as UTF-16: above the 200-byte local buffer
 const std::string kLong2(130, 'M');
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, FaultWalk,
-    ::testing::Values(
-        Shape{"fixed_long", QV_ARG_FIXED_CHAR, u"RANDPERM", false, {kLong, kLong2, kLong, kLong2}, {130, 130, 130, 130}},
-        Shape{"varying_growing", QV_ARG_VARYING_CHAR, u"RANDPERM", false, {"a", kLong, "abc", kLong2, ""},
-              {200, 200, 200, 200, 200}},
-        Shape{"varying_bytes", QV_ARG_VARYING_CHAR, u"RANDPERM#", true, {"x", kLong + kLong, "yz"}, {300, 300, 300}}),
-    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, FaultWalk,
+                         ::testing::Values(Shape{"fixed_long",
+                                                 QV_ARG_FIXED_CHAR,
+                                                 u"RANDPERM",
+                                                 false,
+                                                 {kLong, kLong2, kLong, kLong2},
+                                                 {130, 130, 130, 130}},
+                                           Shape{"varying_growing",
+                                                 QV_ARG_VARYING_CHAR,
+                                                 u"RANDPERM",
+                                                 false,
+                                                 {"a", kLong, "abc", kLong2, ""},
+                                                 {200, 200, 200, 200, 200}},
+                                           Shape{"varying_bytes",
+                                                 QV_ARG_VARYING_CHAR,
+                                                 u"RANDPERM#",
+                                                 true,
+                                                 {"x", kLong + kLong, "yz"},
+                                                 {300, 300, 300}}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
