@@ -268,24 +268,24 @@ typedef struct RegistrationEntry {
 } RegistrationEntry;
 
 typedef struct VersionControlRecord {
-  const char* product_build;      /* 0 */
-  const char* build_tree;         /* 1 */
-  const char* empty2;             /* 2 */
-  int64_t build_time;             /* 3: seconds since 1970-01-01 00:00 UTC */
-  const char* component1;         /* 4: "qvfnc" */
-  const char* component1_build;   /* 5 */
-  const char* component2;         /* 6: "qvext" */
-  const char* component2_build;   /* 7 */
-  const char* empty8;             /* 8 */
-  const char* version_word;       /* 9: "version" */
-  const char* separator;          /* 10: "::" */
-  const char* empty11;            /* 11 */
-  const char* hotfix_label;       /* 12: 96-byte field */
-  const char* empty13;            /* 13 */
-  const char* image_label;        /* 14: 96-byte field */
-  const char* platform;           /* 15 */
-  const char* build_date;         /* 16 */
-  uint64_t zero[9];               /* 17-25 */
+  const char* product_build;    /* 0 */
+  const char* build_tree;       /* 1 */
+  const char* empty2;           /* 2 */
+  int64_t build_time;           /* 3: seconds since 1970-01-01 00:00 UTC */
+  const char* component1;       /* 4: "qvfnc" */
+  const char* component1_build; /* 5 */
+  const char* component2;       /* 6: "qvext" */
+  const char* component2_build; /* 7 */
+  const char* empty8;           /* 8 */
+  const char* version_word;     /* 9: "version" */
+  const char* separator;        /* 10: "::" */
+  const char* empty11;          /* 11 */
+  const char* hotfix_label;     /* 12: 96-byte field */
+  const char* empty13;          /* 13 */
+  const char* image_label;      /* 14: 96-byte field */
+  const char* platform;         /* 15 */
+  const char* build_date;       /* 16 */
+  uint64_t zero[9];             /* 17-25 */
 } VersionControlRecord;
 
 typedef struct RoutineCatalogue {
@@ -306,11 +306,11 @@ struct ExtensionInstance {
   HostParent* parent;                      /* word 5 */
   InstanceDestroyOp instance_destroy;      /* word 6 */
   uint64_t zero7[4];
-  Pool* pool;                              /* word 11: "qvu pool" */
-  Journal* journal;                        /* word 12: "qvfncwubit Jnl", may be null */
-  uint64_t journal_close;                  /* word 13 */
+  Pool* pool;             /* word 11: "qvu pool" */
+  Journal* journal;       /* word 12: "qvfncwubit Jnl", may be null */
+  uint64_t journal_close; /* word 13 */
   uint64_t zero14;
-  const RoutineCatalogue* catalogue;       /* word 15 */
+  const RoutineCatalogue* catalogue; /* word 15 */
 };
 
 /* ---- Entry points ------------------------------------------------------------------------------ */

@@ -12,6 +12,7 @@
 #include "frame/host_context.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
+#include "stream/rng_stream.h"
 #include "tests/perm/argument_block.h"
 
 namespace {
@@ -97,6 +98,23 @@ void BM_StdShuffle_Fixed16(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// The floor of a shuffle of n values: n draws of the call site's uniform alone.
+void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  PermFixture fixture(qvtest::Unit::wide);
+  fixture.arguments->add_number(1);
+  fixture.first_call(qv::randperm_wide);
+  auto* stream = static_cast<qv::RngStream*>(fixture.arguments->site().stream);
+  for (auto _ : state) {
+    double sum = 0;
+    for (int64_t i = 0; i < n; ++i)
+      sum += stream->uniform(stream->engine_state);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Randperm_UniformDrawsAlone)->Arg(1000);
 
 BENCHMARK(BM_Randperm_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StdShuffle_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);

@@ -90,15 +90,11 @@ constexpr const char* kDrawUsage =
     "Creates one stream and prints COUNT results of WHAT, one per line. WHAT is an engine operation\n"
     "(next32 next64 uniform uniform_native32 uniform_scaled u32_redraw u32_mid u32_oc u32_co u32_cc\n"
     "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full) or a\n"
-    "distribution with its parameters (qvrand draw --help lists them). Raw words and counts print as\n"
+    "distribution with its parameters ('qvrand draw' alone lists them). Raw words and counts print as\n"
     "decimal integers, doubles with 17 significant digits, the missing value as nan.";
 
 int run_draw(const qvcli::CommandLine& line) {
   const std::vector<std::string>& positional = line.positional();
-  if (line.help()) {
-    print_distribution_usage(stdout);
-    return qvcli::kExitOk;
-  }
   int64_t count = 1;
   if (auto text = line.value("n")) {
     const std::optional<int64_t> parsed = qvcli::parse_integer(*text);
@@ -109,8 +105,8 @@ int run_draw(const qvcli::CommandLine& line) {
     count = *parsed;
   }
   if (positional.empty()) {
-    qvcli::print_error("draw needs WHAT");
-    qvcli::print_command_usage(line.command(), stderr);
+    qvcli::print_error("draw needs WHAT: an engine operation or one of these distributions");
+    print_distribution_usage(stderr);
     return qvcli::kExitUsage;
   }
   const std::string& what = positional.front();

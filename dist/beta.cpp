@@ -107,7 +107,9 @@ double beta_both_below_one(RngStream* stream, double a, double b) {
   if (t == 0 || t == 1) return t;
   // Both shapes at the bottom of the subnormals: the branch probability is 0/0.
   if (std::isnan(p)) return missing_value();
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u = draw_uniform(stream);
     const double e = 0 - std::log(draw_uniform(stream));
     if (u <= p) {
@@ -133,7 +135,9 @@ double beta_both_above_one(RngStream* stream, double a) {
   // The product of the shapes overflowed, so beta is 0 or NaN and no attempt could be accepted.
   if (!(beta > 0)) return missing_value();
   double w;
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double v = std::log(u1 / (1 - u1)) * beta;
@@ -159,7 +163,9 @@ double beta_one_each_side(RngStream* stream, double a) {
   const double k2 = stream->beta_work[6];
   const double limit = stream->beta_work[7];
   double w;
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double q = u1 / (1 - u1);

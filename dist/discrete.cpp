@@ -35,7 +35,9 @@ double binomial_normal(RngStream* stream, int32_t n, double p) {
   // Truncation toward zero lands in 0..n exactly when the value lies in (-1, n + 1); testing the double
   // first keeps the conversion inside the int32 range.
   const double upper = n + 1.0;
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double x = (0.5 + stream->binom_mean) +

@@ -41,7 +41,9 @@ double gamma_above_one(RngStream* stream, double shape) {
   // (shape - 1) + shape overflowed: the shape exceeds half the largest double, and the variate equals
   // the shape to double precision. The rejection test could never pass here.
   if (stream->gamma_a == 0) return shape;
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double v = std::log(u1 / (1 - u1)) * stream->gamma_a;
@@ -55,7 +57,9 @@ double gamma_above_one(RngStream* stream, double shape) {
 // curve below t = 0.5 mixed with an exponential tail above it.
 double gamma_fraction(RngStream* stream) {
   if (stream->gamma_frac == 0) return 0;
+  RejectionBudget budget;
   for (;;) {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double u3 = draw_uniform(stream);
@@ -111,7 +115,9 @@ double sample_normal(RngStream* stream) {
   double a;
   double c;
   double q;
+  RejectionBudget budget;
   do {
+    if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     a = (u1 - 1) + u1;

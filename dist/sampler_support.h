@@ -29,6 +29,20 @@ inline double cache_reset_value() {
 
 inline constexpr double kTwoPi = 6.283185307179586;
 
+// Rounds a rejection loop may take before it gives up with the missing value. A stream whose uniform
+// never changes (a subtract-with-key engine without a key returns its seed at every draw) would keep
+// such a loop going for ever; a working engine needs this many rounds with a probability far below
+// 2^-1000, so no result of a working engine changes.
+inline constexpr int64_t kRejectionLimit = int64_t{1} << 24;
+
+class RejectionBudget {
+ public:
+  bool exhausted() { return ++rounds_ > kRejectionLimit; }
+
+ private:
+  int64_t rounds_ = 0;
+};
+
 // Scalar form: the hook, then one variate.
 template <auto Sample, typename... Params>
 double scalar_form(RngStream* stream, Params... params) {

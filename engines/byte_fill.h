@@ -17,13 +17,13 @@ static_assert(std::endian::native == std::endian::little, "state words are store
 inline constexpr uint64_t kNonZeroReplacement = 0x9e3779b97f4a7c15ULL;
 
 // Overwrites the first size bytes of state, viewed as size / 8 little-endian 64-bit words, from the
-// length bytes given. Results: 0 nothing written (length < 1); 2 the first size bytes copied;
+// length bytes given. Results: 0 nothing written (length < 1, or no source); 2 the first size bytes copied;
 // 3 (mode bit 0x2) the bytes repeated to fill; 1 (mode bit 0x1) only the bytes given written;
 // 4 the bytes given, the rest of the first word zeroed, and every later word the finaliser of the
 // word m places before it (m = length / 8, at least 1).
 inline int32_t fill_state_bytes(void* state, int32_t size, const char* bytes, int32_t length, int32_t mode) {
   auto* target = static_cast<unsigned char*>(state);
-  if (length < 1) return 0;
+  if (length < 1 || bytes == nullptr) return 0;
   if (length >= size) {
     std::memcpy(target, bytes, static_cast<size_t>(size));
     return 2;

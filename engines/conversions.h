@@ -27,6 +27,21 @@ inline double u64_to_double(uint64_t x) {
          static_cast<double>(static_cast<uint32_t>(x));
 }
 
+// ---- The raw draw of the other width -----------------------------------------------------------------
+
+// next32 of an engine with 64-bit native output: the high half of one draw.
+template <Next64Fn Next>
+uint32_t next32_high_half(void* state) {
+  return static_cast<uint32_t>(Next(state) >> 32);
+}
+
+// next64 of an engine with 32-bit native output: two draws, the first one the high half.
+template <Next32Fn Next>
+uint64_t next64_two_draws(void* state) {
+  const uint64_t high = Next(state);
+  return high << 32 | Next(state);
+}
+
 // ---- One 32-bit draw u ------------------------------------------------------------------------------
 
 template <Next32Fn Next>

@@ -7,6 +7,7 @@
 #include "engines/conversions.h"
 #include "engines/rng_method.h"
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 #include "stream/auto_seed.h"
 
 namespace qv {
@@ -35,12 +36,6 @@ size_t bounded_length(const char* text, size_t limit) {
   while (text != nullptr && length < limit && text[length] != '\0')
     ++length;
   return length;
-}
-
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
 }
 
 // ---- Dumps ---------------------------------------------------------------------------------------
@@ -90,7 +85,8 @@ template <class Word>
 void dump_words(const Word* words, int32_t count, int32_t limit, const char16_t* const (&rows)[4]) {
   MessageService* messages = host_messages();
   if (messages == nullptr) return;
-  const int32_t n = words == nullptr ? 0 : (count < limit ? count : limit);
+  // 64-bit, so that n - 3 cannot overflow for the most negative count.
+  const int64_t n = words == nullptr ? 0 : (count < limit ? count : limit);
   int32_t i = 0;
   for (; i < n - 3; i += 4)
     print_row(messages, rows, words, i, 4);

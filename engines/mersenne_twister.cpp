@@ -9,7 +9,7 @@
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -26,10 +26,7 @@ constexpr uint32_t kHybridLowBits = 0x1fff;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
 constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
 
-struct Mt32State {
-  uint32_t mt[kWords];
-  int32_t index;  // next word to temper; kWords or more: regenerate first
-};
+using Mt32State = MtState<uint32_t, kWords>;
 static_assert(sizeof(Mt32State) == 2500);
 static_assert(sizeof(Mt32State::mt) == kMtStateBytes);
 
@@ -44,25 +41,9 @@ Mt32State& as_state(void* state) {
 // blocks give exactly the sequential order.
 using Words4 = uint32_t __attribute__((vector_size(16)));
 
-Words4 load4(const uint32_t* p) {
-  Words4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store4(uint32_t* p, Words4 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-uint32_t twist(uint32_t current, uint32_t next, uint32_t middle) {
-  const uint32_t y = (current & kUpper) | (next & kLower);
-  return middle ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
-}
-
-Words4 twist4(Words4 current, Words4 next, Words4 middle) {
-  const Words4 y = (current & kUpper) | (next & kLower);
-  const Words4 odd = -(y & 1);  // all ones where y is odd
-  return middle ^ (y >> 1) ^ (odd & kMatrix);
+template <class Words>
+Words twist(Words current, Words next, Words middle) {
+  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
 }
 
 // A state whose recurrence bits are all zero would give zeros for ever (and the zero-skipping draw would
@@ -78,8 +59,9 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
   int32_t k = 0;
 #pragma GCC unroll 4
   for (; k + 4 <= kWrap; k += 4) {
-    const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k + kShift));
-    store4(mt + k, fresh);
+    const Words4 fresh = twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1),
+                               load_words<Words4>(mt + k + kShift));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k < kWrap; ++k) {
@@ -88,8 +70,9 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
   }
 #pragma GCC unroll 4
   for (; k + 4 <= kWords - 1; k += 4) {
-    const Words4 fresh = twist4(load4(mt + k), load4(mt + k + 1), load4(mt + k - kWrap));
-    store4(mt + k, fresh);
+    const Words4 fresh =
+        twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1), load_words<Words4>(mt + k - kWrap));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k < kWords - 1; ++k) {
@@ -122,12 +105,6 @@ uint32_t temper(uint32_t y) {
     if (y != 0) [[likely]]
       return y;
   }
-}
-
-uint64_t mt_next64(void* state) {
-  const uint64_t high = mt_next32(state);
-  const uint64_t low = mt_next32(state);
-  return high << 32 | low;
 }
 
 double uniform_native32(void* state) {
@@ -176,19 +153,7 @@ void init_mthybrid(Mt32State& s, uint32_t seed) {
 
 using InitFn = void (*)(Mt32State& s, uint32_t seed);
 
-template <InitFn Init>
-int32_t seed32(void* state, uint32_t value) {
-  Init(as_state(state), value != 0 ? value : auto_seed32());
-  return 2;
-}
-
-template <InitFn Init>
-int32_t seed64(void* state, uint64_t value) {
-  Init(as_state(state), value != 0 ? static_cast<uint32_t>(value ^ (value >> 32)) : auto_seed32());
-  return 1;
-}
-
-// The integer seeding without its zero test, for seed_double.
+// Seeds from the low 32 bits of seed.
 template <InitFn Init>
 void seed_state(void* state, uint64_t seed) {
   Init(as_state(state), static_cast<uint32_t>(seed));
@@ -206,45 +171,23 @@ void hash_into_state(void* state, uint32_t tag, uint32_t key) {
   }
 }
 
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
-
-int32_t key32(void* state, uint32_t value) {
-  if (value == 0) return 0;
-  hash_into_state(state, kKeyTag, value);
-  return 2;
-}
-
-int32_t key64(void* state, uint64_t value) {
-  if (value == 0) return 0;
-  const auto key = static_cast<uint32_t>(value);
-  if (key == 0) return 1;
+void apply_key(void* state, uint32_t key) {
   hash_into_state(state, kKeyTag, key);
-  return 1;
+}
+
+void apply_key_offset(void* state, uint32_t offset) {
+  hash_into_state(state, kKeyOffsetTag, offset);
 }
 
 // A NaN or infinite key has no integer part: nothing is applied.
 int32_t key_double(void* state, double value) {
-  if (is_missing_value(value) || value == 0) return 0;
-  const double reduced = std::fmod(value, 4294967296.0);
-  if (std::isnan(reduced)) return 0;
-  const auto key = static_cast<uint32_t>(static_cast<int64_t>(reduced));
-  if (key == 0) return 1;
-  hash_into_state(state, kKeyTag, key);
-  return 1;
-}
-
-int32_t key_offset32(void* state, uint32_t value) {
-  if (value != 0) hash_into_state(state, kKeyOffsetTag, value);
-  return 2;
+  if (!std::isfinite(value)) return 0;
+  return native32::key_double<apply_key>(state, value);
 }
 
 // A non-zero offset whose low half is zero still hashes, with the key 0.
 int32_t key_offset64(void* state, uint64_t value) {
-  if (value != 0) hash_into_state(state, kKeyOffsetTag, static_cast<uint32_t>(value));
+  if (value != 0) apply_key_offset(state, static_cast<uint32_t>(value));
   return 1;
 }
 
@@ -255,16 +198,16 @@ void register_mt32_engine(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
   method->seed_bytes = mt_seed_bytes;
-  method->seed32 = seed32<Init>;
-  method->seed64 = seed64<Init>;
+  method->seed32 = native32::seed32<seed_state<Init>>;
+  method->seed64 = native32::seed64<seed_state<Init>>;
   method->seed_double = seed_double<Values, seed_state<Init>>;
-  method->key32 = key32;
-  method->key64 = key64;
+  method->key32 = native32::key32<apply_key>;
+  method->key64 = native32::key64<apply_key>;
   method->key_double = key_double;
-  method->key_offset32 = key_offset32;
+  method->key_offset32 = native32::key_offset32<apply_key_offset>;
   method->key_offset64 = key_offset64;
   method->next32 = mt_next32;
-  method->next64 = mt_next64;
+  method->next64 = next64_two_draws<mt_next32>;
   install_conversions32<mt_next32>(method);
   method->uniform_native32 = uniform_native32;
 }

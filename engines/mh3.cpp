@@ -6,7 +6,7 @@
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -27,24 +27,10 @@ uint64_t mh3_next64(void* state) {
   return st->state;
 }
 
-uint32_t mh3_next32(void* state) {
-  return static_cast<uint32_t>(mh3_next64(state) >> 32);
-}
-
 void mh3_seed_state(void* state, uint64_t seed) {
   auto* st = static_cast<Mh3State*>(state);
   st->state = seed;
   keep_off_zero(st);
-}
-
-int32_t mh3_seed32(void* state, uint32_t seed) {
-  mh3_seed_state(state, seed != 0 ? seed : auto_seed64());
-  return 1;
-}
-
-int32_t mh3_seed64(void* state, uint64_t seed) {
-  mh3_seed_state(state, seed != 0 ? seed : auto_seed64());
-  return 2;
 }
 
 int32_t mh3_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mode) {
@@ -59,10 +45,10 @@ void register_mh3(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMh3);
   install_describe_and_dumps<registration::kMh3>(method);
   method->seed_bytes = mh3_seed_bytes;
-  method->seed32 = mh3_seed32;
-  method->seed64 = mh3_seed64;
+  method->seed32 = native64::seed32<mh3_seed_state>;
+  method->seed64 = native64::seed64<mh3_seed_state>;
   method->seed_double = seed_double<registration::kMh3, mh3_seed_state>;
-  method->next32 = mh3_next32;
+  method->next32 = next32_high_half<mh3_next64>;
   method->next64 = mh3_next64;
   install_conversions64<mh3_next64>(method);
 }

@@ -8,7 +8,8 @@
 #include "engines/mersenne_twister.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
+#include "frame/missing_value.h"
 
 namespace qv {
 namespace {
@@ -25,10 +26,7 @@ constexpr uint64_t kKeyOffsetTag = 255;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
 
-struct Mt64State {
-  uint64_t mt[kWords];
-  int32_t index;  // next word to temper; kWords or more: regenerate first
-};
+using Mt64State = MtState<uint64_t, kWords>;
 static_assert(sizeof(Mt64State) == 2504);
 static_assert(sizeof(Mt64State::mt) == kMtStateBytes);
 
@@ -43,25 +41,9 @@ Mt64State& as_state(void* state) {
 // positions away).
 using Words2 = uint64_t __attribute__((vector_size(16)));
 
-Words2 load2(const uint64_t* p) {
-  Words2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store2(uint64_t* p, Words2 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-uint64_t twist(uint64_t current, uint64_t next, uint64_t middle) {
-  const uint64_t y = (current & kUpper) | (next & kLower);
-  return middle ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
-}
-
-Words2 twist2(Words2 current, Words2 next, Words2 middle) {
-  const Words2 y = (current & kUpper) | (next & kLower);
-  const Words2 odd = -(y & 1);  // all ones where y is odd
-  return middle ^ (y >> 1) ^ (odd & kMatrix);
+template <class Words>
+Words twist(Words current, Words next, Words middle) {
+  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
 }
 
 __attribute__((noinline)) void regenerate(Mt64State& s) {
@@ -69,13 +51,15 @@ __attribute__((noinline)) void regenerate(Mt64State& s) {
   Words2 any_bits{0, 0};
   int32_t k = 0;
   for (; k < kWrap; k += 2) {
-    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k + kShift));
-    store2(mt + k, fresh);
+    const Words2 fresh = twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1),
+                               load_words<Words2>(mt + k + kShift));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   for (; k + 2 <= kWords - 1; k += 2) {
-    const Words2 fresh = twist2(load2(mt + k), load2(mt + k + 1), load2(mt + k - kWrap));
-    store2(mt + k, fresh);
+    const Words2 fresh =
+        twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1), load_words<Words2>(mt + k - kWrap));
+    store_words(mt + k, fresh);
     any_bits |= fresh;
   }
   mt[kWords - 2] = twist(mt[kWords - 2], mt[kWords - 1], mt[kWords - 2 - kWrap]);
@@ -105,10 +89,6 @@ uint64_t temper(uint64_t y) {
   return temper(s.mt[s.index++]);
 }
 
-uint32_t mt64_next32(void* state) {
-  return static_cast<uint32_t>(mt64_next64(state) >> 32);
-}
-
 // ---- Seeding ---------------------------------------------------------------------------------------
 
 void init_64(Mt64State& s, uint64_t seed) {
@@ -117,16 +97,6 @@ void init_64(Mt64State& s, uint64_t seed) {
     s.mt[i] = kInitMultiplier * (s.mt[i - 1] ^ (s.mt[i - 1] >> 62)) + static_cast<uint64_t>(i);
   }
   s.index = kWords;
-}
-
-int32_t seed32(void* state, uint32_t value) {
-  init_64(as_state(state), value != 0 ? value : auto_seed64());
-  return 1;
-}
-
-int32_t seed64(void* state, uint64_t value) {
-  init_64(as_state(state), value != 0 ? value : auto_seed64());
-  return 2;
 }
 
 void seed_state(void* state, uint64_t seed) {
@@ -145,10 +115,12 @@ void hash_into_state(void* state, uint64_t tag, uint64_t key) {
   }
 }
 
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
+void apply_key(void* state, uint64_t key) {
+  hash_into_state(state, kKeyTag, key);
+}
+
+void apply_key_offset(void* state, uint64_t offset) {
+  hash_into_state(state, kKeyOffsetTag, offset);
 }
 
 // The 64-bit integer of a whole double in (-2^64, 2^64): from 2^63 up as unsigned, negative values as
@@ -159,18 +131,6 @@ uint64_t whole_to_word(double whole) {
   return static_cast<uint64_t>(whole + kTwoPow64);
 }
 
-int32_t key32(void* state, uint32_t value) {
-  if (value == 0) return 0;
-  hash_into_state(state, kKeyTag, value);
-  return 1;
-}
-
-int32_t key64(void* state, uint64_t value) {
-  if (value == 0) return 0;
-  hash_into_state(state, kKeyTag, value);
-  return 2;
-}
-
 // A NaN or infinite key has no integer part: nothing is applied.
 int32_t key_double(void* state, double value) {
   if (is_missing_value(value) || value == 0) return 0;
@@ -178,20 +138,8 @@ int32_t key_double(void* state, double value) {
   if (std::isnan(reduced)) return 0;
   const uint64_t key = whole_to_word(reduced);
   if (key == 0) return 1;
-  hash_into_state(state, kKeyTag, key);
+  apply_key(state, key);
   return 1;
-}
-
-int32_t key_offset32(void* state, uint32_t value) {
-  if (value == 0) return 1;
-  hash_into_state(state, kKeyOffsetTag, value);
-  return 1;
-}
-
-int32_t key_offset64(void* state, uint64_t value) {
-  if (value == 0) return 2;
-  hash_into_state(state, kKeyOffsetTag, value);
-  return 2;
 }
 
 }  // namespace
@@ -200,15 +148,15 @@ void register_mt64(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMt64);
   install_describe_and_dumps<registration::kMt64>(method);
   method->seed_bytes = mt_seed_bytes;
-  method->seed32 = seed32;
-  method->seed64 = seed64;
+  method->seed32 = native64::seed32<seed_state>;
+  method->seed64 = native64::seed64<seed_state>;
   method->seed_double = seed_double<registration::kMt64, seed_state>;
-  method->key32 = key32;
-  method->key64 = key64;
+  method->key32 = native64::key32<apply_key>;
+  method->key64 = native64::key64<apply_key>;
   method->key_double = key_double;
-  method->key_offset32 = key_offset32;
-  method->key_offset64 = key_offset64;
-  method->next32 = mt64_next32;
+  method->key_offset32 = native64::key_offset32<apply_key_offset>;
+  method->key_offset64 = native64::key_offset64<apply_key_offset>;
+  method->next32 = next32_high_half<mt64_next64>;
   method->next64 = mt64_next64;
   install_conversions64<mt64_next64>(method);
 }

@@ -7,7 +7,7 @@
 #include "engines/counter_rules.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -23,12 +23,30 @@ inline Word load_state(const Word& word) {
   return value;
 }
 
+// ---- State, seeding and key of both engines ------------------------------------------------------
+
+template <class Word>
+struct PcgState {
+  Word state;
+  Word increment;  // 1 after seeding, 2k + 1 after key k
+};
+
+template <class Word>
+void seed_state(void* state, uint64_t seed) {
+  *static_cast<PcgState<Word>*>(state) = PcgState<Word>{static_cast<Word>(seed) + 1, 1};
+}
+
+// Key k: increment 2k + 1, and 2k added to the state.
+template <class Word>
+void apply_key(void* state, Word key) {
+  auto& g = *static_cast<PcgState<Word>*>(state);
+  g.increment = 2 * key + 1;
+  g.state += 2 * key;
+}
+
 // ---- PCG64I ----------------------------------------------------------------------------------------
 
-struct Pcg64State {
-  uint64_t state;
-  uint64_t increment;  // 1 after seeding, 2k + 1 after key k
-};
+using Pcg64State = PcgState<uint64_t>;
 static_assert(sizeof(Pcg64State) == registration::kPcg64i.storage);
 static_assert(sizeof(Pcg64State::state) == registration::kPcg64i.state_bytes);
 
@@ -48,56 +66,10 @@ inline uint64_t rxs_m_xs_64(uint64_t s) {
 uint64_t pcg64i_next64(void* state) {
   return rxs_m_xs_64(pcg64_step(*static_cast<Pcg64State*>(state)));
 }
-uint32_t pcg64i_next32(void* state) {
-  return static_cast<uint32_t>(pcg64i_next64(state) >> 32);
-}
-
-void pcg64i_seed_state(void* state, uint64_t seed) {
-  *static_cast<Pcg64State*>(state) = Pcg64State{seed + 1, 1};
-}
-
-int32_t pcg64i_seed32(void* state, uint32_t value) {
-  pcg64i_seed_state(state, value != 0 ? value : auto_seed64());
-  return 1;
-}
-
-int32_t pcg64i_seed64(void* state, uint64_t value) {
-  pcg64i_seed_state(state, value != 0 ? value : auto_seed64());
-  return 2;
-}
-
-// Key k: increment 2k + 1, and 2k added to the state.
-void pcg64i_apply_key(void* state, uint64_t key) {
-  auto& g = *static_cast<Pcg64State*>(state);
-  g.increment = 2 * key + 1;
-  g.state += 2 * key;
-}
-
-int32_t pcg64i_key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  pcg64i_apply_key(state, key);
-  return 1;
-}
-
-int32_t pcg64i_key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  pcg64i_apply_key(state, key);
-  return 2;
-}
-
-int32_t pcg64i_key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 64, &key)) return 0;
-  if (key != 0) pcg64i_apply_key(state, key);
-  return 1;
-}
 
 // ---- PCG32I ----------------------------------------------------------------------------------------
 
-struct Pcg32State {
-  uint32_t state;
-  uint32_t increment;  // 1 after seeding, 2k + 1 after key k
-};
+using Pcg32State = PcgState<uint32_t>;
 static_assert(sizeof(Pcg32State) == registration::kPcg32i.storage);
 static_assert(sizeof(Pcg32State::state) == registration::kPcg32i.state_bytes);
 
@@ -118,54 +90,6 @@ uint32_t pcg32i_next32(void* state) {
   return rxs_m_xs_32(pcg32_step(*static_cast<Pcg32State*>(state)));
 }
 
-uint64_t pcg32i_next64(void* state) {
-  const uint64_t high = pcg32i_next32(state);
-  return high << 32 | pcg32i_next32(state);
-}
-
-void pcg32i_seed_state(void* state, uint64_t seed) {
-  *static_cast<Pcg32State*>(state) = Pcg32State{static_cast<uint32_t>(seed) + 1, 1};
-}
-
-int32_t pcg32i_seed32(void* state, uint32_t value) {
-  pcg32i_seed_state(state, value != 0 ? value : auto_seed32());
-  return 2;
-}
-
-// A 64-bit seed folds its halves together.
-int32_t pcg32i_seed64(void* state, uint64_t value) {
-  const uint32_t folded = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
-  pcg32i_seed_state(state, value != 0 ? folded : auto_seed32());
-  return 1;
-}
-
-void pcg32i_apply_key(void* state, uint32_t key) {
-  auto& g = *static_cast<Pcg32State*>(state);
-  g.increment = 2 * key + 1;
-  g.state += 2 * key;
-}
-
-int32_t pcg32i_key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  pcg32i_apply_key(state, key);
-  return 2;
-}
-
-// Only the low 32 bits count; the high bits are dropped.
-int32_t pcg32i_key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  const auto low = static_cast<uint32_t>(key);
-  if (low != 0) pcg32i_apply_key(state, low);
-  return 1;
-}
-
-int32_t pcg32i_key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 32, &key)) return 0;
-  if (key != 0) pcg32i_apply_key(state, static_cast<uint32_t>(key));
-  return 1;
-}
-
 }  // namespace
 
 // ---- Registration -----------------------------------------------------------------------------------
@@ -175,13 +99,13 @@ void register_pcg64i(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kPcg64i);
   install_describe_and_dumps<registration::kPcg64i>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg64i.state_bytes)>;
-  method->seed32 = pcg64i_seed32;
-  method->seed64 = pcg64i_seed64;
-  method->seed_double = seed_double<registration::kPcg64i, pcg64i_seed_state>;
-  method->key32 = pcg64i_key32;
-  method->key64 = pcg64i_key64;
-  method->key_double = pcg64i_key_double;
-  method->next32 = pcg64i_next32;
+  method->seed32 = native64::seed32<seed_state<uint64_t>>;
+  method->seed64 = native64::seed64<seed_state<uint64_t>>;
+  method->seed_double = seed_double<registration::kPcg64i, seed_state<uint64_t>>;
+  method->key32 = native64::key32<apply_key<uint64_t>>;
+  method->key64 = native64::key64<apply_key<uint64_t>>;
+  method->key_double = native64::key_double<apply_key<uint64_t>>;
+  method->next32 = next32_high_half<pcg64i_next64>;
   method->next64 = pcg64i_next64;
   install_conversions64<pcg64i_next64>(method);
 }
@@ -190,14 +114,14 @@ void register_pcg32i(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kPcg32i);
   install_describe_and_dumps<registration::kPcg32i>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg32i.state_bytes)>;
-  method->seed32 = pcg32i_seed32;
-  method->seed64 = pcg32i_seed64;
-  method->seed_double = seed_double<registration::kPcg32i, pcg32i_seed_state>;
-  method->key32 = pcg32i_key32;
-  method->key64 = pcg32i_key64;
-  method->key_double = pcg32i_key_double;
+  method->seed32 = native32::seed32<seed_state<uint32_t>>;
+  method->seed64 = native32::seed64<seed_state<uint32_t>>;
+  method->seed_double = seed_double<registration::kPcg32i, seed_state<uint32_t>>;
+  method->key32 = native32::key32<apply_key<uint32_t>>;
+  method->key64 = native32::key64<apply_key<uint32_t>>;
+  method->key_double = native32::key_double<apply_key<uint32_t>>;
   method->next32 = pcg32i_next32;
-  method->next64 = pcg32i_next64;
+  method->next64 = next64_two_draws<pcg32i_next32>;
   install_conversions32<pcg32i_next32>(method);
 }
 

@@ -14,7 +14,7 @@
 #include "engines/conversions.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -38,11 +38,6 @@ uint32_t ranuni_next32(void* state) {
   if (r >= kModulus) r -= kModulus;
   st->x = r;
   return r;
-}
-
-uint64_t ranuni_next64(void* state) {
-  const uint64_t high = ranuni_next32(state);
-  return (high << 32) | ranuni_next32(state);
 }
 
 double ranuni_uniform_native32(void* state) {
@@ -76,16 +71,6 @@ void ranuni_seed_state(void* state, uint64_t seed) {
   static_cast<RanuniState*>(state)->x = static_cast<uint32_t>(seed);
 }
 
-int32_t ranuni_seed32(void* state, uint32_t seed) {
-  ranuni_seed_state(state, seed != 0 ? seed : auto_seed32());
-  return 2;
-}
-
-int32_t ranuni_seed64(void* state, uint64_t seed) {
-  ranuni_seed_state(state, seed != 0 ? static_cast<uint32_t>(seed ^ (seed >> 32)) : auto_seed32());
-  return 1;
-}
-
 int32_t ranuni_seed_bytes(void*, const char*, int32_t length, int32_t) {
   return length <= 0 ? 0 : -1;
 }
@@ -97,11 +82,11 @@ void register_ranuni(RngMethod* method, uint64_t) {
   begin_registration(method, kRanuni);
   install_describe_and_dumps<kRanuni>(method);
   method->seed_bytes = ranuni_seed_bytes;
-  method->seed32 = ranuni_seed32;
-  method->seed64 = ranuni_seed64;
+  method->seed32 = native32::seed32<ranuni_seed_state>;
+  method->seed64 = native32::seed64<ranuni_seed_state>;
   method->seed_double = seed_double<kRanuni, ranuni_seed_state>;
   method->next32 = ranuni_next32;
-  method->next64 = ranuni_next64;
+  method->next64 = next64_two_draws<ranuni_next32>;
   method->uniform_native32 = ranuni_uniform_native32;
   method->u32_redraw = ranuni_u32_redraw;
   method->u32_mid = ranuni_u32_mid;

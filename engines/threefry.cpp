@@ -10,17 +10,14 @@
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
+#include "frame/missing_value.h"
 
 namespace qv {
 
 // ---- Key given as a double -------------------------------------------------------------------------
 
 namespace {
-
-bool is_missing_value(double value) {
-  return (std::bit_cast<uint64_t>(value) >> 48) == 0xffff;
-}
 
 // Truncation toward zero of |y| < 2^64 to a 64-bit pattern: from 2^63 up as unsigned, negative values as
 // their two's complement; below -2^63 (and NaN, which an infinite key turns into) the word 2^63.
@@ -244,182 +241,41 @@ void seed_state_4x64(void* state, uint64_t seed) {
       {1, 0, 0, 0}, {seed, fmix64(seed + 1), fmix64(seed + 2), fmix64(seed + 3)}, {0, 0, 0, 0}, 0};
 }
 
-uint32_t fold_to_32(uint64_t value) {
-  return static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
-}
-
-// ---- FRY2X64 ----------------------------------------------------------------------------------------
-
+// The engines' draw steps, each a function of its own for the conversions to inline.
 uint64_t fry2x64_next64(void* state) {
   return native_draw<Threefry2x64State>(state);
 }
-uint32_t fry2x64_next32(void* state) {
-  return static_cast<uint32_t>(fry2x64_next64(state) >> 32);
-}
-
-int32_t fry2x64_seed32(void* state, uint32_t value) {
-  seed_state_2x64(state, value != 0 ? value : auto_seed64());
-  return 1;
-}
-
-int32_t fry2x64_seed64(void* state, uint64_t value) {
-  seed_state_2x64(state, value != 0 ? value : auto_seed64());
-  return 2;
-}
-
-void fry2x64_apply_key(void* state, uint64_t key) {
-  static_cast<Threefry2x64State*>(state)->key[1] ^= fmix64(key);
-}
-
-int32_t fry2x64_key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  fry2x64_apply_key(state, key);
-  return 1;
-}
-
-int32_t fry2x64_key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  fry2x64_apply_key(state, key);
-  return 2;
-}
-
-int32_t fry2x64_key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 64, &key)) return 0;
-  if (key != 0) fry2x64_apply_key(state, key);
-  return 1;
-}
-
-// The key offset replaces the high counter word.
-void fry2x64_apply_key_offset(void* state, uint64_t offset) {
-  if (offset != 0) static_cast<Threefry2x64State*>(state)->counter[1] = fmix64(offset);
-}
-
-int32_t fry2x64_key_offset32(void* state, uint32_t offset) {
-  fry2x64_apply_key_offset(state, offset);
-  return 1;
-}
-
-int32_t fry2x64_key_offset64(void* state, uint64_t offset) {
-  fry2x64_apply_key_offset(state, offset);
-  return 2;
-}
-
-// ---- FRY2X32 ----------------------------------------------------------------------------------------
-
 uint32_t fry2x32_next32(void* state) {
   return native_draw<Threefry2x32State>(state);
 }
-
-uint64_t fry2x32_next64(void* state) {
-  const uint64_t high = fry2x32_next32(state);
-  return high << 32 | fry2x32_next32(state);
-}
-
-int32_t fry2x32_seed32(void* state, uint32_t value) {
-  seed_state_2x32(state, value != 0 ? value : auto_seed32());
-  return 2;
-}
-
-int32_t fry2x32_seed64(void* state, uint64_t value) {
-  seed_state_2x32(state, value != 0 ? fold_to_32(value) : auto_seed32());
-  return 1;
-}
-
-void fry2x32_apply_key(void* state, uint32_t key) {
-  static_cast<Threefry2x32State*>(state)->key[1] ^= fmix32(key);
-}
-
-int32_t fry2x32_key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  fry2x32_apply_key(state, key);
-  return 2;
-}
-
-// Only the low 32 bits count; the high bits are dropped, not folded.
-int32_t fry2x32_key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  const auto low = static_cast<uint32_t>(key);
-  if (low != 0) fry2x32_apply_key(state, low);
-  return 1;
-}
-
-int32_t fry2x32_key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 32, &key)) return 0;
-  if (key != 0) fry2x32_apply_key(state, static_cast<uint32_t>(key));
-  return 1;
-}
-
-void fry2x32_apply_key_offset(void* state, uint32_t offset) {
-  if (offset != 0) static_cast<Threefry2x32State*>(state)->counter[1] = fmix32(offset);
-}
-
-int32_t fry2x32_key_offset32(void* state, uint32_t offset) {
-  fry2x32_apply_key_offset(state, offset);
-  return 2;
-}
-
-int32_t fry2x32_key_offset64(void* state, uint64_t offset) {
-  fry2x32_apply_key_offset(state, static_cast<uint32_t>(offset));
-  return 1;
-}
-
-// ---- FRY4X64 ----------------------------------------------------------------------------------------
-
 uint64_t fry4x64_next64(void* state) {
   return native_draw<Threefry4x64State>(state);
 }
-uint32_t fry4x64_next32(void* state) {
-  return static_cast<uint32_t>(fry4x64_next64(state) >> 32);
+
+// ---- Keys and key offsets ---------------------------------------------------------------------------
+
+inline uint64_t fmix(uint64_t word) {
+  return fmix64(word);
+}
+inline uint32_t fmix(uint32_t word) {
+  return fmix32(word);
 }
 
-int32_t fry4x64_seed32(void* state, uint32_t value) {
-  seed_state_4x64(state, value != 0 ? value : auto_seed64());
-  return 1;
+// A key is mixed into key word 1.
+template <class State>
+void apply_key(void* state, typename State::Word key) {
+  static_cast<State*>(state)->key[1] ^= fmix(key);
 }
 
-int32_t fry4x64_seed64(void* state, uint64_t value) {
-  seed_state_4x64(state, value != 0 ? value : auto_seed64());
-  return 2;
+// The key offset of FRY2X64 and FRY2X32 replaces the high counter word.
+template <class State>
+void replace_high_counter_word(void* state, typename State::Word offset) {
+  static_cast<State*>(state)->counter[1] = fmix(offset);
 }
 
-void fry4x64_apply_key(void* state, uint64_t key) {
-  static_cast<Threefry4x64State*>(state)->key[1] ^= fmix64(key);
-}
-
-int32_t fry4x64_key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  fry4x64_apply_key(state, key);
-  return 1;
-}
-
-int32_t fry4x64_key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  fry4x64_apply_key(state, key);
-  return 2;
-}
-
-int32_t fry4x64_key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 64, &key)) return 0;
-  if (key != 0) fry4x64_apply_key(state, key);
-  return 1;
-}
-
-// Unlike FRY2X64, the key offset is mixed into a key word; the counter stays as it is.
-void fry4x64_apply_key_offset(void* state, uint64_t offset) {
-  if (offset != 0) static_cast<Threefry4x64State*>(state)->key[2] ^= fmix64(offset);
-}
-
-int32_t fry4x64_key_offset32(void* state, uint32_t offset) {
-  fry4x64_apply_key_offset(state, offset);
-  return 1;
-}
-
-int32_t fry4x64_key_offset64(void* state, uint64_t offset) {
-  fry4x64_apply_key_offset(state, offset);
-  return 2;
+// The key offset of FRY4X64 is mixed into key word 2; the counter stays as it is.
+void mix_into_key_word2(void* state, uint64_t offset) {
+  static_cast<Threefry4x64State*>(state)->key[2] ^= fmix64(offset);
 }
 
 }  // namespace
@@ -431,16 +287,16 @@ void register_fry2x64(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = fry2x64_seed32;
-  method->seed64 = fry2x64_seed64;
+  method->seed32 = native64::seed32<seed_state_2x64>;
+  method->seed64 = native64::seed64<seed_state_2x64>;
   method->seed_double = seed_double<values, seed_state_2x64>;
-  method->key32 = fry2x64_key32;
-  method->key64 = fry2x64_key64;
-  method->key_double = fry2x64_key_double;
-  method->key_offset32 = fry2x64_key_offset32;
-  method->key_offset64 = fry2x64_key_offset64;
+  method->key32 = native64::key32<apply_key<Threefry2x64State>>;
+  method->key64 = native64::key64<apply_key<Threefry2x64State>>;
+  method->key_double = native64::key_double<apply_key<Threefry2x64State>>;
+  method->key_offset32 = native64::key_offset32<replace_high_counter_word<Threefry2x64State>>;
+  method->key_offset64 = native64::key_offset64<replace_high_counter_word<Threefry2x64State>>;
   method->seek64 = seek<Threefry2x64State, uint64_t>;
-  method->next32 = fry2x64_next32;
+  method->next32 = next32_high_half<fry2x64_next64>;
   method->next64 = fry2x64_next64;
   install_conversions64<fry2x64_next64>(method);
 }
@@ -450,17 +306,17 @@ void register_fry2x32(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = fry2x32_seed32;
-  method->seed64 = fry2x32_seed64;
+  method->seed32 = native32::seed32<seed_state_2x32>;
+  method->seed64 = native32::seed64<seed_state_2x32>;
   method->seed_double = seed_double<values, seed_state_2x32>;
-  method->key32 = fry2x32_key32;
-  method->key64 = fry2x32_key64;
-  method->key_double = fry2x32_key_double;
-  method->key_offset32 = fry2x32_key_offset32;
-  method->key_offset64 = fry2x32_key_offset64;
+  method->key32 = native32::key32<apply_key<Threefry2x32State>>;
+  method->key64 = native32::key64<apply_key<Threefry2x32State>>;
+  method->key_double = native32::key_double<apply_key<Threefry2x32State>>;
+  method->key_offset32 = native32::key_offset32<replace_high_counter_word<Threefry2x32State>>;
+  method->key_offset64 = native32::key_offset64<replace_high_counter_word<Threefry2x32State>>;
   method->seek32 = seek<Threefry2x32State, uint32_t>;
   method->next32 = fry2x32_next32;
-  method->next64 = fry2x32_next64;
+  method->next64 = next64_two_draws<fry2x32_next32>;
   install_conversions32<fry2x32_next32>(method);
 }
 
@@ -469,16 +325,16 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = fry4x64_seed32;
-  method->seed64 = fry4x64_seed64;
+  method->seed32 = native64::seed32<seed_state_4x64>;
+  method->seed64 = native64::seed64<seed_state_4x64>;
   method->seed_double = seed_double<values, seed_state_4x64>;
-  method->key32 = fry4x64_key32;
-  method->key64 = fry4x64_key64;
-  method->key_double = fry4x64_key_double;
-  method->key_offset32 = fry4x64_key_offset32;
-  method->key_offset64 = fry4x64_key_offset64;
+  method->key32 = native64::key32<apply_key<Threefry4x64State>>;
+  method->key64 = native64::key64<apply_key<Threefry4x64State>>;
+  method->key_double = native64::key_double<apply_key<Threefry4x64State>>;
+  method->key_offset32 = native64::key_offset32<mix_into_key_word2>;
+  method->key_offset64 = native64::key_offset64<mix_into_key_word2>;
   method->seek64 = seek<Threefry4x64State, uint64_t>;
-  method->next32 = fry4x64_next32;
+  method->next32 = next32_high_half<fry4x64_next64>;
   method->next64 = fry4x64_next64;
   install_conversions64<fry4x64_next64>(method);
 }

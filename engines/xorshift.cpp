@@ -6,7 +6,7 @@
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "stream/auto_seed.h"
+#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -49,11 +49,6 @@ constexpr uint64_t kXor1024Multiplier = 0x106689d45497fdb5ULL;
 constexpr uint64_t kXor4096Multiplier = 0x74321163eec4a005ULL;
 constexpr uint64_t kWeylIncrement = 0x61c8864680b583ebULL;
 
-// An integer seed of 0 asks for an automatic seed.
-uint64_t seed_or_automatic(uint64_t seed) {
-  return seed != 0 ? seed : auto_seed64();
-}
-
 // ---- XOR64 -------------------------------------------------------------------------------------------
 
 uint64_t xor64_next64(void* state) {
@@ -64,10 +59,6 @@ uint64_t xor64_next64(void* state) {
   s ^= s >> 27;
   st->s = s;
   return s * kXor64Multiplier;
-}
-
-uint32_t xor64_next32(void* state) {
-  return static_cast<uint32_t>(xor64_next64(state) >> 32);
 }
 
 // The single word is the seed; an automatic seed of 0 would leave it on its fixed point.
@@ -85,10 +76,6 @@ uint64_t xor128_next64(void* state) {
   a ^= a << 23;
   st->s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
   return st->s1 + b;
-}
-
-uint32_t xor128_next32(void* state) {
-  return static_cast<uint32_t>(xor128_next64(state) >> 32);
 }
 
 void xor128_seed_state(void* state, uint64_t seed) {
@@ -109,10 +96,6 @@ uint64_t xor1024_next64(void* state) {
   return st->w[st->p] * kXor1024Multiplier;
 }
 
-uint32_t xor1024_next32(void* state) {
-  return static_cast<uint32_t>(xor1024_next64(state) >> 32);
-}
-
 uint64_t xor4096_next64(void* state) {
   auto* st = static_cast<Xor4096State*>(state);
   const uint64_t z = st->w[st->p];
@@ -121,10 +104,6 @@ uint64_t xor4096_next64(void* state) {
   y ^= y << 25;
   st->w[st->p] = y ^ z ^ (y >> 3) ^ (z >> 49);
   return st->w[st->p] * kXor4096Multiplier;
-}
-
-uint32_t xor4096_next32(void* state) {
-  return static_cast<uint32_t>(xor4096_next64(state) >> 32);
 }
 
 // Word 0 is the seed, word k the finaliser of seed + k; the index starts at 0.
@@ -156,10 +135,6 @@ uint64_t xorgens_next64(void* state) {
   xorgens_update(st, st->i);
   st->w += kWeylIncrement;
   return st->x[st->i] + (st->w ^ (st->w >> 27));
-}
-
-uint32_t xorgens_next32(void* state) {
-  return static_cast<uint32_t>(xorgens_next64(state) >> 32);
 }
 
 uint64_t xorgens_seed_shifts(uint64_t v) {
@@ -198,18 +173,6 @@ int32_t xorgens_seed_bytes(void*, const char*, int32_t length, int32_t) {
 
 // ---- Shared slots ------------------------------------------------------------------------------------
 
-template <void (*SeedState)(void*, uint64_t)>
-int32_t seed32(void* state, uint32_t seed) {
-  SeedState(state, seed_or_automatic(seed));
-  return 1;
-}
-
-template <void (*SeedState)(void*, uint64_t)>
-int32_t seed64(void* state, uint64_t seed) {
-  SeedState(state, seed_or_automatic(seed));
-  return 2;
-}
-
 // The byte fill over the generator words (the index is kept). An all-zero result would make every
 // output 0 and uniform redraw for ever, so it is replaced by a fixed non-zero first word.
 template <int Words>
@@ -224,16 +187,16 @@ int32_t word_seed_bytes(void* state, const char* bytes, int32_t length, int32_t 
   return result;
 }
 
-template <const EngineRegistration& Values, Next32Fn Next32, Next64Fn Next64,
-          void (*SeedState)(void*, uint64_t), SeedBytesFn SeedBytes>
+template <const EngineRegistration& Values, Next64Fn Next64, void (*SeedState)(void*, uint64_t),
+          SeedBytesFn SeedBytes>
 void register_xorshift(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
   method->seed_bytes = SeedBytes;
-  method->seed32 = seed32<SeedState>;
-  method->seed64 = seed64<SeedState>;
+  method->seed32 = native64::seed32<SeedState>;
+  method->seed64 = native64::seed64<SeedState>;
   method->seed_double = seed_double<Values, SeedState>;
-  method->next32 = Next32;
+  method->next32 = next32_high_half<Next64>;
   method->next64 = Next64;
   install_conversions64<Next64>(method);
 }
@@ -241,28 +204,25 @@ void register_xorshift(RngMethod* method) {
 }  // namespace
 
 void register_xor64(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor64, xor64_next32, xor64_next64, xor64_seed_state, word_seed_bytes<1>>(
-      method);
+  register_xorshift<registration::kXor64, xor64_next64, xor64_seed_state, word_seed_bytes<1>>(method);
 }
 
 void register_xor128(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor128, xor128_next32, xor128_next64, xor128_seed_state,
-                    word_seed_bytes<2>>(method);
+  register_xorshift<registration::kXor128, xor128_next64, xor128_seed_state, word_seed_bytes<2>>(method);
 }
 
 void register_xor1024(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor1024, xor1024_next32, xor1024_next64,
-                    word_array_seed_state<Xor1024State, 16>, word_seed_bytes<16>>(method);
+  register_xorshift<registration::kXor1024, xor1024_next64, word_array_seed_state<Xor1024State, 16>,
+                    word_seed_bytes<16>>(method);
 }
 
 void register_xor4096(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor4096, xor4096_next32, xor4096_next64,
-                    word_array_seed_state<Xor4096State, 64>, word_seed_bytes<64>>(method);
+  register_xorshift<registration::kXor4096, xor4096_next64, word_array_seed_state<Xor4096State, 64>,
+                    word_seed_bytes<64>>(method);
 }
 
 void register_xorgens(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXorgens, xorgens_next32, xorgens_next64, xorgens_seed_state,
-                    xorgens_seed_bytes>(method);
+  register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_state, xorgens_seed_bytes>(method);
 }
 
 }  // namespace qv

@@ -79,6 +79,24 @@ uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const
 uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
                          int32_t b);
 
+struct RngStream;
+
+// trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
+// returns (NaN gives 0), without branches.
+inline int32_t offset_below(double u, double range) {
+  double scaled = u * range;
+  scaled = scaled >= 0 ? scaled : 0;
+  const double top = range - 1;
+  return static_cast<int32_t>(scaled < top ? scaled : top);
+}
+
+// Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same
+// order as one exchange after another) when no exchange of the call can fail: all values numbers, or
+// fixed-length values of one consistent length of at most 200 bytes. Returns false, having drawn
+// nothing, otherwise.
+bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
+                       int32_t first_index, int32_t n, int32_t rounds);
+
 inline void mark_argument(ArgumentBlock* arguments, int32_t index) {
   arguments->entries[index].mark = 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"
@@ -20,12 +21,6 @@ struct Routine {
 };
 constexpr Routine kRandperm{"RANDPERM", 1};
 constexpr Routine kRandperk{"RANDPERK", 2};
-
-bool is_missing(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
 
 void report_to_host(uint32_t status) {
   MessageService* messages = host_messages();
@@ -55,21 +50,14 @@ uint32_t call_site_stream(ADDITIONAL_FNCPAR_DATA* site, CallContext* context, Rn
   return 0;
 }
 
-// trunc(u * range) kept within 0 .. range - 1 whatever the engine returns.
-int32_t offset_below(double u, int32_t range) {
-  const double scaled = u * static_cast<double>(range);
-  if (!(scaled >= 0)) return 0;
-  if (scaled >= static_cast<double>(range)) return range - 1;
-  return static_cast<int32_t>(scaled);
-}
-
 // Exchanges value i with a value drawn from i .. n - 1, for i = 0 .. rounds - 1; values start at entry
 // first_index. Stops at the first exchange that fails.
 uint32_t shuffle(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
                  int32_t first_index, int32_t n, int32_t rounds) {
+  if (shuffle_unfailing(arguments, context, unit, stream, first_index, n, rounds)) return 0;
   for (int32_t i = 0; i < rounds; ++i) {
     const double u = stream->uniform(stream->engine_state);
-    const int32_t j = i + offset_below(u, n - i);
+    const int32_t j = i + offset_below(u, static_cast<double>(n - i));
     const uint32_t status = exchange_values(arguments, context, unit, first_index + i, first_index + j);
     if (status != 0) return status;
   }
@@ -88,7 +76,7 @@ uint32_t permutation_size(ArgumentBlock* arguments, int32_t argument_count, int3
   const ArgumentEntry& entry = arguments->entries[0];
   double k = 0;
   if (is_numeric(entry)) std::memcpy(&k, entry.value, sizeof k);
-  if (!is_numeric(entry) || is_missing(k) || !(k >= 1 && k < static_cast<double>(argument_count))) {
+  if (!is_numeric(entry) || is_missing_value(k) || !(k >= 1 && k < static_cast<double>(argument_count))) {
     mark_argument(arguments, 0);
     return QV_ROUTINE_NOT_DONE;
   }

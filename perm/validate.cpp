@@ -1,5 +1,6 @@
 // The argument check of the permutation routines, its message gate (at most five argument messages per
 // call context with a lock) and the routines' own message output.
+#include <atomic>
 #include <cstdint>
 
 #include "frame/host_context.h"
@@ -15,10 +16,21 @@ bool limits_valid(const MessageLimits* limits) {
   return limits != nullptr && limits->guard == QV_LIMITS_GUARD;
 }
 
+// The context's record is read without the lock (a context validated before needs no check), while
+// another call may be publishing it under the lock: the pointer travels with acquire/release order, so
+// a reader that sees it also sees the record's initialised words.
+MessageLimits* published_limits(CallContext* context) {
+  return std::atomic_ref<MessageLimits*>(context->limits).load(std::memory_order_acquire);
+}
+void publish_limits(CallContext* context, MessageLimits* limits) {
+  std::atomic_ref<MessageLimits*>(context->limits).store(limits, std::memory_order_release);
+}
+
 // The context's record, created zero-filled from its pool when it has none; must run under the lock.
 // Returns null when the allocation fails.
 MessageLimits* limits_under_lock(ArgumentBlock* arguments, CallContext* context) {
-  if (limits_valid(context->limits)) return context->limits;
+  MessageLimits* current = published_limits(context);
+  if (limits_valid(current)) return current;
   Pool* pool = context->pool;
   if (pool == nullptr) return nullptr;
   auto* limits = static_cast<MessageLimits*>(pool->allocate(pool, kLimitsBytes, QV_ZERO_FILL));
@@ -28,7 +40,7 @@ MessageLimits* limits_under_lock(ArgumentBlock* arguments, CallContext* context)
   limits->unused[0] = kPermMessageLimit;
   limits->unused[1] = kPermMessageLimit;
   limits->remaining = kPermMessageLimit;
-  context->limits = limits;
+  publish_limits(context, limits);
   arguments->limits = limits;
   return limits;
 }
@@ -154,7 +166,7 @@ uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const
 
 uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, int32_t first, int32_t count,
                             const char* routine_name) {
-  if (context != nullptr && limits_valid(context->limits)) return 0;
+  if (context != nullptr && limits_valid(published_limits(context))) return 0;
   if (has_lock(context) && acquire(context)) {
     const bool created = limits_under_lock(arguments, context) != nullptr;
     release(context);

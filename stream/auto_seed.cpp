@@ -12,6 +12,7 @@
 #include "engines/hardware.h"
 #include "engines/key_hash.h"
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 
 namespace qv {
 namespace {
@@ -24,12 +25,6 @@ constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
 // 1 + 2^-50 (bit pattern 0x3FF0000000000004).
 constexpr double kClockRatioFactor = 0x1.0000000000004p0;
-
-bool is_missing_value(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
 
 // Truncation toward zero to a signed 64-bit integer; NaN and values outside the range give
 // 0x8000000000000000, the result of the processor's own conversion.

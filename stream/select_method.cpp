@@ -136,8 +136,12 @@ uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
 
 }  // namespace
 
-int32_t method_alias_count() { return static_cast<int32_t>(sizeof kAliases / sizeof kAliases[0]); }
-const MethodAlias& method_alias(int32_t index) { return kAliases[index]; }
+int32_t method_alias_count() {
+  return static_cast<int32_t>(sizeof kAliases / sizeof kAliases[0]);
+}
+const MethodAlias& method_alias(int32_t index) {
+  return kAliases[index];
+}
 
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
   if (method == nullptr) return 0;

@@ -8,6 +8,7 @@
 
 #include "config/messages.h"
 #include "dist/distributions.h"
+#include "frame/missing_value.h"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
 
@@ -36,12 +37,6 @@ constexpr int kPackShift32 = 21;
 
 constexpr double kTwoPow63 = 9223372036854775808.0;
 constexpr double kTwoPow64 = 18446744073709551616.0;
-
-bool is_missing(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return (bits >> 48) == 0xffff;
-}
 
 // True when value is a whole number from 0 to 2^64 - 1 (NaN and infinities are not).
 bool is_whole_u64(double value) {
@@ -110,7 +105,7 @@ void resolve_method(RngStream* stream) {
 }
 
 void validate_seed(RngStream* stream) {
-  if (is_missing(stream->seed_value)) stream->seed_value = 0;
+  if (is_missing_value(stream->seed_value)) stream->seed_value = 0;
   const double given = stream->seed_value;
   const RngMethod* method = stream->method;
   const bool seed_given = given != 0;  // true for NaN as well
@@ -134,7 +129,7 @@ void validate_seed(RngStream* stream) {
 }
 
 void validate_key(RngStream* stream) {
-  if (is_missing(stream->key_value)) stream->key_value = 0;
+  if (is_missing_value(stream->key_value)) stream->key_value = 0;
   const double given = stream->key_value;
   const RngMethod* method = stream->method;
   const bool key_given = given != 0;  // true for NaN as well

@@ -43,7 +43,6 @@ TEST_F(BetaF, ShapesWithoutARegionOrBelowZeroGiveTheMissingValueWithoutDrawing) 
 }
 
 TEST_F(BetaF, BothBelowOneSwitchesAtT) {
-  script({0.5});  // any set-up
   const double a = 0.3, b = 0.7;
   seed(1);
   beta(a, b);

@@ -45,17 +45,30 @@ std::string scratch_path(const char* name) {
          std::to_string(++runs) + "_" + name;
 }
 
-Outcome qvrand(const std::string& arguments) {
+// Text output with Windows line ends read as plain ones.
+std::string plain_lines(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
+Outcome qvrand(const std::string& arguments, bool binary = false) {
   const std::string out = scratch_path("out");
   const std::string err = scratch_path("err");
   const std::string command = "\"" QVALEA_QVRAND_PATH "\" " + arguments + " >" + out + " 2>" + err;
+#if defined(_WIN32)
+  // cmd /c keeps inner quotes only when the whole command is quoted once more.
+  const int status = std::system(("\"" + command + "\"").c_str());
+#else
   const int status = std::system(command.c_str());
+#endif
 #if defined(_WIN32)
   const int code = status;
 #else
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-  Outcome run{code, read_file(out), read_file(err)};
+  Outcome run{code, binary ? read_file(out) : plain_lines(read_file(out)), plain_lines(read_file(err))};
   std::remove(out.c_str());
   std::remove(err.c_str());
   return run;
@@ -166,10 +179,10 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
 }
 
 TEST(Qvrand, RawWritesTheRequestedBytes) {
-  const Outcome run = qvrand("raw --method MT32 --seed 9 --bytes 1001");
+  const Outcome run = qvrand("raw --method MT32 --seed 9 --bytes 1001", true);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_EQ(run.out.size(), 1001u);
-  const Outcome words64 = qvrand("raw --method MT64 --seed 9 --words64 --bytes 16");
+  const Outcome words64 = qvrand("raw --method MT64 --seed 9 --words64 --bytes 16", true);
   ASSERT_EQ(words64.out.size(), 16u);
   const Outcome draws = qvrand("draw --method MT64 --seed 9 next64");
   uint64_t first = 0;

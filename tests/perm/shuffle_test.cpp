@@ -206,6 +206,16 @@ TEST_F(Shuffle, CharacterValuesOfEveryKind) {
       expected.push_back(texts[index]);
     EXPECT_EQ(fixed.texts(), expected);
 
+    // Values above the local buffer take the exchange through pool blocks: the same permutation.
+    Arguments long_fixed(host, unit);
+    for (const std::string& t : texts)
+      long_fixed.add_fixed(t + std::string(230, '.'));
+    EXPECT_EQ(call(long_fixed, routine), 0u);
+    std::vector<std::string> expected_long;
+    for (int index : predicted(7, 7))
+      expected_long.push_back(texts[index] + std::string(230, '.'));
+    EXPECT_EQ(long_fixed.texts(), expected_long);
+
     const int64_t live = host.live_blocks();
     Arguments grown(host, unit);
     for (const std::string& t : varying)

@@ -1,0 +1,172 @@
+// Distributions of a stream (scalar and array forms) side by side with the C++ standard library's
+// and GSL's, all over MT19937: the stream is a real MTHYBRID stream (its uniform is one 32-bit output
+// times 2^-32). The standard library's distributions take two 32-bit words per double
+// (generate_canonical<double, 53>), so the normal also runs on a stream whose uniform is a local
+// std::mt19937 taking the same two words (53 bits, as MT19937's genrand_res53).
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dist/distributions.h"
+#include "engines/conversions.h"
+#include "stream/rng_stream.h"
+
+#if QVALEA_HAVE_GSL
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_rng.h>
+#endif
+
+namespace {
+
+using qv::RngStream;
+
+// (a 2^26 + b + 0.5) 2^-53 from the top 27 and 26 bits of two words: open (0, 1).
+double two_word_uniform(void* state) {
+  auto& engine = *static_cast<std::mt19937*>(state);
+  const uint32_t a = engine() >> 5;
+  const uint32_t b = engine() >> 6;
+  return (a * 67108864.0 + b + 0.5) * 0x1p-53;
+}
+
+// Without a uniform: an MTHYBRID stream set up as the module sets up its streams. With one: a stream
+// over a local std::mt19937 drawing through that uniform.
+struct BenchStream {
+  std::mt19937 engine{12345};
+  std::unique_ptr<RngStream> stream{new RngStream()};
+  explicit BenchStream(qv::UniformFn uniform = nullptr) {
+    if (uniform == nullptr) {
+      stream->method_request = "MTHYBRID";
+      stream->seed_value = 12345;
+      qv::stream_init(stream.get());
+      return;
+    }
+    stream->engine_state = &engine;
+    stream->uniform = uniform;
+    qv::install_distributions(stream.get());
+    qv::reset_sampler_caches(stream.get());
+  }
+};
+
+constexpr int64_t kFillCount = 1024;
+
+void register_stream_scalar(const std::string& name, std::function<double(RngStream*)> draw,
+                            qv::UniformFn uniform = nullptr, const char* suffix = "") {
+  benchmark::RegisterBenchmark((name + "/qvalea_scalar" + suffix).c_str(),
+                               [draw, uniform](benchmark::State& state) {
+                                 BenchStream s(uniform);
+                                 for (auto _ : state)
+                                   benchmark::DoNotOptimize(draw(s.stream.get()));
+                                 state.SetItemsProcessed(state.iterations());
+                               });
+}
+
+void register_stream_array(const std::string& name, std::function<int32_t(RngStream*)> fill) {
+  benchmark::RegisterBenchmark((name + "/qvalea_array").c_str(), [fill](benchmark::State& state) {
+    BenchStream s;
+    std::vector<double> buffer(kFillCount);
+    s.stream->fill_array = buffer.data();
+    s.stream->fill_count = kFillCount;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(fill(s.stream.get()));
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFillCount);
+  });
+}
+
+template <typename Distribution>
+void register_std(const std::string& name, Distribution distribution) {
+  benchmark::RegisterBenchmark((name + "/std_mt19937").c_str(),
+                               [distribution](benchmark::State& state) mutable {
+                                 std::mt19937 engine(12345);
+                                 for (auto _ : state)
+                                   benchmark::DoNotOptimize(distribution(engine));
+                                 state.SetItemsProcessed(state.iterations());
+                               });
+}
+
+#if QVALEA_HAVE_GSL
+void register_gsl(const std::string& name, std::function<double(const gsl_rng*)> draw) {
+  benchmark::RegisterBenchmark((name + "/gsl_mt19937").c_str(), [draw](benchmark::State& state) {
+    gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, 12345);
+    for (auto _ : state)
+      benchmark::DoNotOptimize(draw(rng));
+    gsl_rng_free(rng);
+    state.SetItemsProcessed(state.iterations());
+  });
+}
+#endif
+
+// The standard library has no beta distribution: X / (X + Y) of two gammas.
+struct StdBeta {
+  std::gamma_distribution<double> x, y;
+  StdBeta(double a, double b) : x(a), y(b) {}
+  template <typename Engine>
+  double operator()(Engine& engine) {
+    const double g = x(engine);
+    return g / (g + y(engine));
+  }
+};
+
+int register_all() {
+  register_stream_scalar("normal", [](RngStream* s) { return s->dist.rand_normal(s); });
+  register_stream_array("normal", [](RngStream* s) { return s->dist.fill_normal(s); });
+  register_stream_scalar(
+      "normal", [](RngStream* s) { return s->dist.rand_normal(s); }, two_word_uniform, "_53bit");
+  register_std("normal", std::normal_distribution<double>());
+#if QVALEA_HAVE_GSL
+  register_gsl("normal", [](const gsl_rng* r) { return gsl_ran_gaussian(r, 1.0); });
+#endif
+
+  for (double shape : {0.5, 3.0}) {
+    const std::string name = "gamma(" + std::to_string(shape).substr(0, 3) + ")";
+    register_stream_scalar(name, [shape](RngStream* s) { return s->dist.rand_gamma(s, shape); });
+    register_stream_array(name, [shape](RngStream* s) { return s->dist.fill_gamma(s, shape); });
+    register_std(name, std::gamma_distribution<double>(shape));
+#if QVALEA_HAVE_GSL
+    register_gsl(name, [shape](const gsl_rng* r) { return gsl_ran_gamma(r, shape, 1.0); });
+#endif
+  }
+
+  const double beta_shapes[][2] = {{0.5, 0.5}, {2, 3}};
+  for (const auto& ab : beta_shapes) {
+    const double a = ab[0], b = ab[1];
+    const std::string name =
+        "beta(" + std::to_string(a).substr(0, 3) + "," + std::to_string(b).substr(0, 3) + ")";
+    register_stream_scalar(name, [a, b](RngStream* s) { return s->dist.rand_beta(s, a, b); });
+    register_stream_array(name, [a, b](RngStream* s) { return s->dist.fill_beta(s, a, b); });
+    register_std(name, StdBeta(a, b));
+#if QVALEA_HAVE_GSL
+    register_gsl(name, [a, b](const gsl_rng* r) { return gsl_ran_beta(r, a, b); });
+#endif
+  }
+
+  register_stream_scalar("binomial(1000,0.5)",
+                         [](RngStream* s) { return s->dist.rand_binomial(s, 1000, 0.5); });
+  register_stream_array("binomial(1000,0.5)",
+                        [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); });
+  register_std("binomial(1000,0.5)", std::binomial_distribution<int>(1000, 0.5));
+#if QVALEA_HAVE_GSL
+  register_gsl("binomial(1000,0.5)", [](const gsl_rng* r) { return double(gsl_ran_binomial(r, 0.5, 1000)); });
+#endif
+
+  for (double mean : {3.0, 100.0}) {
+    const std::string name = "poisson(" + std::to_string(static_cast<int>(mean)) + ")";
+    register_stream_scalar(name, [mean](RngStream* s) { return s->dist.rand_poisson(s, mean); });
+    register_stream_array(name, [mean](RngStream* s) { return s->dist.fill_poisson(s, mean); });
+    register_std(name, std::poisson_distribution<int>(mean));
+#if QVALEA_HAVE_GSL
+    register_gsl(name, [mean](const gsl_rng* r) { return double(gsl_ran_poisson(r, mean)); });
+#endif
+  }
+  return 0;
+}
+
+const int registered = register_all();
+
+}  // namespace

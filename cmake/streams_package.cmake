@@ -1,0 +1,30 @@
+# The C++ library qvalea::streams (the module's objects, the reference host as its built-in host, and
+# the qvalea::Stream interface), with install rules, an exported CMake package and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+add_library(qvalea_streams STATIC api/stream.cpp $<TARGET_OBJECTS:qvhost_objects> $<TARGET_OBJECTS:qvalea_objects>)
+add_library(qvalea::streams ALIAS qvalea_streams)
+set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
+target_include_directories(qvalea_streams
+  PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+  PRIVATE ${PROJECT_SOURCE_DIR} ${QVALEA_GENERATED_DIR})
+target_compile_options(qvalea_streams PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
+target_link_libraries(qvalea_streams PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+
+if(CMAKE_DL_LIBS)
+  set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
+endif()
+
+install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/qvalea/stream.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(TARGETS qvalea qvrand
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
+configure_package_config_file(cmake/qvaleaConfig.cmake.in ${PROJECT_BINARY_DIR}/qvaleaConfig.cmake
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qvaleaConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/qvaleaConfig.cmake ${PROJECT_BINARY_DIR}/qvaleaConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
+configure_file(cmake/qvalea.pc.in ${PROJECT_BINARY_DIR}/qvalea.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qvalea.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

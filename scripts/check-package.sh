@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the default build into a private prefix and builds the example consumer against it from a
+# separate build, once through the CMake package and once through pkg-config, then runs both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prefix=$PWD/build/install
+rm -rf "$prefix" build/consumer
+cmake --install build/default --prefix "$prefix" >/dev/null
+cmake -S examples/consumer -B build/consumer -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build build/consumer -j "$(nproc)" >/dev/null
+./build/consumer/consumer
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs --static qvalea)
+# shellcheck disable=SC2086
+g++ -std=c++20 examples/consumer/main.cpp $flags -o build/consumer/consumer-pkgconfig
+./build/consumer/consumer-pkgconfig >/dev/null
+echo "package check: passed"

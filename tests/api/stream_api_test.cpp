@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <concepts>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "qvalea/stream.hpp"
+#include "stream/rng_stream.h"
+
+namespace {
+
+static_assert(std::uniform_random_bit_generator<qvalea::Stream>);
+static_assert(!std::is_copy_constructible_v<qvalea::Stream>);
+static_assert(std::is_nothrow_move_constructible_v<qvalea::Stream>);
+
+// The same stream built directly on the module's record, as the permutation routines build theirs.
+struct RawStream {
+  qv::RngStream record{};
+  RawStream(const char* method, double seed, double key) {
+    record.method_request = method;
+    record.seed_value = seed;
+    record.key_value = key;
+    qv::stream_init(&record);
+  }
+};
+
+TEST(StreamApi, DrawsEqualTheModulesOwnStream) {
+  for (const char* method : {"MTHYBRID", "FRY4X64", "PCG32I", "XOR1024", "RANUNI", "MT64"}) {
+    SCOPED_TRACE(method);
+    qvalea::Stream stream(method, 987654, 0);
+    RawStream raw(method, 987654, 0);
+    EXPECT_EQ(stream.method_name(), method);
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_EQ(stream.uniform(), raw.record.uniform(raw.record.engine_state));
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(stream(), raw.record.method->next64(raw.record.engine_state));
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(stream.normal(), raw.record.dist.rand_normal(&raw.record));
+  }
+}
+
+TEST(StreamApi, Mt64IsTheStandardLibrarysMersenneTwister) {
+  qvalea::Stream stream("MT64", 5489);
+  std::mt19937_64 reference;  // default seed 5489
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_EQ(stream(), reference());
+}
+
+TEST(StreamApi, WorksWithStandardAlgorithmsAndIsReproducible) {
+  auto shuffled = [] {
+    qvalea::Stream stream("FRY2X64", 31337);
+    std::vector<int> values(50);
+    std::iota(values.begin(), values.end(), 0);
+    std::shuffle(values.begin(), values.end(), stream);
+    std::uniform_int_distribution<int> die(1, 6);
+    values.push_back(die(stream));
+    return values;
+  };
+  const std::vector<int> first = shuffled();
+  EXPECT_EQ(first, shuffled());
+  std::vector<int> sorted(first.begin(), first.end() - 1);
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(sorted[i], i);
+}
+
+TEST(StreamApi, ReportsStatusAndFallsBackLikeTheModule) {
+  std::vector<qvalea::Message> seen;
+  qvalea::set_message_handler([&](const qvalea::Message& m) { seen.push_back(m); });
+  qvalea::Stream unknown("NOSUCHMETHOD", 5);
+  EXPECT_EQ(unknown.status(), 0x8c7fe80bu);
+  EXPECT_EQ(unknown.method_name(), "MTHYBRID");
+
+  qvalea::Stream bad_key("FRY4X64", 5, 2.5);
+  EXPECT_EQ(bad_key.status(), 0x8c7fe810u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().code, 0x8c7fe81bu);
+  EXPECT_EQ(seen.back().level, 4);
+  qvalea::set_message_handler({});
+}
+
+TEST(StreamApi, SettingsReachTheStreams) {
+  qvalea::configure("OSENV.NYX_RNG_METHOD", "pcg32i");
+  qvalea::configure("qvbug.RNGSEED", 424242.0);
+  qvalea::Stream configured;
+  qvalea::Stream again;
+  qvalea::unconfigure("OSENV.NYX_RNG_METHOD");
+  qvalea::unconfigure("qvbug.RNGSEED");
+  EXPECT_EQ(configured.method_name(), "PCG32I");
+  EXPECT_EQ(configured.seed(), 424242u);
+  EXPECT_EQ(configured.native_bits(), 32);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(configured.next32(), again.next32());
+}
+
+TEST(StreamApi, ArrayFormsMatchScalarForms) {
+  qvalea::Stream a("MTHYBRID", 77), b("MTHYBRID", 77);
+  std::vector<double> filled(7);
+  EXPECT_EQ(a.fill_gamma(filled, 2.5), 0);
+  for (double value : filled)
+    EXPECT_EQ(value, b.gamma(2.5));
+  EXPECT_EQ(a.fill_normal({}), 1);  // nothing to fill
+  EXPECT_EQ(a.fill_exponential(filled), 1);
+  EXPECT_TRUE(std::isnan(a.weibull(0, 1)));
+}
+
+TEST(StreamApi, MovesKeepTheSequenceAndRestartRepeatsIt) {
+  qvalea::Stream original("XOR128", 99);
+  const double first = original.uniform();
+  qvalea::Stream moved(std::move(original));
+  const double second = moved.uniform();
+  moved.restart();
+  EXPECT_EQ(moved.uniform(), first);
+  EXPECT_EQ(moved.uniform(), second);
+  qvalea::Stream assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.method_name(), "XOR128");
+}
+
+TEST(StreamApi, SlotsByName) {
+  qvalea::Stream wide("FRY4X64", 1);
+  EXPECT_TRUE(wide.draw("u53_co").has_value());
+  EXPECT_FALSE(wide.draw("u32_co").has_value());
+  EXPECT_FALSE(wide.draw("no_such_slot").has_value());
+  EXPECT_TRUE(wide.seek(0));
+  qvalea::Stream narrow("MT32", 1);
+  EXPECT_TRUE(narrow.has_slot("uniform_native32"));
+  EXPECT_FALSE(narrow.has_slot("uniform_full"));
+  EXPECT_FALSE(narrow.seek(3));
+}
+
+// Streams of one seed under different keys: no shared words, and no first-order correlation.
+TEST(StreamApi, KeyedStreamsDoNotOverlapOrCorrelate) {
+  constexpr int kStreams = 8;
+  constexpr int kDraws = 20000;
+  std::vector<std::vector<double>> uniforms(kStreams);
+  std::set<uint64_t> words;
+  for (int k = 0; k < kStreams; ++k) {
+    qvalea::Stream stream("FRY4X64", 2026, k + 1);
+    ASSERT_EQ(stream.status(), 0u);
+    for (int i = 0; i < kDraws; ++i)
+      words.insert(stream());
+    for (int i = 0; i < kDraws; ++i)
+      uniforms[k].push_back(stream.uniform());
+  }
+  EXPECT_EQ(words.size(), static_cast<size_t>(kStreams) * kDraws);
+  const double bound = 4.0 / std::sqrt(static_cast<double>(kDraws));
+  for (int a = 0; a < kStreams; ++a) {
+    for (int b = a + 1; b < kStreams; ++b) {
+      double sum = 0;
+      for (int i = 0; i < kDraws; ++i)
+        sum += (uniforms[a][i] - 0.5) * (uniforms[b][i] - 0.5);
+      const double correlation = sum / kDraws * 12.0;
+      EXPECT_LT(std::fabs(correlation), bound) << "keys " << a + 1 << " and " << b + 1;
+    }
+  }
+}
+
+}  // namespace
