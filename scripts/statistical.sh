@@ -21,7 +21,7 @@
 # generator); 1 otherwise; 2 when qvrand or dieharder cannot be run. Not part of the default test
 # run (CTest label "statistical"): it takes several minutes.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 qvrand=${1:-build/default/qvrand}
 shift || true
