@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-dev
           librandom123-dev libpcg-cpp-dev libmurmurhash-dev libboost-math-dev libgsl-dev pkgconf
           clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64)
+          g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
+          dieharder)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
