@@ -58,6 +58,12 @@ StreamPtr make_stream(const StreamRequest& request) {
   stream->key_value = request.key;
   stream->key_offset = request.key_offset;
   qv::stream_init(stream.get());
+  // Set-up reports seed and key problems itself, but an unusable method name only through the status:
+  // say so, since the numbers that follow come from the fallback method.
+  const uint32_t status = stream->status;
+  MessageService* messages = qv::host_messages();
+  if ((status == 0x8c7fe80bu || status == 0x8c7fe80cu) && messages != nullptr)
+    messages->report(messages, QV_LEVEL_WARNING, status);
   return stream;
 }
 

@@ -174,6 +174,11 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
   EXPECT_EQ(bad_key.exit_code, 0);
   EXPECT_NE(bad_key.err, "");
   EXPECT_EQ(split(bad_key.out, '\n').size(), 1u);
+  // An unusable method name falls back to MTHYBRID, and the user is told.
+  const Outcome unknown = qvrand("draw --method NOPE --seed 5 uniform");
+  EXPECT_EQ(unknown.exit_code, 0);
+  EXPECT_EQ(unknown.out, qvrand("draw --method MTHYBRID --seed 5 uniform").out);
+  EXPECT_NE(unknown.err.find("WARNING: "), std::string::npos) << unknown.err;
   // Invalid parameters give the missing value, printed as nan.
   EXPECT_EQ(qvrand("draw --seed 1 bernoulli 1.5").out, "nan\n");
 }
