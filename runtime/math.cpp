@@ -28,6 +28,15 @@ double from_words(int32_t high, uint32_t low) {
   return std::bit_cast<double>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
 }
 
+// y * 2^k, exact while the result is normal; adding to the exponent field is much cheaper than
+// std::ldexp, which handles the subnormal and overflowing results.
+double scale_by_power_of_two(double y, int32_t k) {
+  const int32_t biased = static_cast<int32_t>((std::bit_cast<uint64_t>(y) >> 52) & 0x7ff) + k;
+  if (biased <= 0 || biased >= 0x7ff) return std::ldexp(y, k);
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(y) +
+                               (static_cast<uint64_t>(static_cast<int64_t>(k)) << 52));
+}
+
 // The leading 21 significant bits of x: products of such halves are exact.
 double clear_low_word(double x) {
   return from_words(high_word(x), 0);
@@ -271,7 +280,7 @@ double exp2_extended(double p_h, double p_l) {
   const double tt = z * z;
   const double t1 = z - tt * (kP1 + tt * (kP2 + tt * (kP3 + tt * (kP4 + tt * kP5))));
   const double r = (z * t1) / (t1 - 2.0) - (w + z * w);
-  return std::ldexp(1.0 - (r - z), n);
+  return scale_by_power_of_two(1.0 - (r - z), n);
 }
 
 // x^y for x = +-0, +-inf or +-1 (|x| exactly one of these).
@@ -360,7 +369,7 @@ double exp(double x) {
   const double r = hi - lo;
   const double c = exp_polynomial_c(r);
   const double y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
-  return std::ldexp(y, k);
+  return scale_by_power_of_two(y, k);
 }
 
 double cos(double x) {
