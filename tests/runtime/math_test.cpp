@@ -220,6 +220,11 @@ TEST_F(RuntimeMathAccuracy, ExpWithinOneUlp) {
 }
 
 TEST_F(RuntimeMathAccuracy, CosWithinOneUlp) {
+#ifdef _WIN32
+  // MinGW's long double cos is the x87 instruction, whose own reduction is too coarse to serve as the
+  // reference far from zero; the digest test below shows the results equal those checked on Linux.
+  GTEST_SKIP() << "no accurate long double cos on this platform";
+#endif
   std::vector<double> xs;
   for (int i = 0; i < kSamples / 2; ++i)
     xs.push_back(uniform(0.0, kTwoPi));
@@ -269,6 +274,31 @@ TEST_F(RuntimeMathAccuracy, PowWithinTwoUlp) {
   std::printf("pow: max %.3f ulp at (%a, %a), %d of %zu differ from libm\n", max_ulp, worst.x, worst.y,
               libm_differences, args.size());
   EXPECT_LE(max_ulp, 2.0) << std::hexfloat << worst.x << ", " << worst.y;
+}
+
+// The same bits on every platform: a digest of each function's results over arguments made only from
+// the engine's raw words and exact scaling, compared with the value recorded on Linux x86-64.
+TEST(RuntimeMath, ResultsAreTheSameOnEveryPlatform) {
+  std::mt19937_64 engine(5489);
+  const auto unit = [&] { return std::ldexp(static_cast<double>(engine() >> 11), -53); };
+  uint64_t digest[4] = {0xcbf29ce484222325ULL, 0xcbf29ce484222325ULL, 0xcbf29ce484222325ULL,
+                        0xcbf29ce484222325ULL};
+  const auto fold = [](uint64_t& h, double v) { h = (h ^ std::bit_cast<uint64_t>(v)) * 0x100000001b3ULL; };
+  for (int i = 0; i < 200000; ++i) {
+    const double u = unit();
+    const double v = unit();
+    fold(digest[0], qv::math::log(std::ldexp(u, static_cast<int>(engine() % 2098) - 1074)));
+    fold(digest[1], qv::math::exp(u * 1455 - 745));
+    fold(digest[2], qv::math::pow(std::ldexp(u, static_cast<int>(engine() % 1992) - 996), v * 200 - 100));
+    fold(digest[3], qv::math::cos((i & 1) ? u * 6.283185307179586 : v * 2e6 - 1e6));
+  }
+  std::printf("digests: %016llx %016llx %016llx %016llx\n", static_cast<unsigned long long>(digest[0]),
+              static_cast<unsigned long long>(digest[1]), static_cast<unsigned long long>(digest[2]),
+              static_cast<unsigned long long>(digest[3]));
+  EXPECT_EQ(digest[0], 0x18b070f45ece5e22ULL) << "log";
+  EXPECT_EQ(digest[1], 0x18cc89b8ac437590ULL) << "exp";
+  EXPECT_EQ(digest[2], 0xaca16de91f6ffadbULL) << "pow";
+  EXPECT_EQ(digest[3], 0xa86bf29dd5608b87ULL) << "cos";
 }
 
 }  // namespace
