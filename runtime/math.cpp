@@ -66,21 +66,44 @@ double log_near_power_of_two(double f, int32_t k) {
 }
 
 // ---- exp ------------------------------------------------------------------------------------------
-// exp(x) = 2^k * exp(r) with r = x - k*ln2 in [-ln2/2, ln2/2] (ln2 in two parts); exp(r) from the
-// rational form 1 + r + r*c/(2-c), c = r - r^2*P(r^2).
+// exp(x) = 2^k * exp(r) with r = x - k*ln2 in [-ln2/2, ln2/2] (ln2 in two parts, r = hi - lo);
+// exp(r) = 1 + r + r^2*Q(r) with Q the Taylor series to r^13 (truncation below 2^-57 relative), in
+// Estrin's scheme for a short dependency chain; no division.
 constexpr double kExpOverflow = 7.09782712893383973096e+02;    // above: +inf
 constexpr double kExpUnderflow = -7.45133219101941108420e+02;  // below: 0
 constexpr double kInvLn2 = 1.44269504088896338700e+00;
+constexpr double kE2 = 0.5;  // 1/n!
+constexpr double kE3 = 0.16666666666666666;
+constexpr double kE4 = 0.041666666666666664;
+constexpr double kE5 = 0.008333333333333333;
+constexpr double kE6 = 0.001388888888888889;
+constexpr double kE7 = 0.0001984126984126984;
+constexpr double kE8 = 2.48015873015873e-05;
+constexpr double kE9 = 2.7557319223985893e-06;
+constexpr double kE10 = 2.755731922398589e-07;
+constexpr double kE11 = 2.505210838544172e-08;
+constexpr double kE12 = 2.08767569878681e-09;
+constexpr double kE13 = 1.6059043836821613e-10;
+
+// exp(hi - lo) for |hi - lo| <= ln2/2, with lo much smaller than hi.
+double exp_reduced(double hi, double lo) {
+  const double r = hi - lo;
+  const double r2 = r * r;
+  const double r4 = r2 * r2;
+  const double r8 = r4 * r4;
+  const double q01 = (kE2 + r * kE3) + r2 * (kE4 + r * kE5);
+  const double q23 = (kE6 + r * kE7) + r2 * (kE8 + r * kE9);
+  const double q45 = (kE10 + r * kE11) + r2 * (kE12 + r * kE13);
+  const double q = r2 * ((q01 + r4 * q23) + r8 * q45);
+  return 1.0 + (hi - (lo - q));
+}
+
+// 2^(p_h + p_l) in pow reuses the rational form 1 + r + r*c/(2-c), c = r - r^2*P(r^2).
 constexpr double kP1 = 1.66666666666666019037e-01;
 constexpr double kP2 = -2.77777777770155933842e-03;
 constexpr double kP3 = 6.61375632143793436117e-05;
 constexpr double kP4 = -1.65339022054652515390e-06;
 constexpr double kP5 = 4.13813679705723846039e-08;
-
-double exp_polynomial_c(double r) {
-  const double t = r * r;
-  return r - t * (kP1 + t * (kP2 + t * (kP3 + t * (kP4 + t * kP5))));
-}
 
 // ---- cos ------------------------------------------------------------------------------------------
 // Kernels on [-pi/4, pi/4] for x + y, y the tail of the reduced argument.
@@ -348,28 +371,12 @@ double exp(double x) {
     if (x > kExpOverflow) return kInfinity;
     if (x < kExpUnderflow) return 0.0;
   }
-  if (hx < 0x3e300000) return 1.0 + x;  // |x| < 2^-28
-  if (hx <= 0x3fd62e42) {               // |x| <= ln2/2: no reduction
-    const double c = exp_polynomial_c(x);
-    return 1.0 - ((x * c) / (c - 2.0) - x);
-  }
-  int32_t k;
-  double hi;
-  double lo;
-  if (hx < 0x3ff0a2b2) {  // |x| < 1.5 ln2: k = +-1
-    k = negative ? -1 : 1;
-    hi = negative ? x + kLn2Hi : x - kLn2Hi;
-    lo = negative ? -kLn2Lo : kLn2Lo;
-  } else {
-    k = static_cast<int32_t>(kInvLn2 * x + (negative ? -0.5 : 0.5));
-    const double t = k;
-    hi = x - t * kLn2Hi;  // exact: kLn2Hi has 32 significant bits
-    lo = t * kLn2Lo;
-  }
-  const double r = hi - lo;
-  const double c = exp_polynomial_c(r);
-  const double y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
-  return scale_by_power_of_two(y, k);
+  if (hx < 0x3e300000) return 1.0 + x;               // |x| < 2^-28
+  if (hx <= 0x3fd62e42) return exp_reduced(x, 0.0);  // |x| <= ln2/2: no reduction
+  const int32_t k = static_cast<int32_t>(kInvLn2 * x + (negative ? -0.5 : 0.5));
+  const double t = k;
+  // t * kLn2Hi is exact: kLn2Hi has 32 significant bits and |k| < 1100.
+  return scale_by_power_of_two(exp_reduced(x - t * kLn2Hi, t * kLn2Lo), k);
 }
 
 double cos(double x) {
