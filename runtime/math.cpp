@@ -265,7 +265,8 @@ DoubleDouble log2_extended(double ax) {
   double t_l = ax - (t_h - kBp[k]);
   const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
   double s2 = ss * ss;
-  double r = s2 * s2 * (kL1 + s2 * (kL2 + s2 * (kL3 + s2 * (kL4 + s2 * (kL5 + s2 * kL6)))));
+  const double s4 = s2 * s2;  // Estrin's scheme: three independent pairs
+  double r = s4 * (((kL1 + s2 * kL2) + s4 * (kL3 + s2 * kL4)) + (s4 * s4) * (kL5 + s2 * kL6));
   r += s_l * (s_h + ss);
   s2 = s_h * s_h;
   t_h = clear_low_word(3.0 + s2 + r);
@@ -301,7 +302,8 @@ double exp2_extended(double p_h, double p_l) {
   const double z = u + v;
   const double w = v - (z - u);
   const double tt = z * z;
-  const double t1 = z - tt * (kP1 + tt * (kP2 + tt * (kP3 + tt * (kP4 + tt * kP5))));
+  const double tt2 = tt * tt;
+  const double t1 = z - tt * ((kP1 + tt * kP2) + tt2 * ((kP3 + tt * kP4) + tt2 * kP5));
   const double r = (z * t1) / (t1 - 2.0) - (w + z * w);
   return scale_by_power_of_two(1.0 - (r - z), n);
 }

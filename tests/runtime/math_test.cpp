@@ -297,7 +297,7 @@ TEST(RuntimeMath, ResultsAreTheSameOnEveryPlatform) {
               static_cast<unsigned long long>(digest[3]));
   EXPECT_EQ(digest[0], 0x18b070f45ece5e22ULL) << "log";
   EXPECT_EQ(digest[1], 0xa32974cd0c22e63eULL) << "exp";
-  EXPECT_EQ(digest[2], 0xaca16de91f6ffadbULL) << "pow";
+  EXPECT_EQ(digest[2], 0x9c0d7e11e90aefe1ULL) << "pow";
   EXPECT_EQ(digest[3], 0xa86bf29dd5608b87ULL) << "cos";
 }
 
