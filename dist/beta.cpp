@@ -6,6 +6,7 @@
 
 #include "dist/sampler_support.h"
 #include "dist/samplers.h"
+#include "runtime/math.h"
 
 namespace qv {
 namespace {
@@ -71,7 +72,7 @@ void set_up_one_each_side(double a, double b, double* work) {
   work[4] = delta;
   work[5] = ((0.0416666667 * m + 0.0138888889) * delta) / (beta * big - 0.777777778);
   work[6] = (0.25 / delta + 0.5) * m + 0.25;
-  work[7] = kLogLargestDouble - std::log(big);
+  work[7] = kLogLargestDouble - qv::math::log(big);
 }
 
 void set_up_shape_one(double a, double b, double* work) {
@@ -111,16 +112,16 @@ double beta_both_below_one(RngStream* stream, double a, double b) {
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u = draw_uniform(stream);
-    const double e = 0 - std::log(draw_uniform(stream));
+    const double e = 0 - qv::math::log(draw_uniform(stream));
     if (u <= p) {
-      const double x = std::pow(u / p, 1 / a) * t;
+      const double x = qv::math::pow(u / p, 1 / a) * t;
       if (e >= ((t - x) * (1 - b)) / (1 - t)) return x;
-      if (e >= (1 - b) * std::log((1 - x) / (1 - t))) return x;
+      if (e >= (1 - b) * qv::math::log((1 - x) / (1 - t))) return x;
     } else {
-      const double x = 1 - std::pow((1 - u) / (1 - p), 1 / b) * (1 - t);
+      const double x = 1 - qv::math::pow((1 - u) / (1 - p), 1 / b) * (1 - t);
       const double q = x / t;
       if (e >= (q - 1) * (1 - a)) return x;
-      if (e >= (1 - a) * std::log(q)) return x;
+      if (e >= (1 - a) * qv::math::log(q)) return x;
     }
   }
 }
@@ -140,15 +141,15 @@ double beta_both_above_one(RngStream* stream, double a) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
-    const double v = std::log(u1 / (1 - u1)) * beta;
-    w = std::exp(v) * m;
+    const double v = qv::math::log(u1 / (1 - u1)) * beta;
+    w = qv::math::exp(v) * m;
     const double r = v * gamma - 1.38629436;
     const double z = u2 * (u1 * u1);
     const double s = (r - w) + m;
     if (s + 2.60943791 > z * 5) break;
-    const double l = std::log(z);
+    const double l = qv::math::log(z);
     if (s >= l) break;
-    if (l <= r + std::log(alpha / (w + big)) * alpha) break;
+    if (l <= r + qv::math::log(alpha / (w + big)) * alpha) break;
   }
   return a == m ? w / (w + big) : big / (w + big);
 }
@@ -176,23 +177,23 @@ double beta_one_each_side(RngStream* stream, double a) {
     } else {
       z = (u1 * u1) * u2;
       if (z <= 0.25) {
-        const double v = std::log(q) * beta;
-        w = v > limit ? kLargestDouble : std::exp(v) * big;
+        const double v = qv::math::log(q) * beta;
+        w = v > limit ? kLargestDouble : qv::math::exp(v) * big;
         break;
       }
       if (z >= k2) continue;
     }
-    const double v = std::log(q) * beta;
+    const double v = qv::math::log(q) * beta;
     if (v > limit) {
-      if (std::log(z) <=
-          (v + std::log(alpha / (kLargestDouble + m) + kAboveSmallestNormal)) * alpha - 1.38629436) {
+      if (qv::math::log(z) <=
+          (v + qv::math::log(alpha / (kLargestDouble + m) + kAboveSmallestNormal)) * alpha - 1.38629436) {
         w = kLargestDouble;
         break;
       }
       continue;
     }
-    w = std::exp(v) * big;
-    if (std::log(z) <= (v + std::log(alpha / (m + w))) * alpha - 1.38629436) break;
+    w = qv::math::exp(v) * big;
+    if (qv::math::log(z) <= (v + qv::math::log(alpha / (m + w))) * alpha - 1.38629436) break;
   }
   // w at (or, through rounding in exp, beyond) the largest double stands for the overflow bound.
   if (a != big) return w >= kLargestDouble ? 0.0 : m / (m + w);
@@ -202,8 +203,8 @@ double beta_one_each_side(RngStream* stream, double a) {
 // A shape of exactly 1: inversion with one draw.
 double beta_shape_one(RngStream* stream, double a, double b) {
   const double u = draw_uniform(stream);
-  if (b != 1) return 1 - std::pow(u, stream->beta_work[1]);
-  if (a != 1) return std::pow(u, stream->beta_work[0]);
+  if (b != 1) return 1 - qv::math::pow(u, stream->beta_work[1]);
+  if (a != 1) return qv::math::pow(u, stream->beta_work[0]);
   return u;
 }
 

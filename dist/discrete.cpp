@@ -6,6 +6,7 @@
 
 #include "dist/sampler_support.h"
 #include "dist/samplers.h"
+#include "runtime/math.h"
 
 namespace qv {
 namespace {
@@ -41,7 +42,7 @@ double binomial_normal(RngStream* stream, int32_t n, double p) {
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
     const double x = (0.5 + stream->binom_mean) +
-                     (std::sqrt(std::log(u1) * -2) * std::cos(u2 * kTwoPi)) * stream->binom_sd;
+                     (std::sqrt(qv::math::log(u1) * -2) * qv::math::cos(u2 * kTwoPi)) * stream->binom_sd;
     if (x > -1 && x < upper) return static_cast<double>(static_cast<int32_t>(x));
   }
 }
@@ -51,7 +52,8 @@ double binomial_inversion(RngStream* stream, int32_t n, double p) {
   if (!binomial_key_matches(stream, n, p)) {
     stream->binom_p = p;
     stream->binom_n = n;
-    stream->binom_p0 = p <= 0.5 ? std::exp(std::log(1 - p) * n) : std::exp(std::log(p) * n);
+    stream->binom_p0 =
+        p <= 0.5 ? qv::math::exp(qv::math::log(1 - p) * n) : qv::math::exp(qv::math::log(p) * n);
     const double smaller = p <= 0.5 ? p : 1 - p;
     stream->binom_ratio = smaller / (1 - smaller);
     stream->binom_ratio_n1 = (n + 1.0) * stream->binom_ratio;
@@ -90,9 +92,9 @@ void set_up_poisson(RngStream* stream, double mean) {
   const double m = std::floor(mean);
   stream->pois_top = kBelowOne;
   stream->pois_mode = m;
-  stream->pois_p0 = std::exp(0 - mean);
-  stream->pois_frac_p0 = std::exp(m - mean);
-  const double e = std::exp(0 - m);
+  stream->pois_p0 = qv::math::exp(0 - mean);
+  stream->pois_frac_p0 = qv::math::exp(m - mean);
+  const double e = qv::math::exp(0 - m);
   double pmf = e;
   double cdf = e;
   const int32_t mode = static_cast<int32_t>(m);
@@ -149,7 +151,8 @@ int64_t poisson_from_mode(RngStream* stream) {
 double poisson_normal(RngStream* stream, double mean) {
   const double u1 = draw_uniform(stream);
   const double u2 = draw_uniform(stream);
-  const double x = std::floor((0.5 + mean) + std::sqrt((-2 * mean) * std::log(u1)) * std::cos(u2 * kTwoPi));
+  const double x =
+      std::floor((0.5 + mean) + std::sqrt((-2 * mean) * qv::math::log(u1)) * qv::math::cos(u2 * kTwoPi));
   return x > 0 ? x : 0.0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "dist/sampler_support.h"
 #include "dist/samplers.h"
+#include "runtime/math.h"
 
 namespace qv {
 namespace {
@@ -46,10 +47,10 @@ double gamma_above_one(RngStream* stream, double shape) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
     const double u2 = draw_uniform(stream);
-    const double v = std::log(u1 / (1 - u1)) * stream->gamma_a;
-    const double y = std::exp(v) * shape;
+    const double v = qv::math::log(u1 / (1 - u1)) * stream->gamma_a;
+    const double y = qv::math::exp(v) * shape;
     const double z = u2 * (u1 * u1);
-    if (std::log(z) <= (stream->gamma_b - y) + v * stream->gamma_c) return y;
+    if (qv::math::log(z) <= (stream->gamma_b - y) + v * stream->gamma_c) return y;
   }
 }
 
@@ -66,18 +67,18 @@ double gamma_fraction(RngStream* stream) {
     double t;
     double g;
     if (u1 > stream->gamma_mix) {
-      t = 0.5 - std::log(u2);
-      g = std::pow(2 * t, stream->gamma_frac_m1);
+      t = 0.5 - qv::math::log(u2);
+      g = qv::math::pow(2 * t, stream->gamma_frac_m1);
     } else {
-      t = std::pow(u2, stream->gamma_frac_inv) * 0.5;
-      g = std::exp(0 - t);
+      t = qv::math::pow(u2, stream->gamma_frac_inv) * 0.5;
+      g = qv::math::exp(0 - t);
     }
     if (g >= u3) return t;
   }
 }
 
 double sample_lognormal(RngStream* stream) {
-  return std::exp(sample_normal(stream));
+  return qv::math::exp(sample_normal(stream));
 }
 
 double sample_gamma(RngStream* stream, double shape) {
@@ -124,7 +125,7 @@ double sample_normal(RngStream* stream) {
     c = (u2 - 1) + u2;
     q = a * a + c * c;
   } while (!(q < 1) || q == 0);
-  const double f = std::sqrt((std::log(q) * -2) / q);
+  const double f = std::sqrt((qv::math::log(q) * -2) / q);
   stream->normal_spare = c * f;
   stream->normal_cached = 1;
   return a * f;
@@ -139,7 +140,7 @@ double gamma_variate(RngStream* stream, double shape) {
   double product = 1;
   for (int32_t i = 0; i < stream->gamma_whole; ++i)
     product *= draw_uniform(stream);
-  return t - std::log(product);
+  return t - qv::math::log(product);
 }
 
 double rand_normal(RngStream* stream) {

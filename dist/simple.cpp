@@ -5,6 +5,7 @@
 
 #include "dist/sampler_support.h"
 #include "dist/samplers.h"
+#include "runtime/math.h"
 
 namespace qv {
 namespace {
@@ -34,7 +35,7 @@ double sample_cauchy(RngStream* stream) {
 }
 
 double sample_exponential(RngStream* stream) {
-  return 0 - std::log(draw_uniform(stream));
+  return 0 - qv::math::log(draw_uniform(stream));
 }
 
 double sample_triangular(RngStream* stream, double c) {
@@ -49,7 +50,7 @@ double sample_weibull(RngStream* stream, double shape, double scale) {
   if (std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale)) {
     return missing_value();
   }
-  return std::pow(0 - std::log(draw_uniform(stream)), 1 / shape) * scale;
+  return qv::math::pow(0 - qv::math::log(draw_uniform(stream)), 1 / shape) * scale;
 }
 
 // The 1-based position at which the running sum of the probabilities reaches one uniform, or
@@ -67,7 +68,7 @@ double sample_table(RngStream* stream, int32_t count, const double* probabilitie
 
 // log(1 + x), with a short rational series near zero where log(1 + x) would lose digits.
 double log1p_near_zero(double x) {
-  if (std::fabs(x) > 0.03125) return std::log(1 + x);
+  if (std::fabs(x) > 0.03125) return qv::math::log(1 + x);
   const double w = x / (0.5 * x + 1);
   const double w2 = w * w;
   return w + w * w * w * (0.08333333333333427 - 0.0023812878804825234 * w2) / (1 - 0.178575454351365 * w2);
@@ -77,7 +78,7 @@ double log1p_near_zero(double x) {
 double sample_geometric(RngStream* stream, double p) {
   if (std::isnan(p) || p <= 0 || p > 1) return missing_value();
   if (p == 1) return 1;
-  if (p < 0.001) return std::ceil(std::log(draw_uniform(stream)) / log1p_near_zero(-p));
+  if (p < 0.001) return std::ceil(qv::math::log(draw_uniform(stream)) / log1p_near_zero(-p));
   double trials = 0;
   RejectionBudget budget;
   for (;;) {

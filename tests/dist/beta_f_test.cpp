@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/math.h"
 #include "tests/dist/scripted_stream.h"
 
 namespace qvtest {
@@ -21,10 +22,10 @@ TEST_F(BetaF, AShapeOfOneInvertsOneDraw) {
   script({0.3});
   EXPECT_EQ(beta(1, 1), 0.3);
   script({0.36});
-  EXPECT_EQ(beta(1, 2), 1 - std::pow(0.36, 1 / 2.0));
+  EXPECT_EQ(beta(1, 2), 1 - qv::math::pow(0.36, 1 / 2.0));
   EXPECT_EQ(work()[1], 0.5);
   script({0.36});
-  EXPECT_EQ(beta(2, 1), std::pow(0.36, 1 / 2.0));
+  EXPECT_EQ(beta(2, 1), qv::math::pow(0.36, 1 / 2.0));
   EXPECT_EQ(work()[0], 0.5);
   script({0.36});
   EXPECT_EQ(beta(1, kInf), 0);
@@ -53,10 +54,10 @@ TEST_F(BetaF, BothBelowOneSwitchesAtT) {
   // (0.5, 0.5): t = p = 0.5. Attempt 1 on the left part fails both tests, attempt 2 on the right part
   // passes the first.
   script({0.3, 0.99, 0.8, 0.5});
-  EXPECT_EQ(beta(0.5, 0.5), 1 - std::pow((1 - 0.8) / (1 - 0.5), 1 / 0.5) * (1 - 0.5));
+  EXPECT_EQ(beta(0.5, 0.5), 1 - qv::math::pow((1 - 0.8) / (1 - 0.5), 1 / 0.5) * (1 - 0.5));
   EXPECT_TRUE(script_used_up());
   script({0.3, 0.5});
-  EXPECT_EQ(beta(0.5, 0.5), std::pow(0.3 / 0.5, 1 / 0.5) * 0.5);
+  EXPECT_EQ(beta(0.5, 0.5), qv::math::pow(0.3 / 0.5, 1 / 0.5) * 0.5);
   EXPECT_EQ(draws(), 2);
 }
 
@@ -87,8 +88,8 @@ TEST_F(BetaF, BothAboveOneUsesChengsBB) {
   EXPECT_EQ(beta(2, 3), 2.0 / (2 + 3));
 
   const double u1 = 0.6;
-  const double v = std::log(u1 / (1 - u1)) * beta_value;
-  const double w = std::exp(v) * 2;
+  const double v = qv::math::log(u1 / (1 - u1)) * beta_value;
+  const double w = qv::math::exp(v) * 2;
   script({u1, 0.3});
   EXPECT_EQ(beta(2, 3), w / (w + 3));
 }
@@ -104,7 +105,7 @@ TEST_F(BetaF, OneShapeEachSideUsesChengsBCWithTheSameSetUpEitherWay) {
                              delta,
                              ((0.0416666667 * 0.5 + 0.0138888889) * delta) / (2.0 * 3 - 0.777777778),
                              (0.25 / delta + 0.5) * 0.5 + 0.25,
-                             709.782712893384 - std::log(3.0)};
+                             709.782712893384 - qv::math::log(3.0)};
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(work()[i], expected[i]) << i;
   beta(3, 0.5);
@@ -112,14 +113,14 @@ TEST_F(BetaF, OneShapeEachSideUsesChengsBCWithTheSameSetUpEitherWay) {
     EXPECT_EQ(work()[i], expected[i]) << i;
 
   // (0.1, 0.5) rejected by k1, (0.9, 0.9) by k2, (0.3, 0.05) accepted by the full test.
-  const double w = std::exp(std::log(0.3 / (1 - 0.3)) * 2) * 3;
+  const double w = qv::math::exp(qv::math::log(0.3 / (1 - 0.3)) * 2) * 3;
   script({0.1, 0.5, 0.9, 0.9, 0.3, 0.05});
   EXPECT_EQ(beta(0.5, 3), 0.5 / (0.5 + w));
   EXPECT_TRUE(script_used_up());
   script({0.1, 0.5, 0.9, 0.9, 0.3, 0.05});
   EXPECT_EQ(beta(3, 0.5), w / (0.5 + w));
   // (0.6, 0.5): z <= 0.25, accepted without a test.
-  const double w2 = std::exp(std::log(0.6 / (1 - 0.6)) * 2) * 3;
+  const double w2 = qv::math::exp(qv::math::log(0.6 / (1 - 0.6)) * 2) * 3;
   script({0.6, 0.5});
   EXPECT_EQ(beta(0.5, 3), 0.5 / (0.5 + w2));
 }

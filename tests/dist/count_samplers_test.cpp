@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/math.h"
 #include "tests/dist/scripted_stream.h"
 
 namespace qvtest {
@@ -78,14 +79,14 @@ TEST_F(CountSamplers, BinomialNormalApproximationRedrawsOutsideZeroToN) {
   const double sd = std::sqrt((1 - 0.5) * (0.5 * 1000));
   // A far tail (above 1001) is drawn again.
   script({1e-230, 1e-9, 0.3, 0.2});
-  const double x = (0.5 + 500.0) + (std::sqrt(std::log(0.3) * -2) * std::cos(0.2 * kTwoPi)) * sd;
+  const double x = (0.5 + 500.0) + (std::sqrt(qv::math::log(0.3) * -2) * qv::math::cos(0.2 * kTwoPi)) * sd;
   EXPECT_EQ(binomial(1000, 0.5), std::trunc(x));
   EXPECT_TRUE(script_used_up());
   EXPECT_EQ(s->binom_mean, 500);
   EXPECT_EQ(s->binom_sd, sd);
 
   // p * n = 5.1: a value in (-1, 0) truncates to +0; one below -1 is drawn again.
-  script({std::exp(-3.5 * 3.5 / 2), 0.5, std::exp(-2.7 * 2.7 / 2), 0.5});
+  script({qv::math::exp(-3.5 * 3.5 / 2), 0.5, qv::math::exp(-2.7 * 2.7 / 2), 0.5});
   EXPECT_EQ(bits(binomial(1000, 0.0051)), bits(0.0));
   EXPECT_TRUE(script_used_up());
 
@@ -168,8 +169,8 @@ TEST_F(CountSamplers, PoissonSearchAndInversionMatchTheExactCdf) {
 
 TEST_F(CountSamplers, PoissonNormalApproximationIsNeverNegative) {
   script({0.3, 0.2});
-  EXPECT_EQ(poisson(100),
-            std::floor((0.5 + 100.0) + std::sqrt((-2 * 100.0) * std::log(0.3)) * std::cos(0.2 * kTwoPi)));
+  EXPECT_EQ(poisson(100), std::floor((0.5 + 100.0) + std::sqrt((-2 * 100.0) * qv::math::log(0.3)) *
+                                                         qv::math::cos(0.2 * kTwoPi)));
   script({1e-300, 0.5});
   EXPECT_EQ(bits(poisson(85)), bits(0.0));
 }
@@ -182,7 +183,7 @@ TEST_F(CountSamplers, PoissonSetsUpOncePerMean) {
   poisson(3);
   EXPECT_EQ(s->pois_p0, 0.125);
   poisson(4);
-  EXPECT_EQ(s->pois_p0, std::exp(0 - 4.0));
+  EXPECT_EQ(s->pois_p0, qv::math::exp(0 - 4.0));
   EXPECT_NEAR(s->pois_mode_pmf, boost::math::pdf(boost::math::poisson_distribution<double>(4), 4.0), 1e-15);
   EXPECT_NEAR(s->pois_mode_cdf, boost::math::cdf(boost::math::poisson_distribution<double>(4), 4.0), 1e-15);
 }
@@ -199,7 +200,7 @@ TEST_F(CountSamplers, PoissonOutsideItsDomainGivesTheMissingValueWithoutDrawing)
 TEST_F(CountSamplers, NegativeBinomialIsAPoissonWithAGammaMean) {
   qv::RngStream* s = stream();
   // r = 1: G = -log(u1), then one inversion draw of Poisson(G (1 - p) / p).
-  const double g = 0 - std::log(0.5);
+  const double g = 0 - qv::math::log(0.5);
   const double mean = g * (1 - 0.25) / 0.25;
   const double expected = exact_inverse(boost::math::poisson_distribution<double>(mean), 0.6, 100);
   script({0.5, 0.6});

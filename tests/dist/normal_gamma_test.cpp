@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/math.h"
 #include "tests/dist/scripted_stream.h"
 
 namespace qvtest {
@@ -19,14 +20,14 @@ PolarPair polar_pair(double u1, double u2) {
   const double a = (u1 - 1) + u1;
   const double c = (u2 - 1) + u2;
   const double q = a * a + c * c;
-  const double f = std::sqrt((std::log(q) * -2) / q);
+  const double f = std::sqrt((qv::math::log(q) * -2) / q);
   return {a * f, c * f};
 }
 
 // Cheng's candidate for shape s from u1, accepted by the scripts below.
 double cheng_candidate(double shape, double u1) {
   const double a = 1 / std::sqrt((shape - 1) + shape);
-  return std::exp(std::log(u1 / (1 - u1)) * a) * shape;
+  return qv::math::exp(qv::math::log(u1 / (1 - u1)) * a) * shape;
 }
 
 class NormalGamma : public ScriptedStream {};
@@ -45,13 +46,13 @@ TEST_F(NormalGamma, TheSpareServesLognormalAndT) {
   const PolarPair pair = polar_pair(0.75, 0.6);
   script({0.75, 0.6});
   dist().rand_normal(stream());
-  EXPECT_EQ(bits(dist().rand_lognormal(stream())), bits(std::exp(pair.second)));
+  EXPECT_EQ(bits(dist().rand_lognormal(stream())), bits(qv::math::exp(pair.second)));
   EXPECT_EQ(draws(), 2);
 
   // t(2): Z is the spare, then G(1) = -log(u) from one draw.
   script({0.75, 0.6, 0.3});
   dist().rand_normal(stream());
-  const double g = 0 - std::log(0.3);
+  const double g = 0 - qv::math::log(0.3);
   EXPECT_EQ(bits(dist().rand_t(stream(), 2)), bits(pair.second / std::sqrt((g + g) / 2)));
   EXPECT_TRUE(script_used_up());
 }
@@ -79,7 +80,7 @@ TEST_F(NormalGamma, AnOddFillLeavesASpareAndStreamResetDropsIt) {
 
 TEST_F(NormalGamma, ShapeOneIsOneExponentialDraw) {
   script({0.25});
-  EXPECT_EQ(dist().rand_gamma(stream(), 1), 0 - std::log(0.25));
+  EXPECT_EQ(dist().rand_gamma(stream(), 1), 0 - qv::math::log(0.25));
   EXPECT_EQ(draws(), 1);
   EXPECT_EQ(stream()->gamma_whole, 1);
   EXPECT_EQ(stream()->gamma_frac, 0);
@@ -89,7 +90,7 @@ TEST_F(NormalGamma, ShapeBelowOneMixesAPowerCurveAndAnExponentialTail) {
   qv::RngStream* s = stream();
   // Attempt 1 takes the tail (u1 above the mix) and is rejected by u3; attempt 2 takes the power part.
   script({0.99, 0.5, 0.9, 0.1, 0.6, 0.5});
-  EXPECT_EQ(dist().rand_gamma(s, 0.5), std::pow(0.6, 2.0) * 0.5);
+  EXPECT_EQ(dist().rand_gamma(s, 0.5), qv::math::pow(0.6, 2.0) * 0.5);
   EXPECT_TRUE(script_used_up());
   EXPECT_EQ(s->gamma_whole, 0);
   EXPECT_EQ(s->gamma_frac, 0.5);
@@ -98,10 +99,10 @@ TEST_F(NormalGamma, ShapeBelowOneMixesAPowerCurveAndAnExponentialTail) {
   EXPECT_EQ(s->gamma_mix, 0.5 / (0.606530659712633 * 0.5 + 0.5));
 
   script({0.99, 0.5, 0.1});
-  EXPECT_EQ(dist().rand_gamma(s, 0.5), 0.5 - std::log(0.5));
+  EXPECT_EQ(dist().rand_gamma(s, 0.5), 0.5 - qv::math::log(0.5));
   // A negative shape runs the same steps: whole part -1 adds no product term, fraction 0.5.
   script({0.99, 0.5, 0.1});
-  EXPECT_EQ(dist().rand_gamma(s, -0.5), 0.5 - std::log(0.5));
+  EXPECT_EQ(dist().rand_gamma(s, -0.5), 0.5 - qv::math::log(0.5));
   EXPECT_EQ(s->gamma_whole, -1);
   // Shape 0 (and any whole shape <= 0) is 0 without a draw.
   script({});
@@ -156,7 +157,7 @@ TEST_F(NormalGamma, ErlangBelowOneIsZeroWithoutADraw) {
   for (int32_t n : {0, -1, INT32_MIN})
     EXPECT_EQ(dist().rand_erlang(stream(), n), 0) << n;
   script({0.125});
-  EXPECT_EQ(dist().rand_erlang(stream(), 1), 0 - std::log(0.125));
+  EXPECT_EQ(dist().rand_erlang(stream(), 1), 0 - qv::math::log(0.125));
   script({0.999, 0.99, 0.6, 0.1});
   EXPECT_EQ(dist().rand_erlang(stream(), INT32_MAX), cheng_candidate(2147483647.0, 0.6));
   EXPECT_TRUE(script_used_up());
@@ -164,7 +165,7 @@ TEST_F(NormalGamma, ErlangBelowOneIsZeroWithoutADraw) {
 
 TEST_F(NormalGamma, ChiSquareIsTwiceAGammaOfHalfTheDegreesOfFreedom) {
   script({0.125});
-  EXPECT_EQ(dist().rand_chi_square(stream(), 2), 2 * (0 - std::log(0.125)));
+  EXPECT_EQ(dist().rand_chi_square(stream(), 2), 2 * (0 - qv::math::log(0.125)));
   EXPECT_EQ(draws(), 1);
   script({});
   for (double df : {0.0, -0.0, -1.0, kNaN, -kInf}) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/math.h"
 #include "tests/dist/scripted_stream.h"
 
 namespace qvtest {
@@ -14,7 +15,7 @@ class SimpleSamplers : public ScriptedStream {};
 TEST_F(SimpleSamplers, UniformAndExponentialTakeOneDraw) {
   script({0.375, 0.25});
   EXPECT_EQ(dist().rand_uniform(stream()), 0.375);
-  EXPECT_EQ(dist().rand_exponential(stream()), 0 - std::log(0.25));
+  EXPECT_EQ(dist().rand_exponential(stream()), 0 - qv::math::log(0.25));
   EXPECT_EQ(draws(), 2);
 }
 
@@ -65,7 +66,7 @@ TEST_F(SimpleSamplers, TriangularInvertsEitherSideOfTheMode) {
 
 TEST_F(SimpleSamplers, WeibullScalesAPowerOfAnExponential) {
   script({0.3});
-  EXPECT_EQ(dist().rand_weibull(stream(), 1.5, 2), std::pow(0 - std::log(0.3), 1 / 1.5) * 2);
+  EXPECT_EQ(dist().rand_weibull(stream(), 1.5, 2), qv::math::pow(0 - qv::math::log(0.3), 1 / 1.5) * 2);
   const double invalid[][2] = {{0, 1}, {1, 0}, {-1, 1}, {1, -1}, {kNaN, 1}, {1, kNaN}};
   for (const auto& p : invalid) {
     script({});
@@ -100,7 +101,7 @@ TEST_F(SimpleSamplers, GeometricCountsTrialsOrInvertsForSmallP) {
   EXPECT_TRUE(script_used_up());
   // Below 0.001, one draw: ceil(log(u) / log1p(-p)).
   script({0.5});
-  EXPECT_EQ(dist().rand_geometric(stream(), 0.0005), std::ceil(std::log(0.5) / std::log1p(-0.0005)));
+  EXPECT_EQ(dist().rand_geometric(stream(), 0.0005), std::ceil(qv::math::log(0.5) / std::log1p(-0.0005)));
   script({0.9999999999999999});
   EXPECT_EQ(dist().rand_geometric(stream(), 0.0009), 1);
   for (double p : {0.0, -0.0, -0.5, 1.0000000000000002, kNaN}) {
@@ -115,9 +116,9 @@ TEST_F(SimpleSamplers, GeometricInversionUsesAnAccurateLog1p) {
   for (double p : {0.0005, 0.000999}) {
     for (double k : {7.0, 1000.0, 123456.0}) {
       const double log_u = k * std::log1p(-p);
-      script({std::exp(log_u * (1 - 2e-12))});
+      script({qv::math::exp(log_u * (1 - 2e-12))});
       EXPECT_EQ(dist().rand_geometric(stream(), p), k) << p << " " << k;
-      script({std::exp(log_u * (1 + 2e-12))});
+      script({qv::math::exp(log_u * (1 + 2e-12))});
       EXPECT_EQ(dist().rand_geometric(stream(), p), k + 1) << p << " " << k;
     }
   }

@@ -1,0 +1,26 @@
+// The module's own elementary functions. The platform C runtimes round log, exp, pow and cos
+// differently in the last bit, so every sampler calls these instead: they use only IEEE-754 basic
+// arithmetic, comparisons, bit manipulation and exact scaling, and return the same bits everywhere.
+// sqrt, floor, ceil, fmod, ldexp and frexp are exact by definition and stay with std::.
+#ifndef QVALEA_RUNTIME_MATH_H
+#define QVALEA_RUNTIME_MATH_H
+
+namespace qv::math {
+
+// Natural logarithm, error below 1 ulp. log(0) = -inf, log(x < 0) = NaN, log(+inf) = +inf.
+double log(double x);
+
+// e^x, error below 1 ulp; overflows to +inf above 709.78, underflows through subnormals to 0.
+double exp(double x);
+
+// x^y with the C special cases; error within a few ulp (log2 x and the product y * log2 x are carried
+// in extra precision).
+double pow(double x, double y);
+
+// Cosine, error below 1 ulp for |x| < 2^20 * pi/2; larger arguments are reduced modulo the double
+// nearest 2*pi first, which keeps the result deterministic and in [-1, 1] but not accurate.
+double cos(double x);
+
+}  // namespace qv::math
+
+#endif  // QVALEA_RUNTIME_MATH_H
