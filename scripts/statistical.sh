@@ -58,9 +58,9 @@ stream_options() {
 
 # One engine and one test: the assessment lines, prefixed with the engine's name, into a file.
 run_pair() {
-  local method=$1 spec=$2
-  local test=${spec%%:*} ntuple=()
-  [ "$spec" != "$test" ] && ntuple=(-n "${spec#*:}")
+  local method=$1 choice=$2
+  local test=${choice%%:*} ntuple=()
+  [ "$choice" != "$test" ] && ntuple=(-n "${choice#*:}")
   local raw=(raw --method "$method" --seed "$seed")
   [ "$words64" = 1 ] && raw+=(--words64)
   local resolve_weak=()
@@ -69,22 +69,22 @@ run_pair() {
   "$qvrand" "${raw[@]}" $(stream_options "$method") 2>/dev/null |
     dieharder -g 200 -d "$test" "${ntuple[@]}" "${resolve_weak[@]}" 2>/dev/null |
     grep -E '\|[[:space:]]*(PASSED|WEAK|FAILED)[[:space:]]*$' |
-    awk -v m="$method" '{ printf "%-9s %s\n", m, $0 }' >"$work/$method.$spec"
+    awk -v m="$method" '{ printf "%-9s %s\n", m, $0 }' >"$work/$method.$choice"
 }
 export -f run_pair stream_options
 export qvrand seed words64 resolve work
 
 start=$SECONDS
 for method in "${methods[@]}"; do
-  for spec in "${tests[@]}"; do
-    echo "$method $spec"
+  for choice in "${tests[@]}"; do
+    echo "$method $choice"
   done
 done | xargs -P "$jobs" -n 2 bash -c 'run_pair "$1" "$2"' _
 elapsed=$((SECONDS - start))
 
 for method in "${methods[@]}"; do
-  for spec in "${tests[@]}"; do
-    cat "$work/$method.$spec"
+  for choice in "${tests[@]}"; do
+    cat "$work/$method.$choice"
   done
 done
 
@@ -119,15 +119,15 @@ is_expected() {
 table=$work/table.md
 {
   printf '| method |'
-  for spec in "${tests[@]}"; do printf ' %s |' "$spec"; done
+  for choice in "${tests[@]}"; do printf ' %s |' "$choice"; done
   printf ' failed |\n|---|'
-  for spec in "${tests[@]}"; do printf -- '---|'; done
+  for choice in "${tests[@]}"; do printf -- '---|'; done
   printf -- '---|\n'
   for method in "${methods[@]}"; do
     printf '| %s |' "$method"
     failed_tests=0
-    for spec in "${tests[@]}"; do
-      c=$(cell "$work/$method.$spec")
+    for choice in "${tests[@]}"; do
+      c=$(cell "$work/$method.$choice")
       [[ $c == FAILED* || $c == none ]] && failed_tests=$((failed_tests + 1))
       printf ' %s |' "$c"
     done
@@ -142,12 +142,12 @@ cat "$table"
 status=0
 for method in "${methods[@]}"; do
   failures=0
-  for spec in "${tests[@]}"; do
-    [[ $(cell "$work/$method.$spec") == FAILED* ]] && failures=$((failures + 1))
+  for choice in "${tests[@]}"; do
+    [[ $(cell "$work/$method.$choice") == FAILED* ]] && failures=$((failures + 1))
   done
   missing=0
-  for spec in "${tests[@]}"; do
-    [ -s "$work/$method.$spec" ] || missing=$((missing + 1))
+  for choice in "${tests[@]}"; do
+    [ -s "$work/$method.$choice" ] || missing=$((missing + 1))
   done
   if is_expected "$method"; then
     if [ "$failures" -eq 0 ]; then
