@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dist/distributions.h"
+#include "engines/conversion_slots.h"
 #include "frame/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
@@ -61,38 +62,9 @@ void ensure_host() {
   if (qv::host_context == nullptr) qv::host_context = builtin_host().host.context();
 }
 
-struct SlotName {
-  std::string_view name;
-  qv::UniformFn qv::RngMethod::*slot;
-};
-
-constexpr SlotName kSlots[] = {
-    {"uniform", &qv::RngMethod::uniform},
-    {"uniform_native32", &qv::RngMethod::uniform_native32},
-    {"uniform_scaled", &qv::RngMethod::uniform_scaled},
-    {"u32_redraw", &qv::RngMethod::u32_redraw},
-    {"u32_mid", &qv::RngMethod::u32_mid},
-    {"u32_oc", &qv::RngMethod::u32_oc},
-    {"u32_co", &qv::RngMethod::u32_co},
-    {"u32_cc", &qv::RngMethod::u32_cc},
-    {"u53_redraw", &qv::RngMethod::u53_redraw},
-    {"u53_odd", &qv::RngMethod::u53_odd},
-    {"u53_oc", &qv::RngMethod::u53_oc},
-    {"u53_co", &qv::RngMethod::u53_co},
-    {"u53_cc", &qv::RngMethod::u53_cc},
-    {"u64_redraw", &qv::RngMethod::u64_redraw},
-    {"u64_odd", &qv::RngMethod::u64_odd},
-    {"u64_oc", &qv::RngMethod::u64_oc},
-    {"u64_co", &qv::RngMethod::u64_co},
-    {"u64_cc", &qv::RngMethod::u64_cc},
-    {"uniform_full", &qv::RngMethod::uniform_full},
-};
-
 qv::UniformFn find_slot(const qv::RngMethod& method, std::string_view name) {
-  for (const SlotName& entry : kSlots) {
-    if (entry.name == name) return method.*entry.slot;
-  }
-  return nullptr;
+  const qv::ConversionSlot slot = qv::find_conversion_slot(name);
+  return slot != nullptr ? method.*slot : nullptr;
 }
 
 // Points the stream's fill buffer at the span for one array-form call, then forgets it again.

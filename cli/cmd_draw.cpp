@@ -9,47 +9,15 @@
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "cli/draw_distributions.h"
+#include "engines/conversion_slots.h"
 #include "engines/rng_method.h"
 #include "frame/host_context.h"
 #include "host/reference_host.h"
 
 namespace {
 
-struct UniformSlot {
-  const char* name;
-  qv::UniformFn qv::RngMethod::*slot;
-};
-
-constexpr UniformSlot kUniformSlots[] = {
-    {"uniform", &qv::RngMethod::uniform},
-    {"uniform_native32", &qv::RngMethod::uniform_native32},
-    {"uniform_scaled", &qv::RngMethod::uniform_scaled},
-    {"u32_redraw", &qv::RngMethod::u32_redraw},
-    {"u32_mid", &qv::RngMethod::u32_mid},
-    {"u32_oc", &qv::RngMethod::u32_oc},
-    {"u32_co", &qv::RngMethod::u32_co},
-    {"u32_cc", &qv::RngMethod::u32_cc},
-    {"u53_redraw", &qv::RngMethod::u53_redraw},
-    {"u53_odd", &qv::RngMethod::u53_odd},
-    {"u53_oc", &qv::RngMethod::u53_oc},
-    {"u53_co", &qv::RngMethod::u53_co},
-    {"u53_cc", &qv::RngMethod::u53_cc},
-    {"u64_redraw", &qv::RngMethod::u64_redraw},
-    {"u64_odd", &qv::RngMethod::u64_odd},
-    {"u64_oc", &qv::RngMethod::u64_oc},
-    {"u64_co", &qv::RngMethod::u64_co},
-    {"u64_cc", &qv::RngMethod::u64_cc},
-    {"uniform_full", &qv::RngMethod::uniform_full},
-};
-
-const UniformSlot* find_uniform_slot(std::string_view what) {
-  for (const UniformSlot& slot : kUniformSlots)
-    if (what == slot.name) return &slot;
-  return nullptr;
-}
-
 bool is_engine_slot(std::string_view what) {
-  return what == "next32" || what == "next64" || find_uniform_slot(what) != nullptr;
+  return what == "next32" || what == "next64" || qv::find_conversion_slot(what) != nullptr;
 }
 
 // Prints count results of an engine slot; 2 when the method leaves the slot empty.
@@ -59,7 +27,7 @@ int draw_engine_slot(qv::RngStream* stream, std::string_view what, int64_t count
   const std::string name(what);
   const bool empty = what == "next32"   ? method->next32 == nullptr
                      : what == "next64" ? method->next64 == nullptr
-                                        : method->*(find_uniform_slot(what)->slot) == nullptr;
+                                        : method->*qv::find_conversion_slot(what) == nullptr;
   if (empty) {
     std::fprintf(stderr, "qvrand: method %s has no %s operation\n", method->name, name.c_str());
     return qvcli::kExitUsage;
@@ -70,7 +38,7 @@ int draw_engine_slot(qv::RngStream* stream, std::string_view what, int64_t count
     } else if (what == "next64") {
       std::printf("%" PRIu64 "\n", method->next64(state));
     } else {
-      std::printf("%s\n", qvcmd::double_17g((method->*(find_uniform_slot(what)->slot))(state)).c_str());
+      std::printf("%s\n", qvcmd::double_17g((method->*qv::find_conversion_slot(what))(state)).c_str());
     }
   }
   return 0;
