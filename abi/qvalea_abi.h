@@ -59,6 +59,34 @@ typedef uint32_t QvStatus;
 #define QV_ROUTINE_NO_MEMORY 0x8001d811u /* no memory for the call */
 #define QV_ROUTINE_NOT_DONE 0x1d804u     /* a pair could not be exchanged, or k out of range */
 
+/* The library's own codes; the host's catalogue holds their texts and argument lists. */
+#define QV_RNG_NAME_NOT_USABLE 0x8c7fe80bu /* method name unknown or too long: MTHYBRID is used */
+#define QV_RNG_NO_HARDWARE 0x8c7fe80cu     /* method needs the hardware generator: MTHYBRID is used */
+#define QV_RNG_SEED_NOT_TAKEN 0x8c7fe80du  /* a seed for a method without seeds */
+#define QV_RNG_KEY_NOT_TAKEN 0x8c7fe80fu   /* a key for a method without keys */
+#define QV_RNG_KEY_INVALID 0x8c7fe810u     /* a key not valid or too large */
+#define QV_RNG_SEED_IGNORED 0x8c7fe817u    /* message: the seed is ignored */
+#define QV_RNG_SEED_REPLACED 0x8c7fe818u   /* message: the seed is not usable, another is used */
+#define QV_RNG_SEED_MAPPING 0x8c7fe819u    /* message: mapping the seed left the range */
+#define QV_RNG_KEY_IGNORED 0x8c7fe81au     /* message: the key is ignored */
+#define QV_RNG_KEY_NOT_VALID 0x8c7fe81bu   /* message: the key is not a whole number in range */
+#define QV_RNG_KEY_TOO_LARGE 0x8c7fe81cu   /* message: the key exceeds the method's limit */
+#define QV_RNG_ANNOUNCE 0x8c7fe828u        /* message: method and seed */
+#define QV_RNG_ANNOUNCE_SEED 0x8c7fe829u   /* message: method and seed, decimal and hexadecimal */
+#define QV_RNG_ANNOUNCE_KEY 0x8c7fe82au    /* message: method, seed and key */
+#define QV_RNG_REGISTERED 0x8c7fe851u      /* note: an engine was registered */
+#define QV_RNG_DESCRIBED 0x8c7fe852u       /* note: an engine's state size */
+#define QV_RNG_BAD_COUNT 0x8c7fe8c8u       /* a configured count is not a whole number in range */
+#define QV_RNG_UNKNOWN_KEYWORD 0x8c7fe8c9u /* a configured value is not one of its keywords */
+#define QV_RNG_LIMIT_USED_UP 0x8c7fe8cau   /* a message limit is used up */
+#define QV_PERM_LIMIT_NOTICE 0x8c7febe9u   /* later argument messages are suppressed */
+#define QV_PERM_ARGUMENT_UNUSABLE 0x8c7fec07u
+#define QV_PERM_FIRST_NOT_PERMUTABLE 0x8c7fec08u
+#define QV_PERM_TYPE_DIFFERS 0x8c7fec09u
+#define QV_PERM_LENGTH_DIFFERS 0x8c7fec0au
+#define QV_PERM_KIND_DIFFERS 0x8c7fec0bu
+#define QV_PERM_CANNOT_HOLD_LONGEST 0x8c7fec0cu
+
 /* Store types of name_value_get / name_value_set. */
 #define QV_TYPE_DOUBLE 2
 #define QV_TYPE_INTEGER 3 /* signed 64-bit */

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <utility>
 
-#include "dist/distributions.h"
+#include "core/host_context.h"
+#include "distributions/distributions.h"
 #include "engines/conversion_slots.h"
-#include "frame/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 

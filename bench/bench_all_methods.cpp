@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 

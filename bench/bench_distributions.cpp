@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dist/distributions.h"
+#include "distributions/distributions.h"
 #include "engines/conversions.h"
 #include "stream/rng_stream.h"
 
@@ -46,7 +46,7 @@ struct BenchStream {
     }
     stream->engine_state = &engine;
     stream->uniform = uniform;
-    qv::install_distributions(stream.get());
+    qv::install_distributions(&stream->dist);
     qv::reset_sampler_caches(stream.get());
   }
 };

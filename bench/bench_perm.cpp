@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
-#include "tests/perm/argument_block.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ struct PermFixture {
   qvhost::CapturedSink sink;
   qvhost::ReferenceHost host{&sink};
   CallContext* context = host.new_call_context(true);
-  std::unique_ptr<qvtest::Arguments> arguments;
+  std::unique_ptr<qvhost::Arguments> arguments;
 
-  explicit PermFixture(qvtest::Unit unit) {
+  explicit PermFixture(qvhost::Unit unit) {
     qv::host_context = host.context();
     host.set_double(u"qvbug.RNGSEED", 12345);
-    arguments = std::make_unique<qvtest::Arguments>(host, unit);
+    arguments = std::make_unique<qvhost::Arguments>(host, unit);
   }
   ~PermFixture() { qv::host_context = nullptr; }
 
@@ -39,7 +39,7 @@ struct PermFixture {
 
 void BM_Randperm_Numeric(benchmark::State& state) {
   const int64_t n = state.range(0);
-  PermFixture fixture(qvtest::Unit::wide);
+  PermFixture fixture(qvhost::Unit::wide);
   for (int64_t i = 0; i < n; ++i)
     fixture.arguments->add_number(static_cast<double>(i));
   fixture.first_call(qv::randperm_wide);
@@ -67,7 +67,7 @@ void BM_StdShuffle_Numeric(benchmark::State& state) {
 
 void BM_Randperm_Fixed16(benchmark::State& state) {
   const int64_t n = state.range(0);
-  PermFixture fixture(qvtest::Unit::bytes);
+  PermFixture fixture(qvhost::Unit::bytes);
   for (int64_t i = 0; i < n; ++i) {
     std::string text = std::to_string(i);
     text.resize(16, ' ');
@@ -102,7 +102,7 @@ void BM_StdShuffle_Fixed16(benchmark::State& state) {
 // The floor of a shuffle of n values: n draws of the call site's uniform alone.
 void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
   const int64_t n = state.range(0);
-  PermFixture fixture(qvtest::Unit::wide);
+  PermFixture fixture(qvhost::Unit::wide);
   fixture.arguments->add_number(1);
   fixture.first_call(qv::randperm_wide);
   auto* stream = static_cast<qv::RngStream*>(fixture.arguments->site().stream);

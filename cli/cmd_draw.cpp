@@ -9,9 +9,9 @@
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "cli/draw_distributions.h"
+#include "core/host_context.h"
 #include "engines/conversion_slots.h"
 #include "engines/rng_method.h"
-#include "frame/host_context.h"
 #include "host/reference_host.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "core/host_context.h"
+#include "engines/engine_table.h"
 #include "engines/hardware.h"
 #include "engines/rng_method.h"
-#include "frame/host_context.h"
 #include "host/reference_host.h"
-#include "stream/method_aliases.h"
 
 namespace {
 
@@ -36,14 +36,16 @@ int run_methods(const qvcli::CommandLine& line) {
   }
   const bool hardware = qv::hw_available() == 1;
   std::printf("%-14s %-9s %4s %4s  %s\n", "NAME", "ENGINE", "SEED", "KEY", "DESCRIPTION");
-  for (int32_t i = 0; i < qv::method_alias_count(); ++i) {
-    const qv::MethodAlias& alias = qv::method_alias(i);
+  for (const qv::EngineEntry& engine : qv::kEngineTable) {
     qv::RngMethod method{};
-    alias.register_engine(&method, 0);
+    engine.register_engine(&method, 0);
     const bool needs_hardware = method.state_bytes == 0;
-    std::printf("%-14s %-9s %4d %4d  %s%s\n", qvhost::utf8(alias.text).c_str(), method.name, method.seed_bits,
-                key_bits(method), method.description[0] != 0 ? method.description : "(no description)",
-                needs_hardware && !hardware ? " (hardware generator missing here: MTHYBRID is used)" : "");
+    for (const char16_t* name : engine.names) {
+      if (name == nullptr) continue;
+      std::printf("%-14s %-9s %4d %4d  %s%s\n", qvhost::utf8(name).c_str(), method.name, method.seed_bits,
+                  key_bits(method), method.description[0] != 0 ? method.description : "(no description)",
+                  needs_hardware && !hardware ? " (hardware generator missing here: MTHYBRID is used)" : "");
+    }
   }
   return qvcli::kExitOk;
 }

@@ -9,7 +9,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 
 #if defined(_WIN32)

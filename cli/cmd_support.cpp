@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 
 namespace qvcmd {
 
@@ -62,7 +62,7 @@ StreamPtr make_stream(const StreamRequest& request) {
   // say so, since the numbers that follow come from the fallback method.
   const uint32_t status = stream->status;
   MessageService* messages = qv::host_messages();
-  if ((status == 0x8c7fe80bu || status == 0x8c7fe80cu) && messages != nullptr)
+  if ((status == QV_RNG_NAME_NOT_USABLE || status == QV_RNG_NO_HARDWARE) && messages != nullptr)
     messages->report(messages, QV_LEVEL_WARNING, status);
   return stream;
 }

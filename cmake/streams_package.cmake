@@ -3,12 +3,15 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-add_library(qvalea_streams STATIC api/stream.cpp $<TARGET_OBJECTS:qvhost_objects> $<TARGET_OBJECTS:qvalea_objects>)
+add_library(qvalea_streams STATIC api/stream.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
 add_library(qvalea::streams ALIAS qvalea_streams)
 set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
 target_include_directories(qvalea_streams
   PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-  PRIVATE ${PROJECT_SOURCE_DIR} ${QVALEA_GENERATED_DIR})
+  PRIVATE ${QVALEA_GENERATED_DIR})
+# The library sets streams up through the stream layer and runs them on the reference host.
+target_link_libraries(qvalea_streams PRIVATE $<BUILD_INTERFACE:qvalea_stream> $<BUILD_INTERFACE:qvalea_host>
+                                             $<BUILD_INTERFACE:qvalea_core>)
 target_compile_options(qvalea_streams PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
 target_link_libraries(qvalea_streams PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 

@@ -8,8 +8,8 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kBadCountText = 0x8c7fe8c8u;
-constexpr uint32_t kLimitUsedUp = 0x8c7fe8cau;
+constexpr uint32_t kBadCountText = QV_RNG_BAD_COUNT;
+constexpr uint32_t kLimitUsedUp = QV_RNG_LIMIT_USED_UP;
 constexpr int64_t kUnreadable = -666;
 constexpr int64_t kRestartValue = 100;
 constexpr double kLargestCount = 9007199254740992.0;  // 2^53

@@ -5,7 +5,7 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kUnknownKeyword = 0x8c7fe8c9u;
+constexpr uint32_t kUnknownKeyword = QV_RNG_UNKNOWN_KEYWORD;
 
 int32_t drop_trailing_blanks(const char16_t* text, int32_t length) {
   while (length > 0 && text[length - 1] == u' ')

@@ -8,7 +8,7 @@
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
-#include "frame/host_context.h"
+#include "core/host_context.h"
 
 namespace qv {
 

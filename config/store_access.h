@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "abi/qvalea_abi.h"
-#include "frame/host_context.h"
+#include "core/host_context.h"
 
 namespace qv {
 

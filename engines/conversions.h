@@ -224,7 +224,7 @@ void install_conversions64(RngMethod* method) {
   method->uniform_scaled = method->u64_cc;
 }
 
-// ---- describe, dumps, seed_double ----------------------------------------------------------------
+// ---- describe and dumps --------------------------------------------------------------------------
 
 // Raises note 0x8c7fe852 (engine name, storage) and returns the storage size.
 int32_t describe_engine(const char* name, int32_t storage);
@@ -232,11 +232,6 @@ int32_t describe_engine(const char* name, int32_t storage);
 // Print state words as hexadecimal rows through the host's print, at most limit words.
 void dump_words32(const uint32_t* words, int32_t count, int32_t limit);
 void dump_words64(const uint64_t* words, int32_t count, int32_t limit);
-
-// The integer seed that the common seed_double rule derives from a double: the missing-value pattern,
-// zero and negative values give an automatic seed (64-bit when seed_bits > 32), everything else the
-// seed mapping with max_seed as its limit, converted without overflow to the seed width.
-uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed);
 
 template <const EngineRegistration& Values>
 int32_t describe() {
@@ -251,14 +246,6 @@ void dump32(const uint32_t* words, int32_t count) {
 template <const EngineRegistration& Values>
 void dump64(const uint64_t* words, int32_t count) {
   dump_words64(words, count, Values.storage / 8);
-}
-
-// SeedState seeds the state from an integer exactly as the engine's integer seeding does, but without
-// its zero test (a 32-bit engine uses the low 32 bits).
-template <const EngineRegistration& Values, void (*SeedState)(void* state, uint64_t seed)>
-int32_t seed_double(void* state, double value) {
-  SeedState(state, seed_from_double(value, Values.seed_bits, Values.max_seed));
-  return 1;
 }
 
 // describe and both dumps, which every engine fills the same way.

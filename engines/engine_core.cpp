@@ -1,24 +1,20 @@
-// What every engine shares: the common registration steps, describe, the state dumps and the integer
-// seed derived from a seed given as a double.
+// What every engine shares: the common registration steps, describe and the state dumps.
 #include <cmath>
 #include <cstring>
 
 #include "config/messages.h"
+#include "core/host_context.h"
+#include "core/missing_value.h"
 #include "engines/conversions.h"
 #include "engines/rng_method.h"
-#include "frame/host_context.h"
-#include "frame/missing_value.h"
-#include "stream/auto_seed.h"
 
 namespace qv {
 namespace {
 
-constexpr uint32_t kNoteRegistered = 0x8c7fe851;
-constexpr uint32_t kNoteDescribed = 0x8c7fe852;
+constexpr uint32_t kNoteRegistered = QV_RNG_REGISTERED;
+constexpr uint32_t kNoteDescribed = QV_RNG_DESCRIBED;
 constexpr int32_t kNameCapacity = 16;
 constexpr int32_t kDescriptionCapacity = 64;
-constexpr double kTwoPow63 = 0x1p63;
-constexpr double kTwoPow64 = 0x1p64;
 
 int32_t ignore_key32(void*, uint32_t) {
   return 0;
@@ -100,19 +96,6 @@ void dump_words(const Word* words, int32_t count, int32_t limit, const char16_t*
   if (n < limit) messages->print(messages, QV_LEVEL_PLAIN, kTrailer, 0);
 }
 
-// ---- Seeds from doubles ----------------------------------------------------------------------------
-
-uint64_t automatic_seed(int32_t seed_bits) {
-  return seed_bits > 32 ? auto_seed64() : auto_seed32();
-}
-
-// A mapped seed (a whole number in [0, 2^64)) as an unsigned integer; values from 2^63 up are
-// converted as unsigned.
-uint64_t whole_double_to_seed(double mapped) {
-  if (mapped >= kTwoPow63) return static_cast<uint64_t>(mapped - kTwoPow63) + (uint64_t{1} << 63);
-  return static_cast<uint64_t>(mapped);
-}
-
 }  // namespace
 
 void begin_registration(RngMethod* method, const EngineRegistration& values) {
@@ -159,17 +142,6 @@ void dump_words32(const uint32_t* words, int32_t count, int32_t limit) {
 
 void dump_words64(const uint64_t* words, int32_t count, int32_t limit) {
   dump_words(words, count, limit, kRows64);
-}
-
-uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed) {
-  if (is_missing_value(value)) value = 0;
-  if (value <= 0) return automatic_seed(seed_bits);
-  const double mapped = map_seed(value, max_seed);
-  // The mapping leaves NaN as NaN and carries +infinity through (after its range report); neither
-  // names a seed, so both take the automatic seed like a missing one.
-  if (!(mapped >= 0 && mapped < kTwoPow64)) return automatic_seed(seed_bits);
-  const uint64_t seed = whole_double_to_seed(mapped);
-  return seed_bits > 32 ? seed : seed & 0xffffffffULL;
 }
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include "engines/hardware.h"
 
 #include "abi/qvalea_abi.h"
-#include "frame/host_context.h"
+#include "core/host_context.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

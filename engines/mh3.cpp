@@ -4,9 +4,9 @@
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -45,12 +45,14 @@ void register_mh3(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMh3);
   install_describe_and_dumps<registration::kMh3>(method);
   method->seed_bytes = mh3_seed_bytes;
-  method->seed32 = native64::seed32<mh3_seed_state>;
-  method->seed64 = native64::seed64<mh3_seed_state>;
-  method->seed_double = seed_double<registration::kMh3, mh3_seed_state>;
   method->next32 = next32_high_half<mh3_next64>;
   method->next64 = mh3_next64;
   install_conversions64<mh3_next64>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_mh3(void* state, uint64_t seed) {
+  mh3_seed_state(state, seed);
 }
 
 }  // namespace qv

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/missing_value.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
-#include "engines/mersenne_twister.h"
+#include "engines/key_slots.h"
+#include "engines/mt32.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
-#include "frame/missing_value.h"
 
 namespace qv {
 namespace {
@@ -148,9 +148,6 @@ void register_mt64(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMt64);
   install_describe_and_dumps<registration::kMt64>(method);
   method->seed_bytes = mt_seed_bytes;
-  method->seed32 = native64::seed32<seed_state>;
-  method->seed64 = native64::seed64<seed_state>;
-  method->seed_double = seed_double<registration::kMt64, seed_state>;
   method->key32 = native64::key32<apply_key>;
   method->key64 = native64::key64<apply_key>;
   method->key_double = key_double;
@@ -159,6 +156,11 @@ void register_mt64(RngMethod* method, uint64_t) {
   method->next32 = next32_high_half<mt64_next64>;
   method->next64 = mt64_next64;
   install_conversions64<mt64_next64>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_mt64(void* state, uint64_t seed) {
+  seed_state(state, seed);
 }
 
 }  // namespace qv

@@ -5,9 +5,9 @@
 
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -99,9 +99,6 @@ void register_pcg64i(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kPcg64i);
   install_describe_and_dumps<registration::kPcg64i>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg64i.state_bytes)>;
-  method->seed32 = native64::seed32<seed_state<uint64_t>>;
-  method->seed64 = native64::seed64<seed_state<uint64_t>>;
-  method->seed_double = seed_double<registration::kPcg64i, seed_state<uint64_t>>;
   method->key32 = native64::key32<apply_key<uint64_t>>;
   method->key64 = native64::key64<apply_key<uint64_t>>;
   method->key_double = native64::key_double<apply_key<uint64_t>>;
@@ -114,15 +111,21 @@ void register_pcg32i(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kPcg32i);
   install_describe_and_dumps<registration::kPcg32i>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg32i.state_bytes)>;
-  method->seed32 = native32::seed32<seed_state<uint32_t>>;
-  method->seed64 = native32::seed64<seed_state<uint32_t>>;
-  method->seed_double = seed_double<registration::kPcg32i, seed_state<uint32_t>>;
   method->key32 = native32::key32<apply_key<uint32_t>>;
   method->key64 = native32::key64<apply_key<uint32_t>>;
   method->key_double = native32::key_double<apply_key<uint32_t>>;
   method->next32 = pcg32i_next32;
   method->next64 = next64_two_draws<pcg32i_next32>;
   install_conversions32<pcg32i_next32>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_pcg64i(void* state, uint64_t seed) {
+  seed_state<uint64_t>(state, seed);
+}
+
+void seed_state_pcg32i(void* state, uint64_t seed) {
+  seed_state<uint32_t>(state, seed);
 }
 
 }  // namespace qv

@@ -12,9 +12,9 @@
 // x = 0 is a fixed point (seeds 2147483647 and 4294967294): after 99 zero draws uniform returns
 // 1 / (2^31 - 1), the smallest value of its grid, so that it never leaves (0,1).
 #include "engines/conversions.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -82,9 +82,6 @@ void register_ranuni(RngMethod* method, uint64_t) {
   begin_registration(method, kRanuni);
   install_describe_and_dumps<kRanuni>(method);
   method->seed_bytes = ranuni_seed_bytes;
-  method->seed32 = native32::seed32<ranuni_seed_state>;
-  method->seed64 = native32::seed64<ranuni_seed_state>;
-  method->seed_double = seed_double<kRanuni, ranuni_seed_state>;
   method->next32 = ranuni_next32;
   method->next64 = next64_two_draws<ranuni_next32>;
   method->uniform_native32 = ranuni_uniform_native32;
@@ -95,6 +92,11 @@ void register_ranuni(RngMethod* method, uint64_t) {
   method->u32_cc = ranuni_u32_cc;
   method->uniform = method->u32_redraw;
   method->uniform_scaled = method->u32_co;
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_ranuni(void* state, uint64_t seed) {
+  ranuni_seed_state(state, seed);
 }
 
 }  // namespace qv

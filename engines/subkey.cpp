@@ -11,9 +11,9 @@
 //   k = 0 reaches the bound.
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -75,9 +75,6 @@ void register_subkey32(RngMethod* method, uint64_t) {
   begin_registration(method, kSubkey32);
   install_describe_and_dumps<kSubkey32>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(kSubkey32.state_bytes)>;
-  method->seed32 = native32::seed32<seed_state<uint32_t>>;
-  method->seed64 = native32::seed64<seed_state<uint32_t>>;
-  method->seed_double = seed_double<kSubkey32, seed_state<uint32_t>>;
   method->key32 = native32::key32<set_key<uint32_t>>;
   method->key64 = subkey32_key64;
   method->key_double = key_double<uint32_t>;
@@ -93,9 +90,6 @@ void register_subkey64(RngMethod* method, uint64_t) {
   begin_registration(method, kSubkey64);
   install_describe_and_dumps<kSubkey64>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(kSubkey64.state_bytes)>;
-  method->seed32 = native64::seed32<seed_state<uint64_t>>;
-  method->seed64 = native64::seed64<seed_state<uint64_t>>;
-  method->seed_double = seed_double<kSubkey64, seed_state<uint64_t>>;
   method->key32 = native64::key32<set_key<uint64_t>>;
   method->key64 = native64::key64<set_key<uint64_t>>;
   method->key_double = key_double<uint64_t>;
@@ -104,6 +98,15 @@ void register_subkey64(RngMethod* method, uint64_t) {
   install_conversions64<subtract_key<uint64_t>>(method);
   method->u64_redraw = u64_redraw_bounded<subtract_key<uint64_t>, kSubkey64RedrawLimit>;
   method->uniform = method->u64_redraw;
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_subkey32(void* state, uint64_t seed) {
+  seed_state<uint32_t>(state, seed);
+}
+
+void seed_state_subkey64(void* state, uint64_t seed) {
+  seed_state<uint64_t>(state, seed);
 }
 
 }  // namespace qv

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/missing_value.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/key_hash.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
-#include "frame/missing_value.h"
 
 namespace qv {
 
@@ -287,9 +287,6 @@ void register_fry2x64(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = native64::seed32<seed_state_2x64>;
-  method->seed64 = native64::seed64<seed_state_2x64>;
-  method->seed_double = seed_double<values, seed_state_2x64>;
   method->key32 = native64::key32<apply_key<Threefry2x64State>>;
   method->key64 = native64::key64<apply_key<Threefry2x64State>>;
   method->key_double = native64::key_double<apply_key<Threefry2x64State>>;
@@ -306,9 +303,6 @@ void register_fry2x32(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = native32::seed32<seed_state_2x32>;
-  method->seed64 = native32::seed64<seed_state_2x32>;
-  method->seed_double = seed_double<values, seed_state_2x32>;
   method->key32 = native32::key32<apply_key<Threefry2x32State>>;
   method->key64 = native32::key64<apply_key<Threefry2x32State>>;
   method->key_double = native32::key_double<apply_key<Threefry2x32State>>;
@@ -325,9 +319,6 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   begin_registration(method, values);
   install_describe_and_dumps<values>(method);
   method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->seed32 = native64::seed32<seed_state_4x64>;
-  method->seed64 = native64::seed64<seed_state_4x64>;
-  method->seed_double = seed_double<values, seed_state_4x64>;
   method->key32 = native64::key32<apply_key<Threefry4x64State>>;
   method->key64 = native64::key64<apply_key<Threefry4x64State>>;
   method->key_double = native64::key_double<apply_key<Threefry4x64State>>;
@@ -337,6 +328,19 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   method->next32 = next32_high_half<fry4x64_next64>;
   method->next64 = fry4x64_next64;
   install_conversions64<fry4x64_next64>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_fry2x64(void* state, uint64_t seed) {
+  seed_state_2x64(state, seed);
+}
+
+void seed_state_fry2x32(void* state, uint64_t seed) {
+  seed_state_2x32(state, seed);
+}
+
+void seed_state_fry4x64(void* state, uint64_t seed) {
+  seed_state_4x64(state, seed);
 }
 
 }  // namespace qv

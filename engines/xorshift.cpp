@@ -4,9 +4,9 @@
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
+#include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "engines/seed_key_slots.h"
 
 namespace qv {
 namespace {
@@ -193,9 +193,6 @@ void register_xorshift(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
   method->seed_bytes = SeedBytes;
-  method->seed32 = native64::seed32<SeedState>;
-  method->seed64 = native64::seed64<SeedState>;
-  method->seed_double = seed_double<Values, SeedState>;
   method->next32 = next32_high_half<Next64>;
   method->next64 = Next64;
   install_conversions64<Next64>(method);
@@ -223,6 +220,27 @@ void register_xor4096(RngMethod* method, uint64_t) {
 
 void register_xorgens(RngMethod* method, uint64_t) {
   register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_state, xorgens_seed_bytes>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_xor64(void* state, uint64_t seed) {
+  xor64_seed_state(state, seed);
+}
+
+void seed_state_xor128(void* state, uint64_t seed) {
+  xor128_seed_state(state, seed);
+}
+
+void seed_state_xor1024(void* state, uint64_t seed) {
+  word_array_seed_state<Xor1024State, 16>(state, seed);
+}
+
+void seed_state_xor4096(void* state, uint64_t seed) {
+  word_array_seed_state<Xor4096State, 64>(state, seed);
+}
+
+void seed_state_xorgens(void* state, uint64_t seed) {
+  xorgens_seed_state(state, seed);
 }
 
 }  // namespace qv

@@ -37,11 +37,11 @@ std::u16string fuzz_text(qvfuzz::FuzzInput& input) {
 bool documented_status(uint32_t status) {
   switch (status) {
     case 0:
-    case 0x8c7fe80bu:
-    case 0x8c7fe80cu:
-    case 0x8c7fe80du:
-    case 0x8c7fe80fu:
-    case 0x8c7fe810u:
+    case QV_RNG_NAME_NOT_USABLE:
+    case QV_RNG_NO_HARDWARE:
+    case QV_RNG_SEED_NOT_TAKEN:
+    case QV_RNG_KEY_NOT_TAKEN:
+    case QV_RNG_KEY_INVALID:
       return true;
     default:
       return false;
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double u = stream.uniform(stream.engine_state);
   if (!(u >= 0.0 && u <= 1.0)) std::abort();
 
-  qv::rng_message(1, 0x8c7fe851u, "fuzzing");
-  qv::rng_message(3, 0x8c7fe817u, 1.5, static_cast<const char16_t*>(stream.method_label));
-  qv::rng_message(4, 0x8c7fe819u, 2.0, static_cast<uint64_t>(7), 3.0);
+  qv::rng_message(1, QV_RNG_REGISTERED, "fuzzing");
+  qv::rng_message(3, QV_RNG_SEED_IGNORED, 1.5, static_cast<const char16_t*>(stream.method_label));
+  qv::rng_message(4, QV_RNG_SEED_MAPPING, 2.0, static_cast<uint64_t>(7), 3.0);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dist/distributions.h"
+#include "distributions/distributions.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
 #include "stream/rng_stream.h"

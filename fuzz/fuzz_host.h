@@ -1,7 +1,7 @@
 // One reference host per fuzzing process, installed as the module's host context.
 #pragma once
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 
 namespace qvfuzz {

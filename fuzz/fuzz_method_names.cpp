@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     status = qv::select_method(text.c_str(), measured ? -1 : static_cast<int64_t>(text.size()), &method, 0);
   }
-  if (status != 0 && status != 0x8c7fe80bu && status != 0x8c7fe80cu) std::abort();
+  if (status != 0 && status != QV_RNG_NAME_NOT_USABLE && status != QV_RNG_NO_HARDWARE) std::abort();
   // Whatever was asked for, the record is a whole engine that can draw.
   if (method.uniform == nullptr || method.next32 == nullptr || method.next64 == nullptr) std::abort();
   if (method.name[15] != '\0' || std::strlen(method.name) == 0) std::abort();

@@ -10,13 +10,13 @@
 
 namespace qv {
 
-inline constexpr uint32_t kPermLimitNotice = 0x8c7febe9u;
-inline constexpr uint32_t kPermArgumentUnusable = 0x8c7fec07u;
-inline constexpr uint32_t kPermFirstNotPermutable = 0x8c7fec08u;
-inline constexpr uint32_t kPermTypeDiffers = 0x8c7fec09u;
-inline constexpr uint32_t kPermLengthDiffers = 0x8c7fec0au;
-inline constexpr uint32_t kPermKindDiffers = 0x8c7fec0bu;
-inline constexpr uint32_t kPermCannotHoldLongest = 0x8c7fec0cu;
+inline constexpr uint32_t kPermLimitNotice = QV_PERM_LIMIT_NOTICE;
+inline constexpr uint32_t kPermArgumentUnusable = QV_PERM_ARGUMENT_UNUSABLE;
+inline constexpr uint32_t kPermFirstNotPermutable = QV_PERM_FIRST_NOT_PERMUTABLE;
+inline constexpr uint32_t kPermTypeDiffers = QV_PERM_TYPE_DIFFERS;
+inline constexpr uint32_t kPermLengthDiffers = QV_PERM_LENGTH_DIFFERS;
+inline constexpr uint32_t kPermKindDiffers = QV_PERM_KIND_DIFFERS;
+inline constexpr uint32_t kPermCannotHoldLongest = QV_PERM_CANNOT_HOLD_LONGEST;
 
 inline constexpr int32_t kPermMessageLimit = 5;
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/host_context.h"
-#include "frame/missing_value.h"
+#include "core/host_context.h"
+#include "core/missing_value.h"
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"

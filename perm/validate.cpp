@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "perm/perm_internal.h"
 
 namespace qv {

@@ -9,17 +9,17 @@
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
 #include "config/messages.h"
+#include "core/host_context.h"
+#include "core/missing_value.h"
 #include "engines/hardware.h"
 #include "engines/key_hash.h"
-#include "frame/host_context.h"
-#include "frame/missing_value.h"
 
 namespace qv {
 namespace {
 
 constexpr char16_t kForcedSeedKey[] = u"qvbug.RNGSEED";
 constexpr int32_t kForcedSeedKeyLength = 13;
-constexpr uint32_t kSeedMappingOutOfRange = 0x8c7fe819;
+constexpr uint32_t kSeedMappingOutOfRange = QV_RNG_SEED_MAPPING;
 constexpr int64_t kClockSpinReadings = 10'000'000;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;

@@ -1,62 +1,14 @@
 // RngStream: one random-number stream. An embedded engine record and state, the seed and key that
-// started it, the samplers' caches and the forty distribution operations.
+// started it, the samplers' view with their caches, and the forty distribution operations.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "distributions/sampler_stream.h"
 #include "engines/rng_method.h"
 
 namespace qv {
-
-struct RngStream;
-
-// The forty distribution operations: slot k (0..19) is the scalar form of distribution k and slot
-// k + 20 its array form, which fills fill_count elements of fill_array.
-struct DistributionSlots {
-  double (*rand_bernoulli)(RngStream* stream, double p);
-  double (*rand_beta)(RngStream* stream, double a, double b);
-  double (*rand_binomial)(RngStream* stream, int32_t n, double p);
-  double (*rand_cauchy)(RngStream* stream);
-  double (*rand_chi_square)(RngStream* stream, double df);
-  double (*rand_erlang)(RngStream* stream, int32_t shape);
-  double (*rand_exponential)(RngStream* stream);
-  double (*rand_f)(RngStream* stream, double df1, double df2);
-  double (*rand_gamma)(RngStream* stream, double shape);
-  double (*rand_geometric)(RngStream* stream, double p);
-  double (*rand_hypergeometric)(RngStream* stream, int32_t population, int32_t successes, int32_t draws);
-  double (*rand_lognormal)(RngStream* stream);
-  double (*rand_neg_binomial)(RngStream* stream, double p, double r);
-  double (*rand_normal)(RngStream* stream);
-  double (*rand_poisson)(RngStream* stream, double mean);
-  double (*rand_table)(RngStream* stream, int32_t count, const double* probabilities);
-  double (*rand_t)(RngStream* stream, double df);
-  double (*rand_triangular)(RngStream* stream, double mode);
-  double (*rand_uniform)(RngStream* stream);
-  double (*rand_weibull)(RngStream* stream, double shape, double scale);
-
-  int32_t (*fill_bernoulli)(RngStream* stream, double p);
-  int32_t (*fill_beta)(RngStream* stream, double a, double b);
-  int32_t (*fill_binomial)(RngStream* stream, int32_t n, double p);
-  int32_t (*fill_cauchy)(RngStream* stream);
-  int32_t (*fill_chi_square)(RngStream* stream, double df);
-  int32_t (*fill_erlang)(RngStream* stream, int32_t shape);
-  int32_t (*fill_exponential)(RngStream* stream);
-  int32_t (*fill_f)(RngStream* stream, double df1, double df2);
-  int32_t (*fill_gamma)(RngStream* stream, double shape);
-  int32_t (*fill_geometric)(RngStream* stream, double p);
-  int32_t (*fill_hypergeometric)(RngStream* stream, int32_t population, int32_t successes, int32_t draws);
-  int32_t (*fill_lognormal)(RngStream* stream);
-  int32_t (*fill_neg_binomial)(RngStream* stream, double p, double r);
-  int32_t (*fill_normal)(RngStream* stream);
-  int32_t (*fill_poisson)(RngStream* stream, double mean);
-  int32_t (*fill_table)(RngStream* stream, int32_t count, const double* probabilities);
-  int32_t (*fill_t)(RngStream* stream, double df);
-  int32_t (*fill_triangular)(RngStream* stream, double mode);
-  int32_t (*fill_uniform)(RngStream* stream);
-  int32_t (*fill_weibull)(RngStream* stream, double shape, double scale);
-};
-static_assert(sizeof(DistributionSlots) == 40 * sizeof(void*));
 
 // Bits of RngStream::stream_flags.
 inline constexpr uint64_t kStreamRequestWide = 0x1;  // method_request is UTF-16 text, else 8-bit
@@ -65,63 +17,21 @@ inline constexpr uint64_t kStreamAnnounce = 0x4;
 
 inline constexpr uint64_t kStreamHeadMagic = 123456789;
 inline constexpr uint64_t kStreamTailMagic = 987654321;
-// Bit pattern of -pi: the reset value of the sampler cache keys, which no valid parameter equals.
-inline constexpr uint64_t kCacheResetBits = 0xC00921FB54442D18ULL;
-// Bit pattern of the missing value that samplers return for invalid parameters.
-inline constexpr uint64_t kMissingValueBits = 0xFFFFD10000000000ULL;
 
 inline constexpr size_t kStateAreaBytes = 2512;  // the largest engine state, MT64's 2504 bytes, fits
 
-struct RngStream {
+// The sampler's view (the engine's uniform and state, the array form's target, the caches) comes first,
+// so that every distribution operation takes the stream itself.
+struct RngStream : SamplerStream {
   uint64_t head_magic;
   char16_t method_label[16];
   uint64_t seed;
   uint64_t key;
   uint64_t key_offset;
   uint64_t stream_flags;
-  int64_t fill_count;
-  double* fill_array;
   uint32_t status;
   uint8_t ready;
-  void* engine_state;
-  UniformFn uniform;
   RngMethod* method;
-
-  // beta cache (beta, F)
-  double beta_a;
-  double beta_b;
-  double beta_work[8];
-  // gamma cache (gamma, Erlang, chi-square, t, negative binomial)
-  double gamma_shape;
-  double gamma_a;
-  double gamma_b;
-  double gamma_c;
-  double gamma_frac;
-  double gamma_frac_m1;
-  double gamma_frac_inv;
-  double gamma_mix;
-  int32_t gamma_whole;
-  // binomial cache
-  double binom_p;
-  double binom_mean;
-  double binom_sd;
-  double binom_p0;
-  double binom_ratio;
-  double binom_ratio_n1;
-  int32_t binom_n;
-  uint8_t binom_underflow;
-  // Poisson cache (Poisson, negative binomial)
-  double pois_mean;
-  double pois_top;
-  double pois_p0;
-  double pois_frac_p0;
-  double pois_mode_cdf;
-  double pois_mode_pmf;
-  double pois_mode;
-  int32_t pois_method;
-  // normal spare (normal, lognormal, t)
-  uint8_t normal_cached;
-  double normal_spare;
 
   uint64_t tail_magic;
   const void* method_request;  // 8-bit or UTF-16 (kStreamRequestWide); null: the configured default
@@ -138,8 +48,6 @@ int32_t stream_init(RngStream* stream);
 // Resolves the method, validates seed and key, announces, hands seed and key to the engine and resets
 // the sampler caches. Returns the stream's status (0x803fc002 for a null stream).
 uint32_t stream_setup(RngStream* stream);
-// Hook called by every distribution operation before it draws; does nothing.
-void stream_check(RngStream* stream, int64_t count);
 
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.

@@ -6,66 +6,22 @@
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
+#include "core/host_context.h"
+#include "engines/engine_table.h"
 #include "engines/hardware.h"
-#include "frame/host_context.h"
-#include "stream/method_aliases.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace qv {
 namespace {
 
-constexpr uint32_t kNameNotUsable = 0x8c7fe80bu;
-constexpr uint32_t kNoHardware = 0x8c7fe80cu;
+constexpr uint32_t kNameNotUsable = QV_RNG_NAME_NOT_USABLE;
+constexpr uint32_t kNoHardware = QV_RNG_NO_HARDWARE;
 
 constexpr int kLongestName = 15;
 constexpr int32_t kConfiguredCapacity = 15;
 constexpr char16_t kDefaultMethodKey[] = u"OSENV.NYX_RNG_METHOD";
 constexpr int32_t kDefaultMethodKeyLength = sizeof kDefaultMethodKey / sizeof(char16_t) - 1;
-
-using Alias = MethodAlias;
-
-constexpr Alias alias(const char16_t* text, RegisterFn register_engine) {
-  int32_t length = 0;
-  while (text[length] != 0)
-    ++length;
-  return Alias{text, length, register_engine};
-}
-
-// Tried in this order; the first code unit picks the group.
-constexpr Alias kAliases[] = {
-    alias(u"XOR64", register_xor64),
-    alias(u"XOR128", register_xor128),
-    alias(u"XOR1024", register_xor1024),
-    alias(u"XOR4096", register_xor4096),
-    alias(u"XORGENS", register_xorgens),
-    alias(u"TF", register_fry4x64),
-    alias(u"TF2", register_fry2x64),
-    alias(u"TF4", register_fry4x64),
-    alias(u"THREEFRY", register_fry4x64),
-    alias(u"THREEFRY2X32", register_fry2x32),
-    alias(u"THREEFRY2X64", register_fry2x64),
-    alias(u"THREEFRY4X64", register_fry4x64),
-    alias(u"TRNG", register_rdrand),
-    alias(u"SUBKEY32", register_subkey32),
-    alias(u"SUBKEY64", register_subkey64),
-    alias(u"RANUNI", register_ranuni),
-    alias(u"RDRAND", register_rdrand),
-    alias(u"PCG", register_pcg64i),
-    alias(u"PCG32I", register_pcg32i),
-    alias(u"PCG64I", register_pcg64i),
-    alias(u"MH3", register_mh3),
-    alias(u"MT", register_mt64),
-    alias(u"MT1998", register_mt1998),
-    alias(u"MT2002", register_mt32),
-    alias(u"MT32", register_mt32),
-    alias(u"MT64", register_mt64),
-    alias(u"MTHYBRID", register_mthybrid),
-    alias(u"HARD", register_rdrand),
-    alias(u"HARDWARE", register_rdrand),
-    alias(u"FRY2X32", register_fry2x32),
-    alias(u"FRY2X64", register_fry2x64),
-    alias(u"FRY4X64", register_fry4x64),
-};
 
 // Simple lower-case mapping of Basic Latin and Latin-1 capitals. No other character folds to an
 // ASCII letter, so the table decides every comparison with the ASCII aliases.
@@ -76,17 +32,28 @@ constexpr char16_t fold_lower(char16_t unit) {
 }
 static_assert(fold_lower(u'M') == u'm' && fold_lower(u'm') == u'm' && fold_lower(0xC9) == 0xE9);
 
+// A name is looked up only when its first character starts some method name.
 constexpr bool is_dispatch_letter(char16_t unit) {
-  for (char16_t letter : u"fhmprstx")
-    if (letter != 0 && fold_lower(unit) == letter) return true;
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names)
+      if (name != nullptr && fold_lower(name[0]) == fold_lower(unit)) return true;
   return false;
 }
+static_assert(is_dispatch_letter(u'm') && is_dispatch_letter(u'X') && !is_dispatch_letter(u'a'));
 
-bool same_name(const char16_t* name, int32_t length, const Alias& candidate) {
-  if (length != candidate.length) return false;
-  for (int32_t i = 0; i < length; ++i)
-    if (fold_lower(name[i]) != fold_lower(candidate.text[i])) return false;
-  return true;
+bool same_name(const char16_t* name, int32_t length, const char16_t* candidate) {
+  int32_t i = 0;
+  for (; i < length; ++i)
+    if (candidate[i] == 0 || fold_lower(name[i]) != fold_lower(candidate[i])) return false;
+  return candidate[i] == 0;
+}
+
+// The table row of the engine that a name selects, or -1.
+int32_t find_engine(const char16_t* name, int32_t length) {
+  for (int32_t engine = 0; engine < kEngineCount; ++engine)
+    for (const char16_t* candidate : kEngineTable[engine].names)
+      if (candidate != nullptr && same_name(name, length, candidate)) return engine;
+  return -1;
 }
 
 template <class Char>
@@ -130,18 +97,11 @@ int32_t widen_name(const char* text, int32_t length, char16_t* target) {
 }
 
 uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
-  register_mthybrid(method, flags);
+  register_engine(method, kDefaultEngine, flags);
   return status;
 }
 
 }  // namespace
-
-int32_t method_alias_count() {
-  return static_cast<int32_t>(sizeof kAliases / sizeof kAliases[0]);
-}
-const MethodAlias& method_alias(int32_t index) {
-  return kAliases[index];
-}
 
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
   if (method == nullptr) return 0;
@@ -171,16 +131,9 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
   }
   if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, kNameNotUsable);
 
-  const Alias* match = nullptr;
-  for (const Alias& candidate : kAliases) {
-    if (fold_lower(candidate.text[0]) != fold_lower(wanted[0])) continue;
-    if (same_name(wanted, wanted_length, candidate)) {
-      match = &candidate;
-      break;
-    }
-  }
-  if (match == nullptr) return fall_back(method, flags, kNameNotUsable);
-  match->register_engine(method, flags);
+  const int32_t engine = find_engine(wanted, wanted_length);
+  if (engine < 0) return fall_back(method, flags, kNameNotUsable);
+  register_engine(method, engine, flags);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
   if (method->state_bytes == 0 && hw_available() != 1) return fall_back(method, flags, kNoHardware);

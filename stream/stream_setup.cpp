@@ -7,27 +7,27 @@
 #include <cstring>
 
 #include "config/messages.h"
-#include "dist/distributions.h"
-#include "frame/missing_value.h"
+#include "core/missing_value.h"
+#include "distributions/distributions.h"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
 
 namespace qv {
 namespace {
 
-constexpr uint32_t kStatusNoMemory = 0x803fc002u;
-constexpr uint32_t kSeedNotTaken = 0x8c7fe80du;
-constexpr uint32_t kKeyNotTaken = 0x8c7fe80fu;
-constexpr uint32_t kKeyInvalid = 0x8c7fe810u;
+constexpr uint32_t kStatusNoMemory = QV_HOST_NO_MEMORY;
+constexpr uint32_t kSeedNotTaken = QV_RNG_SEED_NOT_TAKEN;
+constexpr uint32_t kKeyNotTaken = QV_RNG_KEY_NOT_TAKEN;
+constexpr uint32_t kKeyInvalid = QV_RNG_KEY_INVALID;
 
-constexpr uint32_t kMsgSeedIgnored = 0x8c7fe817u;
-constexpr uint32_t kMsgSeedMapped = 0x8c7fe818u;
-constexpr uint32_t kMsgKeyIgnored = 0x8c7fe81au;
-constexpr uint32_t kMsgKeyInvalid = 0x8c7fe81bu;
-constexpr uint32_t kMsgKeyTooLarge = 0x8c7fe81cu;
-constexpr uint32_t kMsgAnnounce = 0x8c7fe828u;
-constexpr uint32_t kMsgAnnounceSeed = 0x8c7fe829u;
-constexpr uint32_t kMsgAnnounceSeedKey = 0x8c7fe82au;
+constexpr uint32_t kMsgSeedIgnored = QV_RNG_SEED_IGNORED;
+constexpr uint32_t kMsgSeedMapped = QV_RNG_SEED_REPLACED;
+constexpr uint32_t kMsgKeyIgnored = QV_RNG_KEY_IGNORED;
+constexpr uint32_t kMsgKeyInvalid = QV_RNG_KEY_NOT_VALID;
+constexpr uint32_t kMsgKeyTooLarge = QV_RNG_KEY_TOO_LARGE;
+constexpr uint32_t kMsgAnnounce = QV_RNG_ANNOUNCE;
+constexpr uint32_t kMsgAnnounceSeed = QV_RNG_ANNOUNCE_SEED;
+constexpr uint32_t kMsgAnnounceSeedKey = QV_RNG_ANNOUNCE_KEY;
 
 // Keys packed with the key offset keep this many bits above the offset.
 constexpr uint64_t kPackedKeyLimit64 = 1048575;  // 2^20 - 1, shifted left by 43
@@ -220,7 +220,7 @@ int32_t stream_init(RngStream* stream) {
   stream->method = &stream->method_record;
   stream->engine_state = stream->state_area;
   stream_setup(stream);
-  install_distributions(stream);
+  install_distributions(&stream->dist);
   return stream->ready ? 0 : 1;
 }
 
@@ -243,7 +243,5 @@ uint32_t stream_setup(RngStream* stream) {
   stream->ready = 1;
   return stream->status;
 }
-
-void stream_check(RngStream*, int64_t) {}
 
 }  // namespace qv

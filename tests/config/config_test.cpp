@@ -13,7 +13,7 @@
 
 #include "config/messages.h"
 #include "config/store_access.h"
-#include "config_fixture.h"
+#include "support/config_fixture.h"
 
 namespace {
 

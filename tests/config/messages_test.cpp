@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "config_fixture.h"
+#include "support/config_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>

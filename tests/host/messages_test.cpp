@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/formatter.h"
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 
 #ifndef _WIN32
 #include <unistd.h>

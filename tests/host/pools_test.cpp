@@ -2,7 +2,7 @@
 #include <thread>
 #include <vector>
 
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace {
 

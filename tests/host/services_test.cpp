@@ -9,7 +9,7 @@
 #endif
 
 #include "host/unicode.h"
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace {
 

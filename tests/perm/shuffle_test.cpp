@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
-#include "tests/perm/argument_block.h"
+#include "support/argument_block.h"
 
 namespace {
 

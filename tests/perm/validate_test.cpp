@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
-#include "tests/perm/argument_block.h"
-#include "tests/perm/recording_service.h"
+#include "support/argument_block.h"
+#include "support/recording_service.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/host_context.h"
 #include "engines/rng_method.h"
-#include "frame/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_context.h"
+#include "core/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 

@@ -1,0 +1,36 @@
+# qvalea_layer_include_dir(<name> <variable>): the include folder that shows only <name>/.
+# qvalea_add_layer(<name> [SOURCES files...] [PUBLIC targets...] [PRIVATE targets...])
+# Adds the target qvalea_<name> for the folder <name>/. Its include folder holds one link, <name>,
+# to that folder, so "<name>/header.h" resolves for the layer itself and for whatever links it, and
+# for nothing else. A layer without sources is an interface target.
+function(qvalea_layer_include_dir name out)
+  set(include_dir ${PROJECT_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${include_dir})
+  if(NOT EXISTS ${include_dir}/${name})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${name} ${include_dir}/${name} SYMBOLIC)
+  endif()
+  set(${out} ${include_dir} PARENT_SCOPE)
+endfunction()
+
+function(qvalea_add_layer name)
+  cmake_parse_arguments(LAYER "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  qvalea_layer_include_dir(${name} include_dir)
+  set(target qvalea_${name})
+  if(LAYER_SOURCES)
+    add_library(${target} OBJECT ${LAYER_SOURCES})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${include_dir}>)
+    target_compile_options(${target} PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
+    if(NOT name STREQUAL "host")
+      # The module: no exceptions or run-time type information, hidden symbols but for the exports.
+      target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+      if(NOT WIN32)
+        set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+    endif()
+    target_link_libraries(${target} PUBLIC ${LAYER_PUBLIC} PRIVATE ${LAYER_PRIVATE})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${include_dir}>)
+    target_link_libraries(${target} INTERFACE ${LAYER_PUBLIC})
+  endif()
+endfunction()

@@ -1,0 +1,15 @@
+// The forty distribution operations of a stream and the samplers behind them.
+#pragma once
+
+#include "distributions/sampler_stream.h"
+
+namespace qv {
+
+// Installs the twenty scalar and twenty array forms.
+void install_distributions(DistributionSlots* slots);
+
+// Resets the sampler caches that stream set-up resets (binomial, gamma and Poisson keys, the normal
+// spare); the beta cache is left as it is.
+void reset_sampler_caches(SamplerStream* stream);
+
+}  // namespace qv

@@ -1,0 +1,107 @@
+// What a sampler sees of a stream: the engine's uniform and its state, the target of an array form,
+// and the set-up caches of the samplers; and the forty distribution operations over it.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Bit pattern of -pi: the reset value of the sampler cache keys, which no valid parameter equals.
+inline constexpr uint64_t kCacheResetBits = 0xC00921FB54442D18ULL;
+// Bit pattern of the missing value that samplers return for invalid parameters.
+inline constexpr uint64_t kMissingValueBits = 0xFFFFD10000000000ULL;
+
+struct SamplerStream {
+  int64_t fill_count;
+  double* fill_array;
+  void* engine_state;
+  double (*uniform)(void* state);  // the engine's uniform in (0, 1): the samplers' only randomness
+
+  // beta cache (beta, F)
+  double beta_a;
+  double beta_b;
+  double beta_work[8];
+  // gamma cache (gamma, Erlang, chi-square, t, negative binomial)
+  double gamma_shape;
+  double gamma_a;
+  double gamma_b;
+  double gamma_c;
+  double gamma_frac;
+  double gamma_frac_m1;
+  double gamma_frac_inv;
+  double gamma_mix;
+  int32_t gamma_whole;
+  // binomial cache
+  double binom_p;
+  double binom_mean;
+  double binom_sd;
+  double binom_p0;
+  double binom_ratio;
+  double binom_ratio_n1;
+  int32_t binom_n;
+  uint8_t binom_underflow;
+  // Poisson cache (Poisson, negative binomial)
+  double pois_mean;
+  double pois_top;
+  double pois_p0;
+  double pois_frac_p0;
+  double pois_mode_cdf;
+  double pois_mode_pmf;
+  double pois_mode;
+  int32_t pois_method;
+  // normal spare (normal, lognormal, t)
+  uint8_t normal_cached;
+  double normal_spare;
+};
+
+// The forty distribution operations: slot k (0..19) is the scalar form of distribution k and slot
+// k + 20 its array form, which fills fill_count elements of fill_array.
+struct DistributionSlots {
+  double (*rand_bernoulli)(SamplerStream* stream, double p);
+  double (*rand_beta)(SamplerStream* stream, double a, double b);
+  double (*rand_binomial)(SamplerStream* stream, int32_t n, double p);
+  double (*rand_cauchy)(SamplerStream* stream);
+  double (*rand_chi_square)(SamplerStream* stream, double df);
+  double (*rand_erlang)(SamplerStream* stream, int32_t shape);
+  double (*rand_exponential)(SamplerStream* stream);
+  double (*rand_f)(SamplerStream* stream, double df1, double df2);
+  double (*rand_gamma)(SamplerStream* stream, double shape);
+  double (*rand_geometric)(SamplerStream* stream, double p);
+  double (*rand_hypergeometric)(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws);
+  double (*rand_lognormal)(SamplerStream* stream);
+  double (*rand_neg_binomial)(SamplerStream* stream, double p, double r);
+  double (*rand_normal)(SamplerStream* stream);
+  double (*rand_poisson)(SamplerStream* stream, double mean);
+  double (*rand_table)(SamplerStream* stream, int32_t count, const double* probabilities);
+  double (*rand_t)(SamplerStream* stream, double df);
+  double (*rand_triangular)(SamplerStream* stream, double mode);
+  double (*rand_uniform)(SamplerStream* stream);
+  double (*rand_weibull)(SamplerStream* stream, double shape, double scale);
+
+  int32_t (*fill_bernoulli)(SamplerStream* stream, double p);
+  int32_t (*fill_beta)(SamplerStream* stream, double a, double b);
+  int32_t (*fill_binomial)(SamplerStream* stream, int32_t n, double p);
+  int32_t (*fill_cauchy)(SamplerStream* stream);
+  int32_t (*fill_chi_square)(SamplerStream* stream, double df);
+  int32_t (*fill_erlang)(SamplerStream* stream, int32_t shape);
+  int32_t (*fill_exponential)(SamplerStream* stream);
+  int32_t (*fill_f)(SamplerStream* stream, double df1, double df2);
+  int32_t (*fill_gamma)(SamplerStream* stream, double shape);
+  int32_t (*fill_geometric)(SamplerStream* stream, double p);
+  int32_t (*fill_hypergeometric)(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws);
+  int32_t (*fill_lognormal)(SamplerStream* stream);
+  int32_t (*fill_neg_binomial)(SamplerStream* stream, double p, double r);
+  int32_t (*fill_normal)(SamplerStream* stream);
+  int32_t (*fill_poisson)(SamplerStream* stream, double mean);
+  int32_t (*fill_table)(SamplerStream* stream, int32_t count, const double* probabilities);
+  int32_t (*fill_t)(SamplerStream* stream, double df);
+  int32_t (*fill_triangular)(SamplerStream* stream, double mode);
+  int32_t (*fill_uniform)(SamplerStream* stream);
+  int32_t (*fill_weibull)(SamplerStream* stream, double shape, double scale);
+};
+static_assert(sizeof(DistributionSlots) == 40 * sizeof(void*));
+
+// Hook called by every distribution operation before it draws; does nothing.
+inline void stream_check(SamplerStream*, int64_t) {}
+
+}  // namespace qv

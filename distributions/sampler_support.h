@@ -1,0 +1,66 @@
+// What every sampler shares: the one way to draw, the missing value, and the scalar and array forms
+// built around a sampling routine.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "distributions/sampler_stream.h"
+
+namespace qv {
+
+// One uniform in (0, 1) from the stream's engine: the only source of randomness of a sampler.
+inline double draw_uniform(SamplerStream* stream) {
+  return stream->uniform(stream->engine_state);
+}
+
+inline double missing_value() {
+  return std::bit_cast<double>(kMissingValueBits);
+}
+inline bool is_missing(double value) {
+  return std::bit_cast<uint64_t>(value) == kMissingValueBits;
+}
+
+// The cache keys' reset value, -pi.
+inline double cache_reset_value() {
+  return std::bit_cast<double>(kCacheResetBits);
+}
+
+inline constexpr double kTwoPi = 6.283185307179586;
+
+// Rounds a rejection loop may take before it gives up with the missing value. A stream whose uniform
+// never changes (a subtract-with-key engine without a key returns its seed at every draw) would keep
+// such a loop going for ever; a working engine needs this many rounds with a probability far below
+// 2^-1000, so no result of a working engine changes.
+inline constexpr int64_t kRejectionLimit = int64_t{1} << 24;
+
+class RejectionBudget {
+ public:
+  bool exhausted() { return ++rounds_ > kRejectionLimit; }
+
+ private:
+  int64_t rounds_ = 0;
+};
+
+// Scalar form: the hook, then one variate.
+template <auto Sample, typename... Params>
+double scalar_form(SamplerStream* stream, Params... params) {
+  stream_check(stream, 1);
+  return Sample(stream, params...);
+}
+
+// Array form: fill_count variates into fill_array, the hook before each. Returns 1 when there is
+// nothing to fill, else 0.
+template <auto Sample, typename... Params>
+int32_t array_form(SamplerStream* stream, Params... params) {
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  for (int64_t i = 0; i < stream->fill_count; ++i) {
+    stream_check(stream, 1);
+    stream->fill_array[i] = Sample(stream, params...);
+  }
+  return 0;
+}
+
+}  // namespace qv

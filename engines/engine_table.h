@@ -1,0 +1,95 @@
+// The nineteen engines in one table: each one's registration values, registration routine, integer
+// seeding, and the names users select it by (its own name first, then its aliases). Method selection,
+// `qvrand methods`, the tests, benchmarks, fuzz targets and the statistical script take their lists of
+// engines and names from here. Adding an engine is its source file and one row.
+#pragma once
+
+#include <cstdint>
+
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+
+namespace qv {
+
+// Seeds an engine's state from an integer, without a zero test: the stream decides what a zero seed
+// means (see stream/seed_slots.h).
+using SeedStateFn = void (*)(void* state, uint64_t seed);
+
+void seed_state_xor64(void* state, uint64_t seed);
+void seed_state_xor128(void* state, uint64_t seed);
+void seed_state_xor1024(void* state, uint64_t seed);
+void seed_state_xor4096(void* state, uint64_t seed);
+void seed_state_xorgens(void* state, uint64_t seed);
+void seed_state_fry2x32(void* state, uint64_t seed);
+void seed_state_fry2x64(void* state, uint64_t seed);
+void seed_state_fry4x64(void* state, uint64_t seed);
+void seed_state_subkey32(void* state, uint64_t seed);
+void seed_state_subkey64(void* state, uint64_t seed);
+void seed_state_ranuni(void* state, uint64_t seed);
+void seed_state_pcg32i(void* state, uint64_t seed);
+void seed_state_pcg64i(void* state, uint64_t seed);
+void seed_state_mh3(void* state, uint64_t seed);
+void seed_state_mt1998(void* state, uint64_t seed);
+void seed_state_mt32(void* state, uint64_t seed);
+void seed_state_mt64(void* state, uint64_t seed);
+void seed_state_mthybrid(void* state, uint64_t seed);
+
+inline constexpr int kMaxEngineNames = 5;
+
+struct EngineEntry {
+  const EngineRegistration* values;
+  RegisterFn register_engine;              // fills the record except the seed slots
+  SeedStateFn seed_state;                  // null for the hardware engine, which takes no seed
+  const char16_t* names[kMaxEngineNames];  // upper case, as users write them; unused entries null
+};
+
+inline constexpr EngineEntry kEngineTable[] = {
+    {&registration::kXor64, register_xor64, seed_state_xor64, {u"XOR64"}},
+    {&registration::kXor128, register_xor128, seed_state_xor128, {u"XOR128"}},
+    {&registration::kXor1024, register_xor1024, seed_state_xor1024, {u"XOR1024"}},
+    {&registration::kXor4096, register_xor4096, seed_state_xor4096, {u"XOR4096"}},
+    {&registration::kXorgens, register_xorgens, seed_state_xorgens, {u"XORGENS"}},
+    {&registration::kFry2x32, register_fry2x32, seed_state_fry2x32, {u"FRY2X32", u"THREEFRY2X32"}},
+    {&registration::kFry2x64, register_fry2x64, seed_state_fry2x64, {u"FRY2X64", u"TF2", u"THREEFRY2X64"}},
+    {&registration::kFry4x64,
+     register_fry4x64,
+     seed_state_fry4x64,
+     {u"FRY4X64", u"TF", u"TF4", u"THREEFRY", u"THREEFRY4X64"}},
+    {&registration::kSubkey32, register_subkey32, seed_state_subkey32, {u"SUBKEY32"}},
+    {&registration::kSubkey64, register_subkey64, seed_state_subkey64, {u"SUBKEY64"}},
+    {&registration::kRanuni, register_ranuni, seed_state_ranuni, {u"RANUNI"}},
+    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, {u"PCG32I"}},
+    {&registration::kPcg64i, register_pcg64i, seed_state_pcg64i, {u"PCG64I", u"PCG"}},
+    {&registration::kMh3, register_mh3, seed_state_mh3, {u"MH3"}},
+    {&registration::kMt1998, register_mt1998, seed_state_mt1998, {u"MT1998"}},
+    {&registration::kMt32, register_mt32, seed_state_mt32, {u"MT32", u"MT2002"}},
+    {&registration::kMt64, register_mt64, seed_state_mt64, {u"MT64", u"MT"}},
+    {&registration::kMthybrid, register_mthybrid, seed_state_mthybrid, {u"MTHYBRID"}},
+    {&registration::kRdrand, register_rdrand, nullptr, {u"RDRAND", u"HARD", u"HARDWARE", u"TRNG"}},
+};
+
+inline constexpr int32_t kEngineCount = static_cast<int32_t>(sizeof kEngineTable / sizeof kEngineTable[0]);
+
+// The row of the engine registered by `registration`, or -1.
+constexpr int32_t engine_index(RegisterFn registration) {
+  for (int32_t i = 0; i < kEngineCount; ++i)
+    if (kEngineTable[i].register_engine == registration) return i;
+  return -1;
+}
+
+// The row of the engine whose own (first) name is `name`, or -1.
+constexpr int32_t engine_index(const char16_t* name) {
+  for (int32_t i = 0; i < kEngineCount; ++i) {
+    const char16_t* own = kEngineTable[i].names[0];
+    int32_t k = 0;
+    while (own[k] != 0 && own[k] == name[k])
+      ++k;
+    if (own[k] == 0 && name[k] == 0) return i;
+  }
+  return -1;
+}
+
+inline constexpr int32_t kDefaultEngine = engine_index(u"MTHYBRID");
+static_assert(kEngineCount == 19 && kDefaultEngine >= 0);
+
+}  // namespace qv

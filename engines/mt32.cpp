@@ -1,0 +1,277 @@
+// The 32-bit Mersenne Twister (MT19937) behind MT1998, MT32 and MTHYBRID, which differ only in how a
+// seed word becomes the initial state, and the byte-string seeding shared with MT64.
+#include "engines/mt32.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engines/conversions.h"
+#include "engines/key_hash.h"
+#include "engines/key_slots.h"
+#include "engines/registration_values.h"
+#include "engines/rng_method.h"
+
+namespace qv {
+namespace {
+
+constexpr int32_t kWords = 624;
+constexpr int32_t kShift = 397;             // the recurrence's middle distance
+constexpr int32_t kWrap = kWords - kShift;  // 227: from here the middle word has wrapped around
+constexpr uint32_t kUpper = 0x80000000;
+constexpr uint32_t kLower = 0x7fffffff;
+constexpr uint32_t kMatrix = 0x9908b0df;
+constexpr uint32_t kKeyTag = 15;
+constexpr uint32_t kKeyOffsetTag = 255;
+constexpr uint32_t kHybridLowBits = 0x1fff;
+// The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
+constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
+
+using Mt32State = MtState<uint32_t, kWords>;
+static_assert(sizeof(Mt32State) == 2500);
+static_assert(sizeof(Mt32State::mt) == kMtStateBytes);
+
+Mt32State& as_state(void* state) {
+  return *static_cast<Mt32State*>(state);
+}
+
+// ---- Regeneration ----------------------------------------------------------------------------------
+
+// Four words at a time in 128-bit vectors (baseline SSE2 on x86-64). Within a block every word reads its
+// successor before the block writes it, and the middle words are at least 227 positions away, so the
+// blocks give exactly the sequential order.
+using Words4 = uint32_t __attribute__((vector_size(16)));
+
+template <class Words>
+Words twist(Words current, Words next, Words middle) {
+  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
+}
+
+// A state whose recurrence bits are all zero would give zeros for ever (and the zero-skipping draw would
+// never return); it shows as a regeneration of nothing but zeros. The top bit of word 0 is then set,
+// as the reference initialisation by array does to keep its state non-zero.
+void leave_zero_state(uint32_t* mt, Words4 any_bits) {
+  if ((any_bits[0] | any_bits[1] | any_bits[2] | any_bits[3]) == 0) mt[0] = kUpper;
+}
+
+__attribute__((noinline)) void regenerate(Mt32State& s) {
+  uint32_t* mt = s.mt;
+  Words4 any_bits{0, 0, 0, 0};
+  int32_t k = 0;
+#pragma GCC unroll 4
+  for (; k + 4 <= kWrap; k += 4) {
+    const Words4 fresh = twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1),
+                               load_words<Words4>(mt + k + kShift));
+    store_words(mt + k, fresh);
+    any_bits |= fresh;
+  }
+  for (; k < kWrap; ++k) {
+    mt[k] = twist(mt[k], mt[k + 1], mt[k + kShift]);
+    any_bits[0] |= mt[k];
+  }
+#pragma GCC unroll 4
+  for (; k + 4 <= kWords - 1; k += 4) {
+    const Words4 fresh =
+        twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1), load_words<Words4>(mt + k - kWrap));
+    store_words(mt + k, fresh);
+    any_bits |= fresh;
+  }
+  for (; k < kWords - 1; ++k) {
+    mt[k] = twist(mt[k], mt[k + 1], mt[k - kWrap]);
+    any_bits[0] |= mt[k];
+  }
+  mt[kWords - 1] = twist(mt[kWords - 1], mt[0], mt[kShift - 1]);
+  any_bits[0] |= mt[kWords - 1];
+  leave_zero_state(mt, any_bits);
+  s.index = 0;
+}
+
+// ---- Draws -----------------------------------------------------------------------------------------
+
+uint32_t temper(uint32_t y) {
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680;
+  y ^= (y << 15) & 0xefc60000;
+  y ^= y >> 18;
+  return y;
+}
+
+// Never returns 0: a zero output is skipped. An index outside 0..623 (negative included) counts as used
+// up. Always inlined into the conversions, also in builds that inline less (-O2).
+[[gnu::always_inline]] inline uint32_t mt_next32(void* state) {
+  Mt32State& s = as_state(state);
+  for (;;) {
+    if (static_cast<uint32_t>(s.index) >= static_cast<uint32_t>(kWords)) regenerate(s);
+    const uint32_t y = temper(s.mt[s.index++]);
+    if (y != 0) [[likely]]
+      return y;
+  }
+}
+
+double uniform_native32(void* state) {
+  return mt_next32(state) * kNative32Scale;
+}
+
+// ---- Initialisations -------------------------------------------------------------------------------
+
+void init_1998(Mt32State& s, uint32_t seed) {
+  s.mt[0] = seed;
+  for (int32_t i = 1; i < kWords; ++i)
+    s.mt[i] = 69069 * s.mt[i - 1];
+  s.index = kWords;
+}
+
+void init_2002(Mt32State& s, uint32_t seed) {
+  s.mt[0] = seed;
+  for (int32_t i = 1; i < kWords; ++i) {
+    s.mt[i] = 1812433253 * (s.mt[i - 1] ^ (s.mt[i - 1] >> 30)) + static_cast<uint32_t>(i);
+  }
+  s.index = kWords;
+}
+
+// The 1998 initialisation of the word 0 is the all-zero state, from which no non-zero output ever
+// comes. MT1998 takes the 2002 initialisation for that one word, as MTHYBRID does for every word whose
+// low 13 bits are zero; every other word keeps the 1998 form.
+void init_mt1998(Mt32State& s, uint32_t seed) {
+  if (seed == 0) {
+    init_2002(s, seed);
+  } else {
+    init_1998(s, seed);
+  }
+}
+
+void init_mt32(Mt32State& s, uint32_t seed) {
+  init_2002(s, seed);
+}
+
+void init_mthybrid(Mt32State& s, uint32_t seed) {
+  if ((seed & kHybridLowBits) != 0) {
+    init_1998(s, seed);
+  } else {
+    init_2002(s, seed);
+  }
+}
+
+using InitFn = void (*)(Mt32State& s, uint32_t seed);
+
+// Seeds from the low 32 bits of seed.
+template <InitFn Init>
+void seed_state(void* state, uint64_t seed) {
+  Init(as_state(state), static_cast<uint32_t>(seed));
+}
+
+// ---- Keys ------------------------------------------------------------------------------------------
+
+// Replaces every word by the hash of the block (index, tag, key) seeded with the word itself.
+void hash_into_state(void* state, uint32_t tag, uint32_t key) {
+  Mt32State& s = as_state(state);
+  uint32_t block[3] = {0, tag, key};
+  for (int32_t i = 0; i < kWords; ++i) {
+    block[0] = static_cast<uint32_t>(i);
+    s.mt[i] = key_hash32(block, sizeof block, s.mt[i]);
+  }
+}
+
+void apply_key(void* state, uint32_t key) {
+  hash_into_state(state, kKeyTag, key);
+}
+
+void apply_key_offset(void* state, uint32_t offset) {
+  hash_into_state(state, kKeyOffsetTag, offset);
+}
+
+// A NaN or infinite key has no integer part: nothing is applied.
+int32_t key_double(void* state, double value) {
+  if (!std::isfinite(value)) return 0;
+  return native32::key_double<apply_key>(state, value);
+}
+
+// A non-zero offset whose low half is zero still hashes, with the key 0.
+int32_t key_offset64(void* state, uint64_t value) {
+  if (value != 0) apply_key_offset(state, static_cast<uint32_t>(value));
+  return 1;
+}
+
+// ---- Registration ----------------------------------------------------------------------------------
+
+template <const EngineRegistration& Values, InitFn Init>
+void register_mt32_engine(RngMethod* method) {
+  begin_registration(method, Values);
+  install_describe_and_dumps<Values>(method);
+  method->seed_bytes = mt_seed_bytes;
+  method->key32 = native32::key32<apply_key>;
+  method->key64 = native32::key64<apply_key>;
+  method->key_double = key_double;
+  method->key_offset32 = native32::key_offset32<apply_key_offset>;
+  method->key_offset64 = key_offset64;
+  method->next32 = mt_next32;
+  method->next64 = next64_two_draws<mt_next32>;
+  install_conversions32<mt_next32>(method);
+  method->uniform_native32 = uniform_native32;
+}
+
+// ---- Byte-string seeding -----------------------------------------------------------------------------
+
+constexpr int32_t kStateWords64 = kMtStateBytes / 8;
+
+uint64_t load_word64(const unsigned char* bytes, int32_t j) {
+  uint64_t word;
+  std::memcpy(&word, bytes + 8 * j, sizeof word);
+  return word;
+}
+
+void store_word64(unsigned char* bytes, int32_t j, uint64_t word) {
+  std::memcpy(bytes + 8 * j, &word, sizeof word);
+}
+
+}  // namespace
+
+int32_t mt_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mode) {
+  if (length < 1 || bytes == nullptr) return 0;
+  auto* target = static_cast<unsigned char*>(state);
+  if (length >= kMtStateBytes) {
+    std::memcpy(target, bytes, kMtStateBytes);
+    return 2;
+  }
+  if ((mode & 2) != 0) {
+    for (int32_t at = 0; at < kMtStateBytes; at += length) {
+      const int32_t piece = length < kMtStateBytes - at ? length : kMtStateBytes - at;
+      std::memcpy(target + at, bytes, piece);
+    }
+    return 3;
+  }
+  std::memcpy(target, bytes, length);
+  if ((mode & 1) != 0) return 1;
+  if (length < 8) std::memset(target + length, 0, 8 - length);
+  const int32_t first_mixed = length < 8 ? 1 : length >> 3;
+  for (int32_t j = 0; j <= kStateWords64 - 1 - first_mixed; ++j) {
+    store_word64(target, first_mixed + j, fmix64(load_word64(target, j)));
+  }
+  return 4;
+}
+
+void register_mt1998(RngMethod* method, uint64_t) {
+  register_mt32_engine<registration::kMt1998, init_mt1998>(method);
+}
+
+void register_mt32(RngMethod* method, uint64_t) {
+  register_mt32_engine<registration::kMt32, init_mt32>(method);
+}
+
+void register_mthybrid(RngMethod* method, uint64_t) {
+  register_mt32_engine<registration::kMthybrid, init_mthybrid>(method);
+}
+
+// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
+void seed_state_mt1998(void* state, uint64_t seed) {
+  seed_state<init_mt1998>(state, seed);
+}
+
+void seed_state_mt32(void* state, uint64_t seed) {
+  seed_state<init_mt32>(state, seed);
+}
+
+void seed_state_mthybrid(void* state, uint64_t seed) {
+  seed_state<init_mthybrid>(state, seed);
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+// Seed slots over each engine's integer seeding, instantiated per row of the engine table.
+#include "stream/seed_slots.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "core/missing_value.h"
+#include "stream/auto_seed.h"
+
+namespace qv {
+namespace {
+
+constexpr double kTwoPow63 = 0x1p63;
+constexpr double kTwoPow64 = 0x1p64;
+
+uint64_t automatic_seed(int32_t seed_bits) {
+  return seed_bits > 32 ? auto_seed64() : auto_seed32();
+}
+
+// A mapped seed (a whole number in [0, 2^64)) as an unsigned integer; values from 2^63 up are
+// converted as unsigned.
+uint64_t whole_double_to_seed(double mapped) {
+  if (mapped >= kTwoPow63) return static_cast<uint64_t>(mapped - kTwoPow63) + (uint64_t{1} << 63);
+  return static_cast<uint64_t>(mapped);
+}
+
+// ---- Engines with a 64-bit native seed ----------------------------------------------------------------
+
+namespace native64 {
+
+template <SeedStateFn SeedState>
+int32_t seed32(void* state, uint32_t value) {
+  SeedState(state, value != 0 ? value : auto_seed64());
+  return 1;
+}
+
+template <SeedStateFn SeedState>
+int32_t seed64(void* state, uint64_t value) {
+  SeedState(state, value != 0 ? value : auto_seed64());
+  return 2;
+}
+}  // namespace native64
+
+// ---- Engines with a 32-bit native seed ----------------------------------------------------------------
+
+namespace native32 {
+
+template <SeedStateFn SeedState>
+int32_t seed32(void* state, uint32_t value) {
+  SeedState(state, value != 0 ? value : auto_seed32());
+  return 2;
+}
+
+// A 64-bit seed folds its halves together.
+template <SeedStateFn SeedState>
+int32_t seed64(void* state, uint64_t value) {
+  const uint32_t folded = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+  SeedState(state, value != 0 ? folded : auto_seed32());
+  return 1;
+}
+}  // namespace native32
+
+// SeedState seeds the state from an integer exactly as the engine's integer seeding does, but without
+// its zero test (a 32-bit engine uses the low 32 bits).
+template <const EngineRegistration& Values, SeedStateFn SeedState>
+int32_t seed_double(void* state, double value) {
+  SeedState(state, seed_from_double(value, Values.seed_bits, Values.max_seed));
+  return 1;
+}
+
+template <size_t Row>
+void install_row_seed_slots(RngMethod* method) {
+  constexpr const EngineEntry& engine = kEngineTable[Row];
+  if constexpr (engine.seed_state != nullptr) {
+    if constexpr (engine.values->seed_bits > 32) {
+      method->seed32 = native64::seed32<engine.seed_state>;
+      method->seed64 = native64::seed64<engine.seed_state>;
+    } else {
+      method->seed32 = native32::seed32<engine.seed_state>;
+      method->seed64 = native32::seed64<engine.seed_state>;
+    }
+    method->seed_double = seed_double<*engine.values, engine.seed_state>;
+  }
+}
+
+using InstallFn = void (*)(RngMethod* method);
+
+template <size_t... Rows>
+constexpr auto seed_slot_installers(std::index_sequence<Rows...>) {
+  return std::array<InstallFn, sizeof...(Rows)>{install_row_seed_slots<Rows>...};
+}
+
+constexpr auto kInstallers = seed_slot_installers(std::make_index_sequence<kEngineCount>());
+
+}  // namespace
+
+void register_engine(RngMethod* method, int32_t engine, uint64_t stream_flags) {
+  if (engine < 0 || engine >= kEngineCount) engine = kDefaultEngine;
+  kEngineTable[engine].register_engine(method, stream_flags);
+  kInstallers[engine](method);
+}
+
+void install_seed_slots(RngMethod* method, RegisterFn registration) {
+  const int32_t engine = engine_index(registration);
+  if (engine >= 0) kInstallers[engine](method);
+}
+
+uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed) {
+  if (is_missing_value(value)) value = 0;
+  if (value <= 0) return automatic_seed(seed_bits);
+  const double mapped = map_seed(value, max_seed);
+  // The mapping leaves NaN as NaN and carries +infinity through (after its range report); neither
+  // names a seed, so both take the automatic seed like a missing one.
+  if (!(mapped >= 0 && mapped < kTwoPow64)) return automatic_seed(seed_bits);
+  const uint64_t seed = whole_double_to_seed(mapped);
+  return seed_bits > 32 ? seed : seed & 0xffffffffULL;
+}
+
+}  // namespace qv

@@ -1,0 +1,221 @@
+// qvrand run as a process: the contract of randperm, randperk, draw, raw and methods.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include "core/host_context.h"
+#include "host/reference_host.h"
+#include "stream/rng_stream.h"
+
+namespace {
+
+struct Outcome {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string scratch_path(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string base = dir != nullptr && *dir != 0 ? dir : "/tmp";
+#if defined(_WIN32)
+  base = ".";
+#endif
+  // Tests run as parallel processes: the test's name keeps their files apart.
+  static int runs = 0;
+  return base + "/qvrand_cli_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+         std::to_string(++runs) + "_" + name;
+}
+
+// Text output with Windows line ends read as plain ones.
+std::string plain_lines(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
+Outcome qvrand(const std::string& arguments, bool binary = false) {
+  const std::string out = scratch_path("out");
+  const std::string err = scratch_path("err");
+  const std::string command = "\"" QVALEA_QVRAND_PATH "\" " + arguments + " >" + out + " 2>" + err;
+#if defined(_WIN32)
+  // cmd /c keeps inner quotes only when the whole command is quoted once more.
+  const int status = std::system(("\"" + command + "\"").c_str());
+#else
+  const int status = std::system(command.c_str());
+#endif
+#if defined(_WIN32)
+  const int code = status;
+#else
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  Outcome run{code, binary ? read_file(out) : plain_lines(read_file(out)), plain_lines(read_file(err))};
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return run;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);)
+    parts.push_back(part);
+  return parts;
+}
+
+std::vector<std::string> sorted_words(const std::string& line) {
+  std::vector<std::string> words = split(line, ' ');
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+TEST(Qvrand, RandpermIsReproducibleWithASeedAndContinuesAcrossCalls) {
+  const Outcome once = qvrand("randperm --seed 42 1 2 3 4 5 6 7 8 9 10");
+  ASSERT_EQ(once.exit_code, 0) << once.err;
+  EXPECT_EQ(once.err, "");
+  const std::vector<std::string> lines = split(once.out, '\n');
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(sorted_words(lines[0]), sorted_words("1 2 3 4 5 6 7 8 9 10"));
+  EXPECT_EQ(qvrand("randperm --seed 42 1 2 3 4 5 6 7 8 9 10").out, once.out);
+
+  const Outcome three = qvrand("randperm --seed 42 --calls 3 1 2 3 4 5 6 7 8 9 10");
+  ASSERT_EQ(three.exit_code, 0) << three.err;
+  const std::vector<std::string> calls = split(three.out, '\n');
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], lines[0]);
+  EXPECT_NE(calls[1], calls[0]);
+  EXPECT_NE(qvrand("randperm --seed 42 --key-offset 9 1 2 3 4 5 6 7 8 9 10").out, once.out);
+}
+
+TEST(Qvrand, RandpermPrintsNumbersAndCharacterValues) {
+  const Outcome numbers = qvrand("randperm --seed 1 0.1 -2.5 1e300 3");
+  ASSERT_EQ(numbers.exit_code, 0) << numbers.err;
+  EXPECT_EQ(sorted_words(numbers.out.substr(0, numbers.out.size() - 1)), sorted_words("0.1 -2.5 1e+300 3"));
+  for (const char* variant : {"", "--bytes", "--varying", "--varying --bytes"}) {
+    const Outcome texts = qvrand(std::string("randperm --seed 7 ") + variant + " kiwi fig banana 1");
+    ASSERT_EQ(texts.exit_code, 0) << variant << ": " << texts.err;
+    EXPECT_EQ(sorted_words(texts.out.substr(0, texts.out.size() - 1)), sorted_words("kiwi fig banana 1"))
+        << variant;
+  }
+}
+
+TEST(Qvrand, RandperkAndItsFailures) {
+  const Outcome k = qvrand("randperk --seed 3 2 a b c d e");
+  ASSERT_EQ(k.exit_code, 0) << k.err;
+  EXPECT_EQ(sorted_words(k.out.substr(0, k.out.size() - 1)), sorted_words("a b c d e"));
+
+  const Outcome too_large = qvrand("randperk 9 1 2 3");
+  EXPECT_EQ(too_large.exit_code, 1);
+  EXPECT_NE(too_large.err.find("0x1d804"), std::string::npos) << too_large.err;
+  EXPECT_EQ(too_large.out, "1 2 3\n");
+
+  EXPECT_EQ(qvrand("randperm").exit_code, 2);
+  EXPECT_EQ(qvrand("randperk x 1 2").exit_code, 2);
+  EXPECT_EQ(qvrand("randperm --calls 0 1 2").exit_code, 2);
+}
+
+TEST(Qvrand, DrawMatchesTheStreamOfTheSameRequest) {
+  const Outcome run = qvrand("draw --method MT64 --seed 5 --key 3 -n 4 next64");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host(&sink);
+  qv::host_context = host.context();
+  auto stream = std::make_unique<qv::RngStream>();
+  stream->method_request = "MT64";
+  stream->seed_value = 5;
+  stream->key_value = 3;
+  qv::stream_init(stream.get());
+  std::string expected;
+  for (int i = 0; i < 4; ++i)
+    expected += std::to_string(stream->method->next64(stream->engine_state)) + "\n";
+  qv::host_context = nullptr;
+  EXPECT_EQ(run.out, expected);
+
+  const Outcome uniform = qvrand("draw --method xor128 --seed 1 -n 3 uniform");
+  ASSERT_EQ(uniform.exit_code, 0);
+  for (const std::string& line : split(uniform.out, '\n')) {
+    const double u = std::stod(line);
+    EXPECT_GT(u, 0.0);
+    EXPECT_LT(u, 1.0);
+  }
+  const Outcome normal = qvrand("draw --seed 1 -n 5 --fill normal");
+  EXPECT_EQ(normal.exit_code, 0) << normal.err;
+  EXPECT_EQ(split(normal.out, '\n').size(), 5u);
+}
+
+TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
+  const Outcome empty_slot = qvrand("draw --method MT64 u32_redraw");
+  EXPECT_EQ(empty_slot.exit_code, 2);
+  EXPECT_NE(empty_slot.err.find("u32_redraw"), std::string::npos) << empty_slot.err;
+  EXPECT_EQ(qvrand("draw nonsense").exit_code, 2);
+  EXPECT_EQ(qvrand("draw").exit_code, 2);
+  EXPECT_EQ(qvrand("draw -n x uniform").exit_code, 2);
+  // A set-up problem is a message, not a failure.
+  const Outcome bad_key = qvrand("draw --method MTHYBRID --key 2.5 uniform");
+  EXPECT_EQ(bad_key.exit_code, 0);
+  EXPECT_NE(bad_key.err, "");
+  EXPECT_EQ(split(bad_key.out, '\n').size(), 1u);
+  // An unusable method name falls back to MTHYBRID, and the user is told.
+  const Outcome unknown = qvrand("draw --method NOPE --seed 5 uniform");
+  EXPECT_EQ(unknown.exit_code, 0);
+  EXPECT_EQ(unknown.out, qvrand("draw --method MTHYBRID --seed 5 uniform").out);
+  EXPECT_NE(unknown.err.find("WARNING: "), std::string::npos) << unknown.err;
+  // Invalid parameters give the missing value, printed as nan.
+  EXPECT_EQ(qvrand("draw --seed 1 bernoulli 1.5").out, "nan\n");
+}
+
+TEST(Qvrand, RawWritesTheRequestedBytes) {
+  const Outcome run = qvrand("raw --method MT32 --seed 9 --bytes 1001", true);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 1001u);
+  const Outcome words64 = qvrand("raw --method MT64 --seed 9 --words64 --bytes 16", true);
+  ASSERT_EQ(words64.out.size(), 16u);
+  const Outcome draws = qvrand("draw --method MT64 --seed 9 next64");
+  uint64_t first = 0;
+  for (int i = 7; i >= 0; --i)
+    first = first << 8 | static_cast<unsigned char>(words64.out[i]);
+  EXPECT_EQ(std::to_string(first) + "\n", draws.out);
+#if !defined(_WIN32)
+  // Without a limit the output ends when the reader goes.
+  const int status = std::system("\"" QVALEA_QVRAND_PATH "\" raw --seed 1 | head -c 100000 >/dev/null");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+TEST(Qvrand, MethodsListsEveryAlias) {
+  const Outcome run = qvrand("methods");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = split(run.out, '\n');
+  EXPECT_EQ(lines.size(), 33u);  // a heading and 32 names
+  bool threefry = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("THREEFRY ", 0) == 0) {
+      threefry = true;
+      EXPECT_NE(line.find("FRY4X64"), std::string::npos) << line;
+      EXPECT_NE(line.find("64-bit Random123 4x64-bit Threefry"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(threefry);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The short samplers on scripted uniforms: results, draw counts and the invalid parameters.
+#include <cmath>
+#include <limits>
+
+#include "math/math.h"
+#include "support/scripted_stream.h"
+
+namespace qvtest {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class SimpleSamplers : public ScriptedStream {};
+
+TEST_F(SimpleSamplers, UniformAndExponentialTakeOneDraw) {
+  script({0.375, 0.25});
+  EXPECT_EQ(dist().rand_uniform(stream()), 0.375);
+  EXPECT_EQ(dist().rand_exponential(stream()), 0 - qv::math::log(0.25));
+  EXPECT_EQ(draws(), 2);
+}
+
+TEST_F(SimpleSamplers, BernoulliComparesPWithOneDraw) {
+  const struct {
+    double p, u, expected;
+  } cases[] = {{0, 1e-300, 0}, {1, 0.9999999999999999, 1}, {0.3, 0.3, 1}, {0.3, 0.30000000000000004, 0}};
+  for (const auto& c : cases) {
+    script({c.u});
+    EXPECT_EQ(dist().rand_bernoulli(stream(), c.p), c.expected) << c.p << " " << c.u;
+    EXPECT_EQ(draws(), 1);
+  }
+  for (double p : {1.5, -0.1, kNaN}) {
+    script({});
+    EXPECT_TRUE(is_missing(dist().rand_bernoulli(stream(), p))) << p;
+  }
+}
+
+TEST_F(SimpleSamplers, CauchyRedrawsPointsOutsideTheDiscAndItsCentre) {
+  // (0.9, 0.9) lies outside the disc, (0.5, 0.5) is its centre, (0.7, 0.6) is inside.
+  script({0.9, 0.9, 0.5, 0.5, 0.7, 0.6});
+  EXPECT_EQ(dist().rand_cauchy(stream()), (0.7 - 0.5) / (0.6 - 0.5));
+  EXPECT_TRUE(script_used_up());
+  // On the rim: accepted.
+  script({0.5, 1.0});
+  EXPECT_EQ(dist().rand_cauchy(stream()), 0.0);
+}
+
+TEST_F(SimpleSamplers, TriangularInvertsEitherSideOfTheMode) {
+  const struct {
+    double c, u, expected;
+  } cases[] = {
+      {0, 0.36, 1 - std::sqrt(1 - 0.36)},
+      {1, 0.36, std::sqrt(0.36)},
+      {0.3, 0.5, 1 - std::sqrt(1 - 0.3 - 0.5 * (1 - 0.3))},
+      {0.3, 0.2, std::sqrt(0.3 * 0.2)},
+      {0.3, 0.3, std::sqrt(0.3 * 0.3)},
+  };
+  for (const auto& c : cases) {
+    script({c.u});
+    EXPECT_EQ(dist().rand_triangular(stream(), c.c), c.expected) << c.c << " " << c.u;
+  }
+  for (double c : {-0.01, 1.01, kNaN}) {
+    script({});
+    EXPECT_TRUE(is_missing(dist().rand_triangular(stream(), c)));
+  }
+}
+
+TEST_F(SimpleSamplers, WeibullScalesAPowerOfAnExponential) {
+  script({0.3});
+  EXPECT_EQ(dist().rand_weibull(stream(), 1.5, 2), qv::math::pow(0 - qv::math::log(0.3), 1 / 1.5) * 2);
+  const double invalid[][2] = {{0, 1}, {1, 0}, {-1, 1}, {1, -1}, {kNaN, 1}, {1, kNaN}};
+  for (const auto& p : invalid) {
+    script({});
+    EXPECT_TRUE(is_missing(dist().rand_weibull(stream(), p[0], p[1])));
+  }
+}
+
+TEST_F(SimpleSamplers, TableReturnsThePositionWhereTheSumReachesTheDraw) {
+  const double probabilities[] = {0.2, 0.3};
+  const struct {
+    int32_t count;
+    double u, expected;
+  } cases[] = {{2, 0.6, 3}, {2, 0.2, 1},   {2, 0.2000001, 2}, {2, 0.5, 2},
+               {0, 0.1, 1}, {-5, 0.1, -4}, {1, 0.3, 2}};
+  for (const auto& c : cases) {
+    script({c.u});
+    EXPECT_EQ(dist().rand_table(stream(), c.count, probabilities), c.expected) << c.count << " " << c.u;
+    EXPECT_EQ(draws(), 1);
+  }
+  // Past the int32 range without overflow; a missing table of a positive count has no variate.
+  script({0.5});
+  EXPECT_EQ(dist().rand_table(stream(), 0, nullptr), 1);
+  script({});
+  EXPECT_TRUE(is_missing(dist().rand_table(stream(), INT32_MAX, nullptr)));
+}
+
+TEST_F(SimpleSamplers, GeometricCountsTrialsOrInvertsForSmallP) {
+  script({});
+  EXPECT_EQ(dist().rand_geometric(stream(), 1), 1);
+  script({0.9, 0.7, 0.5});
+  EXPECT_EQ(dist().rand_geometric(stream(), 0.5), 3);
+  EXPECT_TRUE(script_used_up());
+  // Below 0.001, one draw: ceil(log(u) / log1p(-p)).
+  script({0.5});
+  EXPECT_EQ(dist().rand_geometric(stream(), 0.0005), std::ceil(qv::math::log(0.5) / std::log1p(-0.0005)));
+  script({0.9999999999999999});
+  EXPECT_EQ(dist().rand_geometric(stream(), 0.0009), 1);
+  for (double p : {0.0, -0.0, -0.5, 1.0000000000000002, kNaN}) {
+    script({});
+    EXPECT_TRUE(is_missing(dist().rand_geometric(stream(), p))) << p;
+  }
+}
+
+// Draws just either side of an integer value of log(u)/log1p(-p) tell an accurate log1p (the series
+// near zero) from a rough one: the ratio must land on the right side of k.
+TEST_F(SimpleSamplers, GeometricInversionUsesAnAccurateLog1p) {
+  for (double p : {0.0005, 0.000999}) {
+    for (double k : {7.0, 1000.0, 123456.0}) {
+      const double log_u = k * std::log1p(-p);
+      script({qv::math::exp(log_u * (1 - 2e-12))});
+      EXPECT_EQ(dist().rand_geometric(stream(), p), k) << p << " " << k;
+      script({qv::math::exp(log_u * (1 + 2e-12))});
+      EXPECT_EQ(dist().rand_geometric(stream(), p), k + 1) << p << " " << k;
+    }
+  }
+}
+
+TEST_F(SimpleSamplers, HypergeometricDrawsOncePerItem) {
+  // N = 10, K = 3, n = 2: 3/10 >= 0.3 is a success, then 2/9 < 0.25 is not.
+  script({0.3, 0.25});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 3, 2), 1);
+  EXPECT_TRUE(script_used_up());
+  // K = N: every draw succeeds; K = 0: none does, after n draws each.
+  script({0.99, 0.99, 0.99});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 7, 7, 3), 3);
+  EXPECT_EQ(draws(), 3);
+  script({1e-300, 1e-300, 1e-300});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 7, 0, 3), 0);
+  EXPECT_EQ(draws(), 3);
+  script({0.5, 0.5, 0.5});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), INT32_MAX, INT32_MAX, 3), 3);
+  // n <= 0 and K < 0 give 0 without drawing.
+  script({});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 3, 0), 0);
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 3, INT32_MIN), 0);
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, -3, 5), 0);
+  const int32_t invalid[][3] = {{0, 0, 0}, {-1, 0, 0}, {10, 11, 2}, {10, 3, 11}, {INT32_MIN, 0, 0}};
+  for (const auto& p : invalid) {
+    EXPECT_TRUE(is_missing(dist().rand_hypergeometric(stream(), p[0], p[1], p[2])));
+  }
+  EXPECT_EQ(draws(), 0);
+}
+
+}  // namespace
+}  // namespace qvtest

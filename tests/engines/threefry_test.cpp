@@ -1,0 +1,530 @@
+// The Threefry engines against Random123's threefry.h: block known answers, long runs of the seeded
+// counter/key schedule, seeding, keys and key offsets with their result codes, the draw and counter
+// discipline, and seeking.
+#include <Random123/threefry.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engines/key_hash.h"
+#include "support/engine_harness.h"
+
+namespace engines_b {
+namespace {
+
+using Words = std::array<uint64_t, 4>;
+constexpr uint64_t kMax64 = ~0ULL;
+
+// One Threefry engine: its registration and block shape. The state is counter, key and output of
+// width words each, then output_index, each word of word_bits bits.
+struct Fry {
+  const char* name;
+  qv::RegisterFn register_engine;
+  int width;
+  int word_bits;
+};
+void PrintTo(const Fry& f, std::ostream* os) {
+  *os << f.name;
+}
+const Fry kFry2x64{"FRY2X64", qv::register_fry2x64, 2, 64};
+const Fry kFry2x32{"FRY2X32", qv::register_fry2x32, 2, 32};
+const Fry kFry4x64{"FRY4X64", qv::register_fry4x64, 4, 64};
+const Fry kAllFry[] = {kFry2x64, kFry2x32, kFry4x64};
+
+uint64_t word_at(EngineUnderTest& e, const Fry& f, int i) {
+  if (f.word_bits == 64) {
+    uint64_t w;
+    std::memcpy(&w, e.area + 8 * i, 8);
+    return w;
+  }
+  uint32_t w;
+  std::memcpy(&w, e.area + 4 * i, 4);
+  return w;
+}
+
+void set_word_at(EngineUnderTest& e, const Fry& f, int i, uint64_t value) {
+  if (f.word_bits == 64) {
+    std::memcpy(e.area + 8 * i, &value, 8);
+  } else {
+    const auto w = static_cast<uint32_t>(value);
+    std::memcpy(e.area + 4 * i, &w, 4);
+  }
+}
+
+Words words_at(EngineUnderTest& e, const Fry& f, int first) {
+  Words w{};
+  for (int i = 0; i < f.width; ++i)
+    w[i] = word_at(e, f, first + i);
+  return w;
+}
+Words counter_of(EngineUnderTest& e, const Fry& f) {
+  return words_at(e, f, 0);
+}
+Words key_of(EngineUnderTest& e, const Fry& f) {
+  return words_at(e, f, f.width);
+}
+Words output_of(EngineUnderTest& e, const Fry& f) {
+  return words_at(e, f, 2 * f.width);
+}
+uint64_t index_of(EngineUnderTest& e, const Fry& f) {
+  return word_at(e, f, 3 * f.width);
+}
+
+void set_block_inputs(EngineUnderTest& e, const Fry& f, const Words& counter, const Words& key) {
+  for (int i = 0; i < f.width; ++i) {
+    set_word_at(e, f, i, counter[i]);
+    set_word_at(e, f, f.width + i, key[i]);
+  }
+  set_word_at(e, f, 3 * f.width, 0);
+}
+
+// The native draw: next64 of the 64-bit engines, next32 of FRY2X32.
+uint64_t native(EngineUnderTest& e, const Fry& f) {
+  return f.word_bits == 64 ? e.method.next64(e.state()) : e.method.next32(e.state());
+}
+
+uint64_t fmix(const Fry& f, uint64_t value) {
+  return f.word_bits == 64 ? qv::fmix64(value) : qv::fmix32(static_cast<uint32_t>(value));
+}
+
+// Random123's block function for the engine's shape.
+Words reference_block(const Fry& f, const Words& c, const Words& k) {
+  if (f.width == 4) {
+    r123::Threefry4x64::ctr_type counter = {{c[0], c[1], c[2], c[3]}};
+    r123::Threefry4x64::key_type key = {{k[0], k[1], k[2], k[3]}};
+    const auto r = r123::Threefry4x64()(counter, key);
+    return {r[0], r[1], r[2], r[3]};
+  }
+  if (f.word_bits == 64) {
+    r123::Threefry2x64::ctr_type counter = {{c[0], c[1]}};
+    r123::Threefry2x64::key_type key = {{k[0], k[1]}};
+    const auto r = r123::Threefry2x64()(counter, key);
+    return {r[0], r[1], 0, 0};
+  }
+  r123::Threefry2x32::ctr_type counter = {{static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1])}};
+  r123::Threefry2x32::key_type key = {{static_cast<uint32_t>(k[0]), static_cast<uint32_t>(k[1])}};
+  const auto r = r123::Threefry2x32()(counter, key);
+  return {r[0], r[1], 0, 0};
+}
+
+// Random123's counter increment over the engine's counter width, as one little-endian number.
+Words reference_next_counter(const Fry& f, const Words& c) {
+  if (f.width == 4) {
+    r123::Threefry4x64::ctr_type counter = {{c[0], c[1], c[2], c[3]}};
+    counter.incr();
+    return {counter[0], counter[1], counter[2], counter[3]};
+  }
+  if (f.word_bits == 64) {
+    r123::Threefry2x64::ctr_type counter = {{c[0], c[1]}};
+    counter.incr();
+    return {counter[0], counter[1], 0, 0};
+  }
+  r123::Threefry2x32::ctr_type counter = {{static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1])}};
+  counter.incr();
+  return {counter[0], counter[1], 0, 0};
+}
+
+// ---- Block known answers ----------------------------------------------------------------------------
+
+struct BlockKat {
+  const char* label;
+  Fry engine;
+  Words counter;
+  Words key;
+  Words expected;
+};
+void PrintTo(const BlockKat& c, std::ostream* os) {
+  *os << c.label;
+}
+
+constexpr uint64_t kOnes32 = 0xffffffffULL;
+const BlockKat kBlockKats[] = {
+    {"Fry2x64Zeros", kFry2x64, {0, 0}, {0, 0}, {0xc2b6e3a8c2c69865ULL, 0x6f81ed42f350084dULL}},
+    {"Fry2x64Ones",
+     kFry2x64,
+     {kMax64, kMax64},
+     {kMax64, kMax64},
+     {0xe02cb7c4d95d277aULL, 0xd06633d0893b8b68ULL}},
+    {"Fry2x64Pi",
+     kFry2x64,
+     {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL},
+     {0xa4093822299f31d0ULL, 0x082efa98ec4e6c89ULL},
+     {0x263c7d30bb0f0af1ULL, 0x56be8361d3311526ULL}},
+    {"Fry2x32Zeros", kFry2x32, {0, 0}, {0, 0}, {0x6b200159, 0x99ba4efe}},
+    {"Fry2x32Ones", kFry2x32, {kOnes32, kOnes32}, {kOnes32, kOnes32}, {0x1cb996fc, 0xbb002be7}},
+    {"Fry2x32Pi", kFry2x32, {0x243f6a88, 0x85a308d3}, {0x13198a2e, 0x03707344}, {0xc4923a9c, 0x483df7a0}},
+    {"Fry4x64Zeros",
+     kFry4x64,
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {0x09218ebde6c85537ULL, 0x55941f5266d86105ULL, 0x4bd25e16282434dcULL, 0xee29ec846bd2e40bULL}},
+    {"Fry4x64Ones",
+     kFry4x64,
+     {kMax64, kMax64, kMax64, kMax64},
+     {kMax64, kMax64, kMax64, kMax64},
+     {0x29c24097942bba1bULL, 0x0371bbfb0f6f4e11ULL, 0x3c231ffa33f83a1cULL, 0xcd29113fde32d168ULL}},
+    {"Fry4x64Pi",
+     kFry4x64,
+     {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL, 0xa4093822299f31d0ULL, 0x082efa98ec4e6c89ULL},
+     {0x452821e638d01377ULL, 0xbe5466cf34e90c6cULL, 0xc0ac29b7c97c50ddULL, 0x3f84d5b5b5470917ULL},
+     {0xbb893fd42eac50ebULL, 0x7ca8b22905f3443aULL, 0xe204b8dcb4daace7ULL, 0x3e1070a2327bfc09ULL}},
+};
+
+class ThreefryBlock : public ::testing::TestWithParam<BlockKat> {};
+
+TEST_P(ThreefryBlock, DrawsTheKnownAnswerBlock) {
+  const BlockKat& kat = GetParam();
+  EXPECT_EQ(reference_block(kat.engine, kat.counter, kat.key), kat.expected);
+  EngineUnderTest e(kat.engine.register_engine);
+  set_block_inputs(e, kat.engine, kat.counter, kat.key);
+  for (int i = 0; i < kat.engine.width; ++i)
+    EXPECT_EQ(native(e, kat.engine), kat.expected[i]) << "word " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownAnswers, ThreefryBlock, ::testing::ValuesIn(kBlockKats),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Long runs of the seeded schedule ---------------------------------------------------------------
+
+class ThreefryEngine : public ::testing::TestWithParam<Fry> {};
+
+// Seed, key offset and key as the stream applies them, then thousands of words against Random123 fed
+// the counter and key schedule derived independently here.
+TEST_P(ThreefryEngine, LongRunMatchesRandom123) {
+  const Fry& f = GetParam();
+  for (const uint64_t seed : {1ULL, 0x9e3779b97f4a7c15ULL, 0xffffffffULL}) {
+    const uint64_t key = 0x5bd1e995ULL, offset = 0x2545f491ULL;
+    EngineUnderTest e(f.register_engine);
+    e.method.seed64(e.state(), seed);
+    e.method.key_offset64(e.state(), offset);
+    e.method.key64(e.state(), key);
+
+    const uint64_t s = f.word_bits == 64 ? seed : (seed ^ (seed >> 32)) & 0xffffffffULL;
+    Words counter{1, 0, 0, 0};
+    Words k{s, fmix(f, s + 1), 0, 0};
+    if (f.width == 4) {
+      k = {s, qv::fmix64(s + 1), qv::fmix64(s + 2) ^ qv::fmix64(offset), qv::fmix64(s + 3)};
+    } else {
+      counter[1] = fmix(f, offset);
+    }
+    k[1] ^= fmix(f, key);
+
+    for (int block = 0; block < 1500; ++block) {
+      const Words expected = reference_block(f, counter, k);
+      for (int i = 0; i < f.width; ++i) {
+        ASSERT_EQ(native(e, f), expected[i]) << "seed " << seed << " block " << block << " word " << i;
+      }
+      counter = reference_next_counter(f, counter);
+    }
+  }
+}
+
+// The counter moves on only once the last word of its block has been taken; the all-ones counter
+// wraps to zero.
+TEST_P(ThreefryEngine, CounterCarriesAcrossWords) {
+  const Fry& f = GetParam();
+  const uint64_t top = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
+  const Words starts[] = {{top, 5, 0, 0}, {top, top, 3, 0}, {top, top, top, top}};
+  for (Words start : starts) {
+    for (int i = f.width; i < 4; ++i)
+      start[i] = 0;
+    EngineUnderTest e(f.register_engine);
+    const Words key{7, 8, 9, 10};
+    set_block_inputs(e, f, start, key);
+    for (int i = 0; i < f.width; ++i) {
+      EXPECT_EQ(native(e, f), reference_block(f, start, key)[i]);
+      if (i + 1 < f.width) {
+        EXPECT_EQ(counter_of(e, f), start);
+      }
+    }
+    const Words next = counter_of(e, f);
+    EXPECT_EQ(next, reference_next_counter(f, start));
+    EXPECT_EQ(index_of(e, f), 0u);
+    EXPECT_EQ(native(e, f), reference_block(f, next, key)[0]);
+  }
+}
+
+// ---- Seeding ----------------------------------------------------------------------------------------
+
+enum class SeedOp { kSeed32, kSeed64, kSeedDouble };
+
+struct SeedCase {
+  const char* label;
+  Fry engine;
+  SeedOp op;
+  uint64_t argument;
+  double double_argument;
+  int32_t code;
+  uint64_t seed;  // the seed value s the key is derived from
+};
+void PrintTo(const SeedCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const SeedCase kSeedCases[] = {
+    {"Fry2x64Seed64", kFry2x64, SeedOp::kSeed64, 1, 0, 2, 1},
+    {"Fry2x64Seed64AllOnes", kFry2x64, SeedOp::kSeed64, kMax64, 0, 2, kMax64},
+    {"Fry2x64Seed32WidensBeforeAdding", kFry2x64, SeedOp::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
+    {"Fry2x64SeedDoubleWhole", kFry2x64, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
+    {"Fry2x64SeedDoubleLarge", kFry2x64, SeedOp::kSeedDouble, 0, 0x1p60, 1, 1ULL << 60},
+    {"Fry2x64SeedDoubleMapped", kFry2x64, SeedOp::kSeedDouble, 0, 1.5, 1, 1ULL << 52},
+    {"Fry2x32Seed32", kFry2x32, SeedOp::kSeed32, 1, 0, 2, 1},
+    {"Fry2x32Seed32AllOnesWraps", kFry2x32, SeedOp::kSeed32, 0xffffffff, 0, 2, 0xffffffff},
+    {"Fry2x32Seed64FoldsHalves", kFry2x32, SeedOp::kSeed64, 0x0000000500000003ULL, 0, 1, 6},
+    {"Fry2x32SeedDoubleWhole", kFry2x32, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
+    {"Fry2x32SeedDoubleMapped", kFry2x32, SeedOp::kSeedDouble, 0, 1.5, 1, 2147483647},
+    {"Fry4x64Seed64", kFry4x64, SeedOp::kSeed64, 1, 0, 2, 1},
+    {"Fry4x64Seed32WidensBeforeAdding", kFry4x64, SeedOp::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
+    {"Fry4x64SeedDoubleWhole", kFry4x64, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
+};
+
+int32_t apply_seed(EngineUnderTest& e, const SeedCase& c) {
+  switch (c.op) {
+    case SeedOp::kSeed32:
+      return e.method.seed32(e.state(), static_cast<uint32_t>(c.argument));
+    case SeedOp::kSeed64:
+      return e.method.seed64(e.state(), c.argument);
+    case SeedOp::kSeedDouble:
+      break;
+  }
+  return e.method.seed_double(e.state(), c.double_argument);
+}
+
+class ThreefrySeed : public ::testing::TestWithParam<SeedCase> {};
+
+// Key (s, fmix(s + 1), ...), block 1 next, empty buffer, whatever the state held before.
+TEST_P(ThreefrySeed, DerivesKeyAndRestartsAtBlockOne) {
+  const SeedCase& c = GetParam();
+  const Fry& f = c.engine;
+  EngineUnderTest e(f.register_engine);
+  std::memset(e.area, 0x5a, 3 * f.width * f.word_bits / 8 + f.word_bits / 8);
+  EXPECT_EQ(apply_seed(e, c), c.code);
+  Words key{c.seed, fmix(f, c.seed + 1), 0, 0};
+  if (f.width == 4) key = {c.seed, qv::fmix64(c.seed + 1), qv::fmix64(c.seed + 2), qv::fmix64(c.seed + 3)};
+  EXPECT_EQ(key_of(e, f), key);
+  EXPECT_EQ(counter_of(e, f), (Words{1, 0, 0, 0}));
+  EXPECT_EQ(output_of(e, f), (Words{}));
+  EXPECT_EQ(index_of(e, f), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ThreefrySeed, ::testing::ValuesIn(kSeedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Keys and key offsets ---------------------------------------------------------------------------
+
+enum class KeyOp { kKey32, kKey64, kKeyDouble, kOffset32, kOffset64 };
+
+double bits_to_double(uint64_t bits) {
+  return std::bit_cast<double>(bits);
+}
+
+struct KeyCase {
+  const char* label;
+  Fry engine;
+  KeyOp op;
+  uint64_t argument;
+  double double_argument;
+  int32_t code;
+  uint64_t applied;  // the value whose finaliser enters the target word; 0 for no change
+};
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const KeyCase kKeyCases[] = {
+    {"Fry2x64Key32", kFry2x64, KeyOp::kKey32, 5, 0, 1, 5},
+    {"Fry2x64Key64", kFry2x64, KeyOp::kKey64, 5, 0, 2, 5},
+    {"Fry2x64Key64Zero", kFry2x64, KeyOp::kKey64, 0, 0, 0, 0},
+    {"Fry2x64Key32Zero", kFry2x64, KeyOp::kKey32, 0, 0, 0, 0},
+    {"Fry2x64KeyDouble", kFry2x64, KeyOp::kKeyDouble, 0, 5.9, 1, 5},
+    {"Fry2x64KeyDoubleZero", kFry2x64, KeyOp::kKeyDouble, 0, -0.0, 0, 0},
+    {"Fry2x64KeyDoubleMissing", kFry2x64, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0, 0},
+    {"Fry2x64KeyDoubleMissingFamily", kFry2x64, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFF000000000001ULL),
+     0, 0},
+    {"Fry2x64KeyDoubleNegative", kFry2x64, KeyOp::kKeyDouble, 0, -1.0, 1, kMax64},
+    {"Fry2x64KeyDoubleBelowOne", kFry2x64, KeyOp::kKeyDouble, 0, -0.5, 1, 0},
+    {"Fry2x64KeyDoubleUpperHalf", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p63 + 4096, 1, (1ULL << 63) + 4096},
+    {"Fry2x64KeyDoubleModulo", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p64 + 8192, 1, 8192},
+    {"Fry2x64KeyDoubleWholeModulus", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p64, 1, 0},
+    {"Fry2x64KeyDoubleBelowMinus2To63", kFry2x64, KeyOp::kKeyDouble, 0, -(0x1p63 + 2048), 1, 1ULL << 63},
+    {"Fry2x64KeyDoubleInfinite", kFry2x64, KeyOp::kKeyDouble, 0, HUGE_VAL, 1, 1ULL << 63},
+    {"Fry2x32Key32", kFry2x32, KeyOp::kKey32, 5, 0, 2, 5},
+    {"Fry2x32Key64", kFry2x32, KeyOp::kKey64, 5, 0, 1, 5},
+    {"Fry2x32Key64HighBitsDropped", kFry2x32, KeyOp::kKey64, (5ULL << 32) | 3, 0, 1, 3},
+    {"Fry2x32Key64LowHalfZero", kFry2x32, KeyOp::kKey64, 5ULL << 32, 0, 1, 0},
+    {"Fry2x32Key64Zero", kFry2x32, KeyOp::kKey64, 0, 0, 0, 0},
+    {"Fry2x32KeyDoubleModulo", kFry2x32, KeyOp::kKeyDouble, 0, 0x1p32 + 7, 1, 7},
+    {"Fry2x32KeyDoubleNegative", kFry2x32, KeyOp::kKeyDouble, 0, -1.0, 1, 0xffffffff},
+    {"Fry2x32KeyDoubleWholeModulus", kFry2x32, KeyOp::kKeyDouble, 0, 0x1p40, 1, 0},
+    {"Fry2x32KeyDoubleMissing", kFry2x32, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0, 0},
+    {"Fry4x64Key32", kFry4x64, KeyOp::kKey32, 5, 0, 1, 5},
+    {"Fry4x64Key64", kFry4x64, KeyOp::kKey64, 5, 0, 2, 5},
+    {"Fry4x64Key64Zero", kFry4x64, KeyOp::kKey64, 0, 0, 0, 0},
+    {"Fry4x64KeyDouble", kFry4x64, KeyOp::kKeyDouble, 0, 5.0, 1, 5},
+    {"Fry2x64Offset64", kFry2x64, KeyOp::kOffset64, 7, 0, 2, 7},
+    {"Fry2x64Offset32", kFry2x64, KeyOp::kOffset32, 7, 0, 1, 7},
+    {"Fry2x64Offset64Zero", kFry2x64, KeyOp::kOffset64, 0, 0, 2, 0},
+    {"Fry2x64Offset32Zero", kFry2x64, KeyOp::kOffset32, 0, 0, 1, 0},
+    {"Fry2x32Offset32", kFry2x32, KeyOp::kOffset32, 7, 0, 2, 7},
+    {"Fry2x32Offset64", kFry2x32, KeyOp::kOffset64, 7, 0, 1, 7},
+    {"Fry2x32Offset64HighBitsDropped", kFry2x32, KeyOp::kOffset64, (7ULL << 32) | 9, 0, 1, 9},
+    {"Fry2x32Offset64LowHalfZero", kFry2x32, KeyOp::kOffset64, 7ULL << 32, 0, 1, 0},
+    {"Fry2x32Offset32Zero", kFry2x32, KeyOp::kOffset32, 0, 0, 2, 0},
+    {"Fry4x64Offset64", kFry4x64, KeyOp::kOffset64, 7, 0, 2, 7},
+    {"Fry4x64Offset32", kFry4x64, KeyOp::kOffset32, 7, 0, 1, 7},
+    {"Fry4x64Offset64Zero", kFry4x64, KeyOp::kOffset64, 0, 0, 2, 0},
+};
+
+int32_t apply_key(EngineUnderTest& e, const KeyCase& c) {
+  switch (c.op) {
+    case KeyOp::kKey32:
+      return e.method.key32(e.state(), static_cast<uint32_t>(c.argument));
+    case KeyOp::kKey64:
+      return e.method.key64(e.state(), c.argument);
+    case KeyOp::kKeyDouble:
+      return e.method.key_double(e.state(), c.double_argument);
+    case KeyOp::kOffset32:
+      return e.method.key_offset32(e.state(), static_cast<uint32_t>(c.argument));
+    case KeyOp::kOffset64:
+      break;
+  }
+  return e.method.key_offset64(e.state(), c.argument);
+}
+
+class ThreefryKey : public ::testing::TestWithParam<KeyCase> {};
+
+// A key XORs fmix(k) into key[1]; a key offset replaces counter[1] (two-word engines) or XORs into
+// key[2] (FRY4X64). Nothing else moves, so a buffered word is still handed out.
+TEST_P(ThreefryKey, ChangesOnlyItsTargetWord) {
+  const KeyCase& c = GetParam();
+  const Fry& f = c.engine;
+  EngineUnderTest e(f.register_engine);
+  e.method.seed64(e.state(), 99);
+  native(e, f);  // one word taken: a block is buffered
+  const int target =
+      c.op == KeyOp::kOffset32 || c.op == KeyOp::kOffset64 ? (f.width == 4 ? 6 : 1) : f.width + 1;
+  if (target == 1) set_word_at(e, f, 1, 0x1234);  // the offset replaces what was there
+  EngineUnderTest before = e;
+
+  EXPECT_EQ(apply_key(e, c), c.code);
+  uint64_t expected = word_at(before, f, target);
+  if (c.applied != 0) expected = target == 1 ? fmix(f, c.applied) : expected ^ fmix(f, c.applied);
+  EXPECT_EQ(word_at(e, f, target), expected);
+  set_word_at(e, f, target, word_at(before, f, target));
+  EXPECT_EQ(std::memcmp(e.area, before.area, sizeof e.area), 0) << "another word changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndOffsets, ThreefryKey, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(ThreefryEngine, SameKeyTwiceRestoresTheKey) {
+  const Fry& f = GetParam();
+  EngineUnderTest e(f.register_engine);
+  e.method.seed64(e.state(), 3);
+  const Words seeded = key_of(e, f);
+  e.method.key64(e.state(), 0xabcdef);
+  EXPECT_NE(key_of(e, f), seeded);
+  e.method.key64(e.state(), 0xabcdef);
+  EXPECT_EQ(key_of(e, f), seeded);
+}
+
+// ---- Draws of the other width -----------------------------------------------------------------------
+
+TEST(Fry2x64Draws, FirstDrawsAfterSeedingWalkBlocksOneAndTwo) {
+  EngineUnderTest e(qv::register_fry2x64);
+  e.method.seed64(e.state(), 1);
+  const Words key{1, qv::fmix64(2)};
+  const Words block1 = reference_block(kFry2x64, {1, 0}, key);
+  const Words block2 = reference_block(kFry2x64, {2, 0}, key);
+  EXPECT_EQ(e.method.next64(e.state()), block1[0]);
+  EXPECT_EQ(e.method.next64(e.state()), block1[1]);
+  EXPECT_EQ(e.method.next64(e.state()), block2[0]);
+  // A key applied now leaves the buffered word; block 3 is the first under the new key.
+  e.method.key64(e.state(), 5);
+  EXPECT_EQ(key_of(e, kFry2x64)[1], qv::fmix64(2) ^ qv::fmix64(5));
+  EXPECT_EQ(e.method.next64(e.state()), block2[1]);
+  EXPECT_EQ(e.method.next64(e.state()), reference_block(kFry2x64, {3, 0}, key_of(e, kFry2x64))[0]);
+}
+
+// next32 of a 64-bit engine takes the high half of one whole native word.
+TEST(ThreefryDraws, Next32OfA64BitEngineTakesTheHighHalfOfAWord) {
+  for (const Fry& f : {kFry2x64, kFry4x64}) {
+    EngineUnderTest e(f.register_engine);
+    e.method.seed64(e.state(), 11);
+    const Words block = reference_block(f, {1, 0, 0, 0}, key_of(e, f));
+    for (int i = 0; i < f.width; ++i)
+      EXPECT_EQ(e.method.next32(e.state()), block[i] >> 32) << f.name;
+    EXPECT_EQ(counter_of(e, f), (Words{2, 0, 0, 0}));
+    EXPECT_EQ(e.method.next32(e.state()), reference_block(f, {2, 0, 0, 0}, key_of(e, f))[0] >> 32);
+  }
+}
+
+// next64 of FRY2X32 joins two native words, high first, across a block boundary when index is 1.
+TEST(Fry2x32Draws, Next64JoinsTwoWordsAcrossBlocks) {
+  EngineUnderTest e(qv::register_fry2x32);
+  e.method.seed32(e.state(), 1);
+  const Words key = key_of(e, kFry2x32);
+  const Words block1 = reference_block(kFry2x32, {1, 0}, key);
+  const Words block2 = reference_block(kFry2x32, {2, 0}, key);
+  EXPECT_EQ(e.method.next32(e.state()), block1[0]);
+  EXPECT_EQ(e.method.next64(e.state()), block1[1] << 32 | block2[0]);
+  EXPECT_EQ(index_of(e, kFry2x32), 1u);
+}
+
+// ---- Seeking ----------------------------------------------------------------------------------------
+
+void seek(EngineUnderTest& e, const Fry& f, uint64_t position) {
+  if (f.word_bits == 64) {
+    e.method.seek64(e.state(), position);
+  } else {
+    e.method.seek32(e.state(), static_cast<uint32_t>(position));
+  }
+}
+
+// Position p is word p of the stream of blocks: block p / W, word p mod W. Counter words other than the
+// first keep their values, and the output index stays inside the buffer.
+TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
+  const Fry& f = GetParam();
+  EngineUnderTest e(f.register_engine);
+  e.method.seed64(e.state(), 21);
+  e.method.key_offset64(e.state(), 4);
+  e.method.key64(e.state(), 6);
+  const Words base = counter_of(e, f);
+  const Words key = key_of(e, f);
+  auto block_at = [&](uint64_t first_word) {
+    Words counter = base;
+    counter[0] = first_word;
+    return reference_block(f, counter, key);
+  };
+
+  const uint64_t top = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
+  std::vector<uint64_t> positions;
+  for (uint64_t p = 0; p < 3 * static_cast<uint64_t>(f.width); ++p)
+    positions.push_back(p);
+  positions.push_back(top);
+  positions.push_back(top - 1);
+  for (const uint64_t p : positions) {
+    seek(e, f, p);
+    const uint64_t block = p / f.width, word = p % f.width;
+    EXPECT_EQ(index_of(e, f), word) << "position " << p;
+    Words expected_counter = base;
+    expected_counter[0] = block;
+    EXPECT_EQ(counter_of(e, f), expected_counter) << "position " << p;
+    EXPECT_EQ(native(e, f), block_at(block)[word]) << "position " << p;
+    const Words next_block =
+        word + 1 < static_cast<uint64_t>(f.width) ? block_at(block) : block_at(block + 1);
+    EXPECT_EQ(native(e, f), next_block[(word + 1) % f.width]) << "after position " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ThreefryEngine, ::testing::ValuesIn(kAllFry),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engines_b

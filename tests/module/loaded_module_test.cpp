@@ -1,0 +1,223 @@
+// The permutation routines end to end through the loaded shared module, the way a host kernel calls
+// them: registration, a fresh call site without configuration, forced seeds, the message gate from
+// several threads, and the host's catalogue texts filled with the routines' arguments.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/host_context.h"
+#include "host/reference_host.h"
+#include "stream/rng_stream.h"
+#include "support/argument_block.h"
+
+namespace {
+
+using qvtest::Arguments;
+
+class LoadedModule : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(loader.load(QVALEA_MODULE_PATH, host)) << loader.error(); }
+
+  RoutineEntry routine(std::u16string_view name) {
+    const RoutineEntry entry = loader.find_routine(name);
+    EXPECT_NE(entry, nullptr) << qvhost::utf8(name);
+    return entry;
+  }
+  uint32_t call(std::u16string_view name, Arguments& args, CallContext* context) {
+    result = 0;
+    return routine(name)(args.block(), &result, context);
+  }
+
+  // The order a stream of the same set-up gives, computed with the module's static library.
+  std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
+    qv::host_context = host.context();
+    auto stream = std::make_unique<qv::RngStream>();
+    stream->key_offset = key_offset;
+    qv::stream_init(stream.get());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    for (int call = 0; call < calls; ++call) {
+      for (int i = 0; i < n; ++i)
+        std::swap(order[i], order[i + static_cast<int>(stream->uniform(stream->engine_state) * (n - i))]);
+    }
+    qv::host_context = nullptr;
+    return order;
+  }
+
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host{&sink};
+  qvhost::ModuleLoader loader;
+  double result = 0;
+};
+
+TEST_F(LoadedModule, RegistersTheEightNames) {
+  const std::vector<std::u16string> expected = {u"RANDPERM", u"RANDPERM#", u"RANDPERM$", u"RANDPERM$#",
+                                                u"RANDPERK", u"RANDPERK#", u"RANDPERK$", u"RANDPERK$#"};
+  EXPECT_EQ(loader.routine_names(), expected);
+  EXPECT_EQ(loader.find_routine(u"RANDPERM"), loader.find_routine(u"RANDPERM$"));
+  EXPECT_EQ(loader.find_routine(u"RANDPERK#"), loader.find_routine(u"RANDPERK$#"));
+  EXPECT_NE(loader.find_routine(u"RANDPERM"), loader.find_routine(u"RANDPERM#"));
+  EXPECT_NE(loader.find_routine(u"RANDPERM"), loader.find_routine(u"RANDPERK"));
+}
+
+TEST_F(LoadedModule, FreshCallSiteWithoutConfiguration) {
+  Arguments args(host);
+  for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
+    args.add_number(v);
+  EXPECT_EQ(call(u"RANDPERM", args, host.new_call_context(true)), 0u);
+  EXPECT_EQ(result, 1.0);
+  EXPECT_TRUE(sink.messages().empty());
+  EXPECT_EQ(qvtest::sorted(args.numbers()), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  const auto* stream = static_cast<const qv::RngStream*>(args.site().stream);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_STREQ(stream->method_record.name, "MTHYBRID");
+  EXPECT_EQ(stream->status, 0u);
+  EXPECT_EQ(stream->ready, 1);
+}
+
+TEST_F(LoadedModule, ForcedSeedMakesCallsReproducibleAndContinuing) {
+  host.set_double(u"qvbug.RNGSEED", 987654);
+  const std::vector<double> values = {11, 22, 33, 44, 55, 66, 77, 88, 99, 111};
+  CallContext* context = host.new_call_context(true);
+  Arguments first(host);
+  Arguments second(host);
+  Arguments offset(host);
+  for (double v : values) {
+    first.add_number(v);
+    second.add_number(v);
+    offset.add_number(v);
+  }
+  offset.site().key_offset = 3;
+  std::vector<std::vector<double>> first_calls;
+  for (int calls = 1; calls <= 3; ++calls) {
+    ASSERT_EQ(call(u"RANDPERM", first, context), 0u);
+    first_calls.push_back(first.numbers());
+    std::vector<double> expected;
+    for (int index : predicted(10, calls))
+      expected.push_back(values[index]);
+    EXPECT_EQ(first.numbers(), expected) << "call " << calls;
+  }
+  EXPECT_NE(first_calls[0], first_calls[1]);
+  ASSERT_EQ(call(u"RANDPERM", second, context), 0u);
+  EXPECT_EQ(second.numbers(), first_calls[0]);
+  ASSERT_EQ(call(u"RANDPERM", offset, context), 0u);
+  EXPECT_NE(offset.numbers(), first_calls[0]);
+}
+
+TEST_F(LoadedModule, ConfiguredMethodAndCharacterRoutines) {
+  host.set_text(u"OSENV.NYX_RNG_METHOD", u"threefry");
+  host.set_double(u"qvbug.RNGSEED", 5);
+  Arguments wide(host, qvtest::Unit::wide);
+  Arguments bytes(host, qvtest::Unit::bytes);
+  for (const char* t : {"one", "two", "six", "ten"}) {
+    wide.add_fixed(t);
+    bytes.add_varying(t, 8);
+  }
+  CallContext* context = host.new_call_context(true);
+  EXPECT_EQ(call(u"RANDPERM$", wide, context), 0u);
+  EXPECT_EQ(call(u"RANDPERM$#", bytes, context), 0u);
+  EXPECT_STREQ(static_cast<const qv::RngStream*>(wide.site().stream)->method_record.name, "FRY4X64");
+  // Both sites have key offset 0 and the same seed: the same permutation in either unit.
+  EXPECT_EQ(wide.texts(), bytes.texts());
+  EXPECT_EQ(qvtest::sorted(wide.texts()), (std::vector<std::string>{"one", "six", "ten", "two"}));
+}
+
+TEST_F(LoadedModule, RandperkThroughTheModule) {
+  host.set_double(u"qvbug.RNGSEED", 31);
+  Arguments args(host);
+  args.add_number(3);
+  for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
+    args.add_number(v);
+  EXPECT_EQ(call(u"RANDPERK#", args, host.new_call_context(true)), 0u);
+  EXPECT_EQ(qvtest::sorted(args.numbers(2)), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  Arguments out_of_range(host);
+  out_of_range.add_number(7);
+  for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
+    out_of_range.add_number(v);
+  EXPECT_EQ(call(u"RANDPERK", out_of_range, host.new_call_context(true)), QV_ROUTINE_NOT_DONE);
+  EXPECT_EQ(out_of_range.marks(), std::vector<int32_t>{1});
+  EXPECT_EQ(result, 1.0);
+}
+
+// The host's catalogue texts, filled with the arguments the routines pass.
+TEST_F(LoadedModule, ArgumentMessagesReadTheirArguments) {
+  Arguments args(host);
+  args.add_fixed("12345678");
+  args.add_fixed("abcdefgh");
+  args.add_fixed("0123456789");
+  EXPECT_EQ(call(u"RANDPERM$", args, host.new_call_context(true)), QV_ROUTINE_REJECTED);
+  const std::vector<qvhost::Message> shown = sink.messages();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string text = qvhost::utf8(shown[0].text);
+  for (const char* part : {"RANDPERM", "8", "10", "3"})
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+  EXPECT_EQ(text.find("%"), std::string::npos) << text;
+}
+
+TEST_F(LoadedModule, MessageGateAcrossThreads) {
+  constexpr int kThreads = 6;
+  for (bool with_lock : {true, false}) {
+    SCOPED_TRACE(with_lock ? "with lock" : "without lock");
+    sink.clear();
+    CallContext* context = host.new_call_context(with_lock);
+    std::vector<std::unique_ptr<Arguments>> blocks;
+    for (int t = 0; t < kThreads; ++t) {
+      auto args = std::make_unique<Arguments>(host);
+      args->add_number(1);
+      for (int i = 0; i < 7; ++i)
+        args->add_fixed("xy");
+      blocks.push_back(std::move(args));
+    }
+    const RoutineEntry randperm = routine(u"RANDPERM");
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        --waiting;
+        while (waiting.load() > 0) {
+        }
+        double thread_result = 0;
+        randperm(blocks[t]->block(), &thread_result, context);
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    const std::vector<qvhost::Message> shown = sink.messages();
+    int notes = 0;
+    for (const qvhost::Message& message : shown)
+      notes += message.level == QV_LEVEL_NOTE;
+    if (with_lock) {
+      EXPECT_EQ(shown.size(), 6u);
+      EXPECT_EQ(notes, 1);
+    } else {
+      EXPECT_EQ(shown.size(), 6u * kThreads);
+      EXPECT_EQ(notes, 0);
+    }
+  }
+}
+
+TEST_F(LoadedModule, AllocationFailuresThroughTheModule) {
+  for (int64_t failing = 1; failing <= 12; ++failing) {
+    SCOPED_TRACE(failing);
+    Arguments args(host, qvtest::Unit::bytes);
+    for (int length : {3, 250, 0, 40})
+      args.add_varying(std::string(length, static_cast<char>('a' + length % 26)), 260);
+    const std::vector<std::string> before = qvtest::sorted(args.texts());
+    CallContext* context = host.new_call_context(true);
+    host.faults().fail_allocation_at = failing;
+    for (int calls = 0; calls < 3; ++calls) {
+      const uint32_t status = call(u"RANDPERM$#", args, context);
+      EXPECT_TRUE(status == 0 || status == QV_ROUTINE_NO_MEMORY) << std::hex << status;
+    }
+    host.faults().fail_allocation_at = 0;
+    EXPECT_EQ(qvtest::sorted(args.texts()), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// A reference host installed as the module's host context, with helpers to read what it showed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/host_context.h"
+#include "host/reference_host.h"
+
+namespace qvtest {
+
+inline constexpr char16_t kTraceKey[] = u"OSENV.NYX_QVNR_DEBUG";
+
+class HostFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qv::host_context;
+    qv::host_context = host_.context();
+  }
+  void TearDown() override { qv::host_context = saved_; }
+
+  // Re-reads the context so that fault switches changed by the test take effect.
+  void refresh_context() { qv::host_context = host_.context(); }
+
+  void enable_trace() { host_.set_integer(kTraceKey, 1); }
+
+  // Texts of the lines print()ed at level.
+  std::vector<std::u16string> printed(int32_t level) const {
+    std::vector<std::u16string> lines;
+    for (const qvhost::Message& message : sink_.messages()) {
+      if (message.code == 0 && message.level == level) lines.push_back(message.text);
+    }
+    return lines;
+  }
+
+  // Codes of report()ed messages with their levels, in order.
+  std::vector<std::pair<uint32_t, int32_t>> reports() const {
+    std::vector<std::pair<uint32_t, int32_t>> shown;
+    for (const qvhost::Message& message : sink_.messages()) {
+      if (message.code != 0) shown.emplace_back(message.code, message.level);
+    }
+    return shown;
+  }
+
+  std::optional<qvhost::StoreValue> stored(std::u16string_view name) const { return host_.get(name); }
+
+  qvhost::CapturedSink sink_;
+  qvhost::ReferenceHost host_{&sink_};
+  HostContext* saved_ = nullptr;
+};
+
+inline bool is_other_type_status(uint32_t status) {
+  return status == 0x803fc009u || status == 0x803fc264u;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,72 @@
+// An engine as a stream holds it: its record and a zero-filled state area, with small helpers to
+// look at the state.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/host_context.h"
+#include "engines/rng_method.h"
+#include "host/reference_host.h"
+#include "stream/seed_slots.h"
+
+namespace engines_a {
+
+inline constexpr double kTwoPowMinus32 = 0x1p-32;
+inline constexpr double kTwoPowMinus33 = 0x1p-33;
+inline constexpr double kTwoPowMinus53 = 0x1p-53;
+inline constexpr double kTwoPowMinus64 = 0x1p-64;
+inline constexpr double kLargestBelowOne = 0x1.fffffffffffffp-1;
+
+struct Engine {
+  explicit Engine(qv::RegisterFn registration) {
+    registration(&method, 0);
+    qv::install_seed_slots(&method, registration);
+  }
+
+  uint64_t word(int index) const {
+    uint64_t value;
+    std::memcpy(&value, state + 8 * index, sizeof value);
+    return value;
+  }
+  uint32_t word32(int index) const {
+    uint32_t value;
+    std::memcpy(&value, state + 4 * index, sizeof value);
+    return value;
+  }
+  int32_t int_at(int byte_offset) const {
+    int32_t value;
+    std::memcpy(&value, state + byte_offset, sizeof value);
+    return value;
+  }
+  std::vector<unsigned char> bytes(int count) const { return {state, state + count}; }
+
+  qv::RngMethod method{};
+  alignas(16) unsigned char state[2504]{};
+};
+
+// A reference host installed as the module's host context for the lifetime of the object; its
+// messages and printed rows are captured.
+struct InstalledHost {
+  InstalledHost() : saved(qv::host_context) { qv::host_context = host.context(); }
+  ~InstalledHost() { qv::host_context = saved; }
+  InstalledHost(const InstalledHost&) = delete;
+  InstalledHost& operator=(const InstalledHost&) = delete;
+
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host{&sink};
+  HostContext* saved;
+};
+
+// The MurmurHash3 64-bit finaliser as published.
+inline uint64_t reference_fmix64(uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdULL;
+  k ^= k >> 33;
+  k *= 0xc4ceb9fe1a85ec53ULL;
+  k ^= k >> 33;
+  return k;
+}
+
+}  // namespace engines_a
