@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/host_context.h"
+#include "engines/engine_table.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 
@@ -47,24 +48,13 @@ void BM_MethodUniform(benchmark::State& bench, const char* name) {
   bench.SetItemsProcessed(bench.iterations());
 }
 
-}  // namespace
+// One benchmark per engine of the engine table, by its own name.
+const int registered = [] {
+  for (const qv::EngineEntry& engine : qv::kEngineTable) {
+    const char* name = engine.values->name;
+    benchmark::RegisterBenchmark((std::string("BM_MethodUniform/") + name).c_str(), BM_MethodUniform, name);
+  }
+  return 0;
+}();
 
-BENCHMARK_CAPTURE(BM_MethodUniform, XOR64, "XOR64");
-BENCHMARK_CAPTURE(BM_MethodUniform, XOR128, "XOR128");
-BENCHMARK_CAPTURE(BM_MethodUniform, XOR1024, "XOR1024");
-BENCHMARK_CAPTURE(BM_MethodUniform, XOR4096, "XOR4096");
-BENCHMARK_CAPTURE(BM_MethodUniform, XORGENS, "XORGENS");
-BENCHMARK_CAPTURE(BM_MethodUniform, FRY2X32, "FRY2X32");
-BENCHMARK_CAPTURE(BM_MethodUniform, FRY2X64, "FRY2X64");
-BENCHMARK_CAPTURE(BM_MethodUniform, FRY4X64, "FRY4X64");
-BENCHMARK_CAPTURE(BM_MethodUniform, RDRAND, "RDRAND");
-BENCHMARK_CAPTURE(BM_MethodUniform, SUBKEY32, "SUBKEY32");
-BENCHMARK_CAPTURE(BM_MethodUniform, SUBKEY64, "SUBKEY64");
-BENCHMARK_CAPTURE(BM_MethodUniform, RANUNI, "RANUNI");
-BENCHMARK_CAPTURE(BM_MethodUniform, PCG32I, "PCG32I");
-BENCHMARK_CAPTURE(BM_MethodUniform, PCG64I, "PCG64I");
-BENCHMARK_CAPTURE(BM_MethodUniform, MH3, "MH3");
-BENCHMARK_CAPTURE(BM_MethodUniform, MT1998, "MT1998");
-BENCHMARK_CAPTURE(BM_MethodUniform, MT32, "MT32");
-BENCHMARK_CAPTURE(BM_MethodUniform, MT64, "MT64");
-BENCHMARK_CAPTURE(BM_MethodUniform, MTHYBRID, "MTHYBRID");
+}  // namespace

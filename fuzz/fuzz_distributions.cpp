@@ -9,11 +9,14 @@
 #include "distributions/distributions.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
+#include "engines/engine_table.h"
 #include "stream/rng_stream.h"
 
 namespace {
 
-constexpr const char* kMethods[] = {"MTHYBRID", "FRY4X64", "PCG32I", "XOR128", "RANUNI", "SUBKEY64", "MT64"};
+// Every engine of the engine table but the hardware engine, whose draws are not reproducible.
+constexpr int32_t kSeededEngines = qv::kEngineCount - 1;
+static_assert(qv::kEngineTable[kSeededEngines].seed_state == nullptr, "the hardware engine comes last");
 
 bool is_missing(double value) {
   uint64_t bits;
@@ -121,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::fuzz_host();
   static qv::RngStream stream;
   std::memset(&stream, 0, sizeof stream);
-  stream.method_request = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
+  stream.method_request = qv::kEngineTable[input.byte() % kSeededEngines].values->name;
   stream.seed_value = 1 + input.byte();
   // A subtract-with-key engine needs a key to move at all; without one every rejection sampler runs to
   // its round limit, which a unit test covers.

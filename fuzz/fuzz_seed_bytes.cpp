@@ -7,13 +7,14 @@
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
+#include "engines/engine_table.h"
 #include "stream/rng_stream.h"
 
 namespace {
 
-constexpr const char* kMethods[] = {"XOR64",   "XOR128",  "XOR1024",  "XOR4096",  "XORGENS", "FRY2X32",
-                                    "FRY2X64", "FRY4X64", "SUBKEY32", "SUBKEY64", "RANUNI",  "PCG32I",
-                                    "PCG64I",  "MH3",     "MT1998",   "MT32",     "MT64",    "MTHYBRID"};
+// Every engine of the engine table but the hardware engine, which takes no bytes.
+constexpr int32_t kSeededEngines = qv::kEngineCount - 1;
+static_assert(qv::kEngineTable[kSeededEngines].seed_state == nullptr, "the hardware engine comes last");
 
 }  // namespace
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::fuzz_host();
   static qv::RngStream stream;
   std::memset(&stream, 0, sizeof stream);
-  stream.method_request = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
+  stream.method_request = qv::kEngineTable[input.byte() % kSeededEngines].values->name;
   stream.seed_value = 1 + input.byte();
   if (qv::stream_init(&stream) != 0) std::abort();
 

@@ -27,8 +27,13 @@ qvrand=${1:-build/default/qvrand}
 shift || true
 methods=("$@")
 if [ ${#methods[@]} -eq 0 ]; then
-  methods=(XOR64 XOR128 XOR1024 XOR4096 XORGENS FRY2X32 FRY2X64 FRY4X64 SUBKEY32 SUBKEY64 RANUNI
-           PCG32I PCG64I MH3 MT1998 MT32 MT64 MTHYBRID)
+  # Every engine by its own name (the rows of `qvrand methods` whose name is the engine's), but the
+  # hardware engine, whose output is not reproducible.
+  mapfile -t methods < <("$qvrand" methods | awk 'NR > 1 && $1 == $2 && $1 != "RDRAND" {print $1}')
+  if [ ${#methods[@]} -eq 0 ]; then
+    echo "cannot list the methods with $qvrand" >&2
+    exit 2
+  fi
 fi
 jobs=${QVALEA_STAT_JOBS:-4}
 seed=${QVALEA_STAT_SEED:-20261222}

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/host_context.h"
+#include "engines/engine_table.h"
+#include "engines/hardware.h"
 #include "engines/rng_method.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
@@ -108,6 +110,22 @@ TEST_F(SelectMethod, ResolvesEveryAliasThroughBothEncodings) {
       }
     }
   }
+}
+
+// Every name of the engine table, in 8-bit and UTF-16 form, selects the engine of its own row.
+TEST_F(SelectMethod, EveryNameOfTheEngineTableSelectsItsOwnEngine) {
+  int names = 0;
+  for (const qv::EngineEntry& engine : qv::kEngineTable) {
+    for (const char16_t* name : engine.names) {
+      if (name == nullptr) continue;
+      ++names;
+      const std::string text = qvhost::utf8(name);
+      if (engine.seed_state == nullptr && qv::hw_available() != 1) continue;  // hardware missing here
+      EXPECT_EQ(select_8bit(text).engine, engine.values->name) << text;
+      EXPECT_EQ(select_wide(text).engine, engine.values->name) << text;
+    }
+  }
+  EXPECT_EQ(names, 32);
 }
 
 TEST_F(SelectMethod, FillsTheWideNameAndTheWholeRecord) {

@@ -9,22 +9,14 @@
 
 #include "core/host_context.h"
 #include "host/reference_host.h"
+#include "support/hosted_test.h"
 
 namespace qvtest {
 
 inline constexpr char16_t kTraceKey[] = u"OSENV.NYX_QVNR_DEBUG";
 
-class HostFixture : public ::testing::Test {
+class HostFixture : public HostedTest {
  protected:
-  void SetUp() override {
-    saved_ = qv::host_context;
-    qv::host_context = host_.context();
-  }
-  void TearDown() override { qv::host_context = saved_; }
-
-  // Re-reads the context so that fault switches changed by the test take effect.
-  void refresh_context() { qv::host_context = host_.context(); }
-
   void enable_trace() { host_.set_integer(kTraceKey, 1); }
 
   // Texts of the lines print()ed at level.
@@ -47,9 +39,6 @@ class HostFixture : public ::testing::Test {
 
   std::optional<qvhost::StoreValue> stored(std::u16string_view name) const { return host_.get(name); }
 
-  qvhost::CapturedSink sink_;
-  qvhost::ReferenceHost host_{&sink_};
-  HostContext* saved_ = nullptr;
 };
 
 inline bool is_other_type_status(uint32_t status) {

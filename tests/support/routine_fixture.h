@@ -12,6 +12,7 @@
 
 #include "core/host_context.h"
 #include "host/reference_host.h"
+#include "support/hosted_test.h"
 #include "perm/perm.h"
 
 namespace qvtest {
@@ -86,13 +87,8 @@ class Arguments {
   std::vector<unsigned char> memory_;
 };
 
-class RoutineTest : public ::testing::Test {
+class RoutineTest : public HostedTest {
  protected:
-  RoutineTest() : host_(&sink_) {
-    saved_context_ = qv::host_context;
-    qv::host_context = host_.context();
-  }
-  ~RoutineTest() override { qv::host_context = saved_context_; }
 
   static RoutineEntry routine(const char16_t* name) {
     for (int i = 0; i < qv::kRoutineCount; ++i) {
@@ -101,9 +97,6 @@ class RoutineTest : public ::testing::Test {
     return nullptr;
   }
 
-  qvhost::CapturedSink sink_;
-  qvhost::ReferenceHost host_;
-  HostContext* saved_context_;
 };
 
 }  // namespace qvtest
