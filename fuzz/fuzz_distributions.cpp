@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "distributions/distributions.h"
+#include "engines/engine_table.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
-#include "engines/engine_table.h"
 #include "stream/rng_stream.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "engines/engine_table.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
-#include "engines/engine_table.h"
 #include "stream/rng_stream.h"
 
 namespace {

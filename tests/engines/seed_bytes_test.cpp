@@ -1,12 +1,11 @@
 // seed_bytes of every engine with a source that is not there.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
-#include <cstring>
-
-#include "engines/rng_method.h"
 #include "engines/engine_table.h"
+#include "engines/rng_method.h"
 #include "stream/seed_slots.h"
 #include "support/registered_engine.h"
 
@@ -34,7 +33,8 @@ TEST_F(HostedTest, NullSourceLeavesEveryEngineAsItWas) {
       {"MT1998", qv::register_mt1998, 0},     {"MT32", qv::register_mt32, 0},
       {"MTHYBRID", qv::register_mthybrid, 0},
   };
-  ASSERT_EQ(std::size(engines), static_cast<size_t>(qv::kEngineCount)) << "an engine of the table is missing here";
+  ASSERT_EQ(std::size(engines), static_cast<size_t>(qv::kEngineCount))
+      << "an engine of the table is missing here";
   for (const Engine& e : engines) {
     qv::RngMethod method;
     e.registration(&method, 0);

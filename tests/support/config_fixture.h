@@ -38,7 +38,6 @@ class HostFixture : public HostedTest {
   }
 
   std::optional<qvhost::StoreValue> stored(std::u16string_view name) const { return host_.get(name); }
-
 };
 
 inline bool is_other_type_status(uint32_t status) {

@@ -12,8 +12,8 @@
 
 #include "core/host_context.h"
 #include "host/reference_host.h"
-#include "support/hosted_test.h"
 #include "perm/perm.h"
+#include "support/hosted_test.h"
 
 namespace qvtest {
 
@@ -89,14 +89,12 @@ class Arguments {
 
 class RoutineTest : public HostedTest {
  protected:
-
   static RoutineEntry routine(const char16_t* name) {
     for (int i = 0; i < qv::kRoutineCount; ++i) {
       if (std::u16string_view(qv::registration_table[i].name) == name) return qv::routine_table[i];
     }
     return nullptr;
   }
-
 };
 
 }  // namespace qvtest
