@@ -14,7 +14,7 @@ namespace {
 
 // Every engine of the engine table but the hardware engine, which takes no bytes.
 constexpr int32_t kSeededEngines = qv::kEngineCount - 1;
-static_assert(qv::kEngineTable[kSeededEngines].seed_state == nullptr, "the hardware engine comes last");
+static_assert(qv::kEngineTable[kSeededEngines].values->seed_bits == 0, "the hardware engine comes last");
 
 }  // namespace
 

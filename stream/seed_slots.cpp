@@ -72,7 +72,7 @@ int32_t seed_double(void* state, double value) {
 template <size_t Row>
 void install_row_seed_slots(RngMethod* method) {
   constexpr const EngineEntry& engine = kEngineTable[Row];
-  if constexpr (engine.seed_state != nullptr) {
+  if constexpr (engine.values->seed_bits != 0) {  // the hardware engine takes no seed
     if constexpr (engine.values->seed_bits > 32) {
       method->seed32 = native64::seed32<engine.seed_state>;
       method->seed64 = native64::seed64<engine.seed_state>;
