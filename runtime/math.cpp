@@ -55,30 +55,47 @@ struct DoubleDouble {
 };
 
 // ---- log ------------------------------------------------------------------------------------------
-// x = 2^k * z, z in [OFF, 2*OFF) near the table point c = 1/invc: log(x) = k*ln2 + log(c) + log1p(r)
-// with r = z*invc - 1, |r| < 0.0043, and log1p(r) = r - r^2/2 + r^3 * P(r).
+// x = 2^k * z, z in [OFF, 2*OFF) near one of 1024 table points c = 1/invc:
+//   log(x) = k*ln2 + log(c) + log1p(r), r = z*invc - 1, |r| < 0.00074,
+//   log1p(r) = r - r^2/2 + r^3 * P(r).
+// invc has 11 significant bits, so r is a double, and it comes out exact: with z = z_hi + z_lo, z_hi
+// the leading 21 bits, r_head = z_hi*invc - 1 and r_tail = z_lo*invc are exact and so is their sum.
+// r_head is a multiple of 2^-32, so k*ln2_hi + log(c)_hi + r_head is exact too. Next to 1 (c = 1,
+// k = 0) z_hi is z itself: r_head = z - 1 is exact and r_tail = 0.
 
 // The reduction of a positive finite x (bits ix) onto its table interval.
 struct LogReduction {
-  double z_hi, z_lo;  // z = z_hi + z_lo, z_hi the leading 21 bits: z_hi * invc is exact
+  double r_head, r_tail, r;  // r = r_head + r_tail exactly
   double k;
   const LogEntry* entry;
 };
+
+constexpr uint64_t kLogNearOneSlot = (std::bit_cast<uint64_t>(1.0) - kLogOff) >> (52 - kLogTableBits);
 
 LogReduction reduce_for_log(uint64_t ix) {
   const uint64_t offset = ix - kLogOff;
   const uint64_t index = (offset >> (52 - kLogTableBits)) % (uint64_t{1} << kLogTableBits);
   const int64_t k = static_cast<int64_t>(offset) >> 52;  // arithmetic shift
   const uint64_t iz = ix - (offset & (uint64_t{0xfff} << 52));
+  const uint64_t head_mask =
+      (offset >> (52 - kLogTableBits)) == kLogNearOneSlot ? ~uint64_t{0} : ~uint64_t{0} << 32;
   const double z = from_bits(iz);
-  const double z_hi = clear_low_bits(z, 32);
-  return {z_hi, z - z_hi, static_cast<double>(k), &kLogTable[index]};
+  const double z_hi = from_bits(iz & head_mask);
+  const LogEntry& entry = kLogTable[index];
+  const double r_head = z_hi * entry.invc - 1.0;
+  const double r_tail = (z - z_hi) * entry.invc;
+  return {r_head, r_tail, r_head + r_tail, static_cast<double>(k), &entry};
 }
 
-// P(r) of log1p(r) = r - r^2/2 + r^3 * P(r), with r2 = r*r; Estrin's scheme for a short chain.
+// P(r) of log1p(r) = r - r^2/2 + r^3 * P(r), with r2 = r*r; Estrin's scheme for a short chain. pow
+// takes one degree more.
 double log_poly(double r, double r2) {
-  return (kLogPoly[0] + r * kLogPoly[1]) + r2 * (kLogPoly[2] + r * kLogPoly[3]) +
-         (r2 * r2) * (kLogPoly[4] + r * kLogPoly[5]);
+  return (kLogPoly[0] + r * kLogPoly[1]) + r2 * (kLogPoly[2] + r * kLogPoly[3]);
+}
+
+double pow_log_poly(double r, double r2) {
+  return (kPowLogPoly[0] + r * kPowLogPoly[1]) + r2 * (kPowLogPoly[2] + r * kPowLogPoly[3]) +
+         (r2 * r2) * kPowLogPoly[4];
 }
 
 // log(x) for x < 2^-1022, +inf or NaN; a positive subnormal comes back through `normalized` instead.
@@ -246,24 +263,19 @@ DoubleDouble log_extended(double ax) {
   uint64_t ix = bits_of(ax);
   if ((ix >> 52) == 0) ix = bits_of(ax * 0x1p52) - (uint64_t{52} << 52);  // subnormal
   const LogReduction red = reduce_for_log(ix);
-  const LogEntry& e = *red.entry;
-  // z*invc - 1 = r_hi + r_lo exactly (z_hi*invc, z_hi*invc - 1 and z_lo*invc are exact) = r + r_err.
-  const double r_hi = red.z_hi * e.invc - 1.0;
-  const double r_lo = red.z_lo * e.invc;
-  const double r = r_hi + r_lo;
-  const double r_err = (r_hi - r) + r_lo;
-  const double t1 = red.k * kLn2Hi + e.logc_hi;  // exact
+  const double r = red.r;
+  const double t1 = red.k * kLn2Hi + red.entry->logc_hi;  // exact
   const double t2 = t1 + r;
   const double lo1 = (t1 - t2) + r;
-  // -(r + r_err)^2/2 = -s^2/2 - (r - s)(r + s)/2 - r*r_err (+ O(r_err^2)), s the leading 26 bits of r.
+  // -r^2/2 = -s^2/2 - (r - s)(r + s)/2 with s the leading 26 bits of r.
   const double s = clear_low_bits(r, 27);
   const double half_s2 = (-0.5 * s) * s;  // exact
   const double hi = t2 + half_s2;
   const double lo2 = (t2 - hi) + half_s2;
-  const double lo3 = (-0.5 * (r - s)) * (r + s) - r * r_err;
+  const double lo3 = (-0.5 * (r - s)) * (r + s);
   const double r2 = r * r;
-  const double p = (r * r2) * log_poly(r, r2);
-  const double lo = ((((red.k * kLn2Lo + e.logc_lo) + lo1) + lo2) + (lo3 + r_err)) + p;
+  const double p = (r * r2) * pow_log_poly(r, r2);
+  const double lo = (((red.k * kLn2Lo + red.entry->logc_lo) + lo1) + (lo2 + lo3)) + p;
   const double sum = hi + lo;
   return {sum, (hi - sum) + lo};
 }
@@ -302,17 +314,11 @@ double log(double x) {
     if (log_special(x, ix, result)) return result;
   }
   const LogReduction red = reduce_for_log(ix);
-  const LogEntry& e = *red.entry;
-  // z*invc - 1 = r_hi + r_lo exactly: z_hi*invc, z_hi*invc - 1 and z_lo*invc are exact. Its rounding
-  // error joins the low part.
-  const double r_hi = red.z_hi * e.invc - 1.0;
-  const double r_lo = red.z_lo * e.invc;
-  const double r = r_hi + r_lo;
-  const double w = red.k * kLn2Hi + e.logc_hi;  // exact
-  const double hi = w + r;
-  const double lo = ((w - hi) + r) + ((red.k * kLn2Lo + e.logc_lo) + ((r_hi - r) + r_lo));
+  const double hi = (red.k * kLn2Hi + red.entry->logc_hi) + red.r_head;  // exact
+  const double r = red.r;
   const double r2 = r * r;
-  return ((lo + r2 * -0.5) + (r * r2) * log_poly(r, r2)) + hi;
+  const double lo = (red.r_tail + (red.k * kLn2Lo + red.entry->logc_lo)) + r2 * -0.5;
+  return (lo + (r * r2) * log_poly(r, r2)) + hi;
 }
 
 double exp(double x) {

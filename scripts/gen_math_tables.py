@@ -19,13 +19,15 @@ from mpmath import mp, mpf
 
 mp.prec = 200
 
-LOG_TABLE_BITS = 7
+LOG_TABLE_BITS = 10
 LOG_N = 1 << LOG_TABLE_BITS
 # z = x / 2^k lies in [OFF, 2*OFF); OFF is offset by half an interval so that 1.0 is the centre of one.
-LOG_OFF = 0x3FE6100000000000
-INVC_BITS = 10  # significant bits of 1/c: keeps z_hi * invc and r_hi * r_hi exact
+LOG_OFF = 0x3FE6020000000000
+INVC_BITS = 11  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a double
 LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
 EXP_TABLE_BITS = 7
+LOG_POLY_DEGREE = 3
+POW_LOG_POLY_DEGREE = 4  # pow's log needs a relative error near 2^-68
 EXP_N = 1 << EXP_TABLE_BITS
 
 
@@ -93,6 +95,8 @@ def log_table():
         logc_lo = nearest_double(logc - mpf(logc_hi))
         r_a, r_b = z_lo * mpf(invc) - 1, z_hi * mpf(invc) - 1
         r_min, r_max = min(r_min, r_a), max(r_max, r_b)
+        # z*invc - 1 is a multiple of 2^-63 (ulp(z) * ulp(invc)); below 2^-10 it is a double.
+        require(max(abs(r_a), abs(r_b)) < mpf(2) ** -10, "r too large in interval %d" % i)
         if i != one_index:
             # hi = logc_hi + r followed by (logc_hi - hi) + r must be exact (Fast2Sum).
             require(abs(logc_hi) >= max(abs(r_a), abs(r_b)), "logc smaller than r in interval %d" % i)
@@ -107,7 +111,7 @@ def chebyshev_fit(f, a, b, degree):
     return [nearest_double(c) for c in reversed(coeffs)], error
 
 
-def log_poly(r_min, r_max):
+def log_poly(r_min, r_max, degree):
     """P with log1p(r) = r - r^2/2 + r^3 * P(r) on the range of r."""
 
     def p(r):
@@ -115,7 +119,7 @@ def log_poly(r_min, r_max):
             return mpf(1) / 3
         return (mpmath.log1p(r) - r + r * r / 2) / (r * r * r)
 
-    return chebyshev_fit(p, r_min * (1 + mpf(2) ** -20), r_max * (1 + mpf(2) ** -20), 5)
+    return chebyshev_fit(p, r_min * (1 + mpf(2) ** -20), r_max * (1 + mpf(2) ** -20), degree)
 
 
 def exp_table():
@@ -155,7 +159,8 @@ def main():
     ln2_hi = round_to_quantum(ln2, LOGC_HI_QUANTUM)
     ln2_lo = nearest_double(ln2 - mpf(ln2_hi))
     rows, one_index, r_min, r_max = log_table()
-    log_coeffs, log_err = log_poly(r_min, r_max)
+    log_coeffs, log_err = log_poly(r_min, r_max, LOG_POLY_DEGREE)
+    pow_coeffs, pow_err = log_poly(r_min, r_max, POW_LOG_POLY_DEGREE)
     exp_rows = exp_table()
     inv_ln2_n, ln2_n_hi, ln2_n_lo = exp_constants()
     exp_coeffs, exp_err = exp_poly()
@@ -176,9 +181,14 @@ def main():
     w("constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
     w("constexpr double kLn2Hi = %s;  // multiple of 2^-42" % hexd(ln2_hi))
     w("constexpr double kLn2Lo = %s;" % hexd(ln2_lo))
-    w("// log1p(r) = r - r^2/2 + r^3 * (P0 + P1 r + ... + P5 r^5), Chebyshev fit, error %s on P." % mpmath.nstr(log_err, 3))
-    w("constexpr double kLogPoly[6] = {")
+    w("// log1p(r) = r - r^2/2 + r^3 * (P0 + P1 r + ... + P%d r^%d), Chebyshev fit, error %s on P." % (LOG_POLY_DEGREE, LOG_POLY_DEGREE, mpmath.nstr(log_err, 3)))
+    w("constexpr double kLogPoly[%d] = {" % (LOG_POLY_DEGREE + 1))
     for c in log_coeffs:
+        w("    %s," % hexd(c))
+    w("};")
+    w("// The same for pow's log, error %s on P." % mpmath.nstr(pow_err, 3))
+    w("constexpr double kPowLogPoly[%d] = {" % (POW_LOG_POLY_DEGREE + 1))
+    for c in pow_coeffs:
         w("    %s," % hexd(c))
     w("};")
     w("struct LogEntry {")
