@@ -27,7 +27,6 @@ INVC_BITS = 11  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a dou
 LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
 EXP_TABLE_BITS = 7
 LOG_POLY_DEGREE = 3
-POW_LOG_POLY_DEGREE = 4  # pow's log needs a relative error near 2^-68
 EXP_N = 1 << EXP_TABLE_BITS
 
 
@@ -160,7 +159,6 @@ def main():
     ln2_lo = nearest_double(ln2 - mpf(ln2_hi))
     rows, one_index, r_min, r_max = log_table()
     log_coeffs, log_err = log_poly(r_min, r_max, LOG_POLY_DEGREE)
-    pow_coeffs, pow_err = log_poly(r_min, r_max, POW_LOG_POLY_DEGREE)
     exp_rows = exp_table()
     inv_ln2_n, ln2_n_hi, ln2_n_lo = exp_constants()
     exp_coeffs, exp_err = exp_poly()
@@ -184,11 +182,6 @@ def main():
     w("// log1p(r) = r - r^2/2 + r^3 * (P0 + P1 r + ... + P%d r^%d), Chebyshev fit, error %s on P." % (LOG_POLY_DEGREE, LOG_POLY_DEGREE, mpmath.nstr(log_err, 3)))
     w("constexpr double kLogPoly[%d] = {" % (LOG_POLY_DEGREE + 1))
     for c in log_coeffs:
-        w("    %s," % hexd(c))
-    w("};")
-    w("// The same for pow's log, error %s on P." % mpmath.nstr(pow_err, 3))
-    w("constexpr double kPowLogPoly[%d] = {" % (POW_LOG_POLY_DEGREE + 1))
-    for c in pow_coeffs:
         w("    %s," % hexd(c))
     w("};")
     w("struct LogEntry {")
