@@ -1,4 +1,4 @@
-// The module's log, exp and pow against MPFR (correctly rounded at 128 bits): a million arguments per
+// The module's log, exp and pow against MPFR (correctly rounded at 80 bits): a million arguments per
 // function over the whole range and its hard regions, and the thresholds where results overflow,
 // underflow or become subnormal. Built with MPFR where it is installed; elsewhere the tests skip.
 #include <gtest/gtest.h>
@@ -33,10 +33,31 @@ constexpr double kPowBound = 0.6;
 enum class Function { kLog, kExp, kPow };
 
 // |got - exact| in units of the last place of a double at exact's binade (subnormal ulp below 2^-1022),
-// with exact computed by MPFR at 128 bits. Non-finite results count as exact only when they are right.
+// with exact computed by MPFR at 80 bits. Non-finite results count as exact only when they are right.
+// Results that the x87 long double functions (good to about 2^-63, 0.001 ulp of a double) put within
+// kScreen ulp are not sent to MPFR: that keeps a million arguments within a second, and every error
+// above kScreen, the maximum among them, comes from MPFR.
 class Reference {
  public:
-  Reference() { mpfr_inits2(128, x_, y_, exact_, diff_, static_cast<mpfr_ptr>(nullptr)); }
+  static constexpr double kScreen = 0.45;
+
+  double screened_ulp_error(Function f, double got, double x, double y = 0) {
+    if (std::numeric_limits<long double>::digits >= 64 && std::isfinite(got) && std::fabs(got) > 0x1p-1000) {
+      const long double lx = x;
+      const long double approx = f == Function::kLog   ? std::log(lx)
+                                 : f == Function::kExp ? std::exp(lx)
+                                                       : std::pow(lx, static_cast<long double>(y));
+      if (std::isfinite(approx) && std::fabs(approx) > 0x1p-1000L) {
+        const int exponent = std::ilogb(static_cast<double>(approx));
+        const double estimate = static_cast<double>(std::fabs(static_cast<long double>(got) - approx) /
+                                                    std::ldexp(1.0L, exponent - 52));
+        if (estimate < kScreen) return estimate;
+      }
+    }
+    return ulp_error(f, got, x, y);
+  }
+
+  Reference() { mpfr_inits2(80, x_, y_, exact_, diff_, static_cast<mpfr_ptr>(nullptr)); }
   ~Reference() { mpfr_clears(x_, y_, exact_, diff_, static_cast<mpfr_ptr>(nullptr)); }
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
@@ -125,7 +146,7 @@ TEST(RuntimeMathMpfr, LogOverTheWholeRange) {
         x = args.between(0.5, 2.0);  // every table interval
         break;
     }
-    worst.update(ref.ulp_error(Function::kLog, qv::math::log(x), x), x);
+    worst.update(ref.screened_ulp_error(Function::kLog, qv::math::log(x), x), x);
   }
   std::printf("log: max %.4f ulp at %a\n", worst.ulp, worst.x);
   EXPECT_LT(worst.ulp, kLogBound) << std::hexfloat << worst.x;
@@ -157,7 +178,7 @@ TEST(RuntimeMathMpfr, ExpOverTheWholeRange) {
         x = args.between(-1.0, 1.0);
         break;
     }
-    worst.update(ref.ulp_error(Function::kExp, qv::math::exp(x), x), x);
+    worst.update(ref.screened_ulp_error(Function::kExp, qv::math::exp(x), x), x);
   }
   std::printf("exp: max %.4f ulp at %a\n", worst.ulp, worst.x);
   EXPECT_LT(worst.ulp, kExpBound) << std::hexfloat << worst.x;
@@ -195,7 +216,7 @@ TEST(RuntimeMathMpfr, PowOverTheWholeRange) {
         y = args.between(-1.0, 5.0);
         break;
     }
-    worst.update(ref.ulp_error(Function::kPow, qv::math::pow(x, y), x, y), x, y);
+    worst.update(ref.screened_ulp_error(Function::kPow, qv::math::pow(x, y), x, y), x, y);
   }
   std::printf("pow: max %.4f ulp at (%a, %a)\n", worst.ulp, worst.x, worst.y);
   EXPECT_LT(worst.ulp, kPowBound) << std::hexfloat << worst.x << ", " << worst.y;
