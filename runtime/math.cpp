@@ -60,8 +60,9 @@ struct DoubleDouble {
 //   log1p(r) = r - r^2/2 + r^3 * P(r).
 // invc has 11 significant bits, so r is a double, and it comes out exact: with z = z_hi + z_lo, z_hi
 // the leading 21 bits, r_head = z_hi*invc - 1 and r_tail = z_lo*invc are exact and so is their sum.
-// r_head is a multiple of 2^-32, so k*ln2_hi + log(c)_hi + r_head is exact too. Next to 1 (c = 1,
-// k = 0) z_hi is z itself: r_head = z - 1 is exact and r_tail = 0.
+// r_head is a multiple of 2^-32 with at most 21 significant bits, so k*ln2_hi + log(c)_hi + r_head and
+// r_head^2 are exact too. Next to 1 (c = 1, k = 0) z_hi keeps more of z: all of it for log (r_head =
+// z - 1, r_tail = 0), 37 bits for pow (r_head a multiple of 2^-37 below 2^-11, its square exact).
 
 // The reduction of a positive finite x (bits ix) onto its table interval.
 struct LogReduction {
@@ -72,13 +73,13 @@ struct LogReduction {
 
 constexpr uint64_t kLogNearOneSlot = (std::bit_cast<uint64_t>(1.0) - kLogOff) >> (52 - kLogTableBits);
 
-LogReduction reduce_for_log(uint64_t ix) {
+LogReduction reduce_for_log(uint64_t ix, int near_one_cleared_bits) {
   const uint64_t offset = ix - kLogOff;
   const uint64_t index = (offset >> (52 - kLogTableBits)) % (uint64_t{1} << kLogTableBits);
   const int64_t k = static_cast<int64_t>(offset) >> 52;  // arithmetic shift
   const uint64_t iz = ix - (offset & (uint64_t{0xfff} << 52));
-  const uint64_t head_mask =
-      (offset >> (52 - kLogTableBits)) == kLogNearOneSlot ? ~uint64_t{0} : ~uint64_t{0} << 32;
+  const int cleared_bits = (offset >> (52 - kLogTableBits)) == kLogNearOneSlot ? near_one_cleared_bits : 32;
+  const uint64_t head_mask = ~uint64_t{0} << cleared_bits;
   const double z = from_bits(iz);
   const double z_hi = from_bits(iz & head_mask);
   const LogEntry& entry = kLogTable[index];
@@ -256,17 +257,16 @@ constexpr double kTwo64 = 18446744073709551616.0;
 DoubleDouble log_extended(double ax) {
   uint64_t ix = bits_of(ax);
   if ((ix >> 52) == 0) ix = bits_of(ax * 0x1p52) - (uint64_t{52} << 52);  // subnormal
-  const LogReduction red = reduce_for_log(ix);
+  const LogReduction red = reduce_for_log(ix, 16);
   const double r = red.r;
   const double t1 = red.k * kLn2Hi + red.entry->logc_hi;  // exact
   const double t2 = t1 + r;
   const double lo1 = (t1 - t2) + r;
-  // -r^2/2 = -s^2/2 - (r - s)(r + s)/2 with s the leading 26 bits of r.
-  const double s = clear_low_bits(r, 27);
-  const double half_s2 = (-0.5 * s) * s;  // exact
-  const double hi = t2 + half_s2;
-  const double lo2 = (t2 - hi) + half_s2;
-  const double lo3 = (-0.5 * (r - s)) * (r + s);
+  // -r^2/2 = -r_head^2/2 - r_tail * (r_head + r_tail/2), the first term exact.
+  const double half_head2 = (-0.5 * red.r_head) * red.r_head;
+  const double hi = t2 + half_head2;
+  const double lo2 = (t2 - hi) + half_head2;
+  const double lo3 = (-0.5 * red.r_tail - red.r_head) * red.r_tail;
   const double r2 = r * r;
   const double p = (r * r2) * log_poly(r, r2);
   // Not renormalized: |lo| < 2^-20 |hi| is all the product with y needs.
@@ -317,12 +317,11 @@ double log(double x) {
     double result;
     if (log_special(x, ix, result)) return result;
   }
-  const LogReduction red = reduce_for_log(ix);
+  const LogReduction red = reduce_for_log(ix, 0);
   const double hi = (red.k * kLn2Hi + red.entry->logc_hi) + red.r_head;  // exact
   const double r = red.r;
   const double r2 = r * r;
-  const double lo = (red.r_tail + (red.k * kLn2Lo + red.entry->logc_lo)) + r2 * -0.5;
-  return (lo + (r * r2) * log_poly(r, r2)) + hi;
+  return ((red.r_tail + (red.k * kLn2Lo + red.entry->logc_lo)) + r2 * (-0.5 + r * log_poly(r, r2))) + hi;
 }
 
 double exp(double x) {
