@@ -68,7 +68,7 @@ struct DoubleDouble {
 struct LogReduction {
   double r_head, r_tail, r;  // r = r_head + r_tail exactly
   double k;
-  const LogEntry* entry;
+  uint64_t index;
 };
 
 constexpr uint64_t kLogNearOneSlot = (std::bit_cast<uint64_t>(1.0) - kLogOff) >> (52 - kLogTableBits);
@@ -82,10 +82,10 @@ LogReduction reduce_for_log(uint64_t ix, int near_one_cleared_bits) {
   const uint64_t head_mask = ~uint64_t{0} << cleared_bits;
   const double z = from_bits(iz);
   const double z_hi = from_bits(iz & head_mask);
-  const LogEntry& entry = kLogTable[index];
-  const double r_head = z_hi * entry.invc - 1.0;
-  const double r_tail = (z - z_hi) * entry.invc;
-  return {r_head, r_tail, r_head + r_tail, static_cast<double>(k), &entry};
+  const double invc = kLogTable.invc[index];
+  const double r_head = z_hi * invc - 1.0;
+  const double r_tail = (z - z_hi) * invc;
+  return {r_head, r_tail, r_head + r_tail, static_cast<double>(k), index};
 }
 
 // P(r) of log1p(r) = r - r^2/2 + r^3 * P(r), with r2 = r*r; Estrin's scheme for a short chain.
@@ -259,7 +259,7 @@ DoubleDouble log_extended(double ax) {
   if ((ix >> 52) == 0) ix = bits_of(ax * 0x1p52) - (uint64_t{52} << 52);  // subnormal
   const LogReduction red = reduce_for_log(ix, 16);
   const double r = red.r;
-  const double t1 = red.k * kLn2Hi + red.entry->logc_hi;  // exact
+  const double t1 = red.k * kLn2Hi + kLogTable.logc_hi[red.index];  // exact
   const double t2 = t1 + r;
   const double lo1 = (t1 - t2) + r;
   // -r^2/2 = -r_head^2/2 - r_tail * (r_head + r_tail/2), the first term exact.
@@ -270,7 +270,7 @@ DoubleDouble log_extended(double ax) {
   const double r2 = r * r;
   const double p = (r * r2) * log_poly(r, r2);
   // Not renormalized: |lo| < 2^-20 |hi| is all the product with y needs.
-  return {hi, (((red.k * kLn2Lo + red.entry->logc_lo) + lo1) + (lo2 + lo3)) + p};
+  return {hi, (((red.k * kLn2Lo + kLogTable.logc_lo[red.index]) + lo1) + (lo2 + lo3)) + p};
 }
 
 // x^y for positive finite x and |y| <= 2^64: y * log x as e_hi + e_lo, both factors split into 26-bit
@@ -318,10 +318,12 @@ double log(double x) {
     if (log_special(x, ix, result)) return result;
   }
   const LogReduction red = reduce_for_log(ix, 0);
-  const double hi = (red.k * kLn2Hi + red.entry->logc_hi) + red.r_head;  // exact
+  const double hi = (red.k * kLn2Hi + kLogTable.logc_hi[red.index]) + red.r_head;  // exact
   const double r = red.r;
   const double r2 = r * r;
-  return ((red.r_tail + (red.k * kLn2Lo + red.entry->logc_lo)) + r2 * (-0.5 + r * log_poly(r, r2))) + hi;
+  return ((red.r_tail + (red.k * kLn2Lo + kLogTable.logc_lo[red.index])) +
+          r2 * (-0.5 + r * log_poly(r, r2))) +
+         hi;
 }
 
 double exp(double x) {

@@ -184,12 +184,16 @@ def main():
     for c in log_coeffs:
         w("    %s," % hexd(c))
     w("};")
-    w("struct LogEntry {")
-    w("  double invc, logc_hi, logc_lo;")
+    w("// Column by column: one scaled-index load per value.")
+    w("struct LogTable {")
+    w("  double invc[%d], logc_hi[%d], logc_lo[%d];" % (LOG_N, LOG_N, LOG_N))
     w("};")
-    w("constexpr LogEntry kLogTable[%d] = {" % LOG_N)
-    for invc, hi, lo in rows:
-        w("    {%s, %s, %s}," % (hexd(invc), hexd(hi), hexd(lo)))
+    w("constexpr LogTable kLogTable = {")
+    for column in range(3):
+        w("    {")
+        for row in rows:
+            w("        %s," % hexd(row[column]))
+        w("    },")
     w("};")
     w("")
     w("// ---- exp ----------------------------------------------------------------------------------------")
