@@ -256,10 +256,11 @@ TEST(RuntimeMathMpfr, EdgesOfTheRange) {
   struct PowCase {
     double x, y;
   };
-  const PowCase pow_cases[] = {{2.0, 1023.0},    {2.0, -1022.0},        {2.0, -1073.5},         {0.5, 1074.0},
-                               {10.0, 308.25},   {10.0, -323.5},        {kDenormMin, -0.5},     {kMax, 0.5},
-                               {kMax, -1.0 / 3}, {1 + 0x1p-52, 0x1p60}, {1 - 0x1p-53, -0x1p62}, {-3.0, 645.0},
-                               {-3.0, -677.0},   {-0.5, 1075.0}};
+  const PowCase pow_cases[] = {
+      {2.0, 1023.0},          {2.0, -1022.0},     {2.0, -1073.5}, {0.5, 1074.0},    {10.0, 308.25},
+      {10.0, -323.5},         {kDenormMin, -0.5}, {kMax, 0.5},    {kMax, -1.0 / 3}, {1 + 0x1p-52, 0x1p60},
+      {1 - 0x1p-53, -0x1p62}, {-3.0, 645.0},      {-3.0, -677.0}, {-0.5, 1075.0},   {3.0, 0x1p-70},
+      {kDenormMin, -0x1p-70}, {0.75, 0x1p64}};
   for (const auto& c : pow_cases) {
     EXPECT_LT(ref.ulp_error(Function::kPow, qv::math::pow(c.x, c.y), c.x, c.y), kPowBound)
         << c.x << ", " << c.y;
