@@ -7,14 +7,16 @@
 
 namespace qv::math {
 
-// Natural logarithm, error below 1 ulp. log(0) = -inf, log(x < 0) = NaN, log(+inf) = +inf.
+// Natural logarithm, error below 0.52 ulp. log(0) = -inf, log(x < 0) = NaN, log(+inf) = +inf.
 double log(double x);
 
-// e^x, error below 1 ulp; overflows to +inf above 709.78, underflows through subnormals to 0.
+// e^x, error below 0.52 ulp; overflows to +inf above 709.78, underflows through subnormals (rounded
+// once) to 0.
 double exp(double x);
 
-// x^y with the C special cases; error within a few ulp (log2 x and the product y * log2 x are carried
-// in extra precision).
+// x^y with the C special cases; error below 0.6 ulp (log x and the product y * log x are carried in
+// double-double). y = 1, -1 and 2 give x, 1/x and x*x, and y = 0.5 gives sqrt(x) for x >= +0, all
+// correctly rounded.
 double pow(double x, double y);
 
 // Cosine, error below 1 ulp for |x| < 2^20 * pi/2; larger arguments are reduced modulo the double

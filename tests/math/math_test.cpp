@@ -295,9 +295,9 @@ TEST(RuntimeMath, ResultsAreTheSameOnEveryPlatform) {
   std::printf("digests: %016llx %016llx %016llx %016llx\n", static_cast<unsigned long long>(digest[0]),
               static_cast<unsigned long long>(digest[1]), static_cast<unsigned long long>(digest[2]),
               static_cast<unsigned long long>(digest[3]));
-  EXPECT_EQ(digest[0], 0x18b070f45ece5e22ULL) << "log";
-  EXPECT_EQ(digest[1], 0xa32974cd0c22e63eULL) << "exp";
-  EXPECT_EQ(digest[2], 0x9c0d7e11e90aefe1ULL) << "pow";
+  EXPECT_EQ(digest[0], 0x4daf54ce152e51abULL) << "log";
+  EXPECT_EQ(digest[1], 0x7948c69aaa4e5cddULL) << "exp";
+  EXPECT_EQ(digest[2], 0x5a13a749635eca9aULL) << "pow";
   EXPECT_EQ(digest[3], 0xa86bf29dd5608b87ULL) << "cos";
 }
 

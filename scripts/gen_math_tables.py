@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Generates math/math_tables.inc: the tables and polynomial coefficients of the module's log, exp
+and pow (math/math.cpp).
+
+Every value is computed with mpmath at 200 bits and rounded once to the nearest double, so the header
+is reproducible from this script alone:
+
+    python3 scripts/gen_math_tables.py > math/math_tables.inc
+
+The script also checks the properties the C++ code relies on (exact products and sums) and stops with
+an error when one fails.
+"""
+
+import struct
+import sys
+
+import mpmath
+from mpmath import mp, mpf
+
+mp.prec = 200
+
+LOG_TABLE_BITS = 10
+LOG_N = 1 << LOG_TABLE_BITS
+# z = x / 2^k lies in [OFF, 2*OFF); OFF is offset by half an interval so that 1.0 is the centre of one.
+LOG_OFF = 0x3FE6020000000000
+INVC_BITS = 11  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a double
+LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
+EXP_TABLE_BITS = 7
+LOG_POLY_DEGREE = 3
+EXP_N = 1 << EXP_TABLE_BITS
+
+
+def as_double(bits):
+    return struct.unpack("<d", struct.pack("<Q", bits))[0]
+
+
+def bits_of(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
+def nearest_double(v):
+    """The double nearest to the mpf v (round half to even)."""
+    with mp.workprec(53):
+        return float(+mpf(v))
+
+
+def round_to_bits(v, bits):
+    """v rounded to the nearest number with the given count of significant bits."""
+    m, e = mpmath.frexp(v)  # v = m * 2^e, 0.5 <= |m| < 1
+    scaled = mpmath.nint(m * mpf(2) ** bits)
+    return float(mpmath.ldexp(scaled, e - bits))
+
+
+def round_to_quantum(v, quantum):
+    return float(mpmath.nint(v / quantum) * quantum)
+
+
+def significant_bits(x):
+    if x == 0:
+        return 0
+    m, _ = mpmath.frexp(mpf(x))
+    n = 0
+    while m != mpmath.floor(m):
+        m *= 2
+        n += 1
+    return n
+
+
+def hexd(x):
+    """A C++ hexadecimal floating literal that is exactly x."""
+    if x == 0:
+        return "-0.0" if str(x).startswith("-") else "0.0"
+    return float.hex(x)
+
+
+def require(condition, message):
+    if not condition:
+        sys.exit("gen_math_tables.py: " + message)
+
+
+def log_table():
+    """Per interval: invc (INVC_BITS bits, near 1/centre), log(1/invc) as hi + lo; and the range of r."""
+    rows = []
+    r_min = r_max = mpf(0)
+    one_index = ((0x3FF0000000000000 - LOG_OFF) >> (52 - LOG_TABLE_BITS)) % LOG_N
+    for i in range(LOG_N):
+        lo_bits = LOG_OFF + (i << (52 - LOG_TABLE_BITS))
+        hi_bits = lo_bits + (1 << (52 - LOG_TABLE_BITS)) - 1
+        z_lo, z_hi = mpf(as_double(lo_bits)), mpf(as_double(hi_bits))
+        invc = 1.0 if i == one_index else round_to_bits(2 / (z_lo + z_hi), INVC_BITS)
+        require(significant_bits(invc) <= INVC_BITS, "invc has too many bits")
+        logc = -mpmath.log(mpf(invc))
+        logc_hi = round_to_quantum(logc, LOGC_HI_QUANTUM)
+        logc_lo = nearest_double(logc - mpf(logc_hi))
+        r_a, r_b = z_lo * mpf(invc) - 1, z_hi * mpf(invc) - 1
+        r_min, r_max = min(r_min, r_a), max(r_max, r_b)
+        # z*invc - 1 is a multiple of 2^-63 (ulp(z) * ulp(invc)); below 2^-10 it is a double.
+        require(max(abs(r_a), abs(r_b)) < mpf(2) ** -10, "r too large in interval %d" % i)
+        if i != one_index:
+            # hi = logc_hi + r followed by (logc_hi - hi) + r must be exact (Fast2Sum).
+            require(abs(logc_hi) >= max(abs(r_a), abs(r_b)), "logc smaller than r in interval %d" % i)
+        rows.append((invc, logc_hi, logc_lo))
+    require(rows[one_index][0] == 1.0 and rows[one_index][1] == 0.0, "1.0 is not a table point")
+    return rows, one_index, r_min, r_max
+
+
+def chebyshev_fit(f, a, b, degree):
+    """Near-minimax polynomial coefficients of f on [a, b], lowest degree first, rounded to doubles."""
+    coeffs, error = mpmath.chebyfit(f, [a, b], degree + 1, error=True)
+    return [nearest_double(c) for c in reversed(coeffs)], error
+
+
+def log_poly(r_min, r_max, degree):
+    """P with log1p(r) = r - r^2/2 + r^3 * P(r) on the range of r."""
+
+    def p(r):
+        if r == 0:
+            return mpf(1) / 3
+        return (mpmath.log1p(r) - r + r * r / 2) / (r * r * r)
+
+    return chebyshev_fit(p, r_min * (1 + mpf(2) ** -20), r_max * (1 + mpf(2) ** -20), degree)
+
+
+def exp_table():
+    rows = []
+    for j in range(EXP_N):
+        exact = mpf(2) ** (mpf(j) / EXP_N)
+        hi = nearest_double(exact)
+        tail = nearest_double((exact - mpf(hi)) / mpf(hi))
+        # The index bits are added back by the exponent shift of k.
+        rows.append((bits_of(hi) - (j << (52 - EXP_TABLE_BITS)), tail))
+    return rows
+
+
+def exp_constants():
+    ln2 = mpmath.log(2)
+    inv_ln2_n = nearest_double(EXP_N / ln2)
+    # |k| < 2^18 for |x| < 1024: ln2/N in 35 bits makes k * hi exact.
+    ln2_n_hi = round_to_bits(ln2 / EXP_N, 35)
+    ln2_n_lo = nearest_double(ln2 / EXP_N - mpf(ln2_n_hi))
+    return inv_ln2_n, ln2_n_hi, ln2_n_lo
+
+
+def exp_poly():
+    """C with expm1(r) = r + r^2 * C(r) for |r| <= ln2 / (2N), a little margin for the rounded k."""
+    h = mpmath.log(2) / (2 * EXP_N) * (1 + mpf(2) ** -20)
+
+    def c(r):
+        if r == 0:
+            return mpf(1) / 2
+        return (mpmath.expm1(r) - r) / (r * r)
+
+    return chebyshev_fit(c, -h, h, 3)
+
+
+def main():
+    ln2 = mpmath.log(2)
+    ln2_hi = round_to_quantum(ln2, LOGC_HI_QUANTUM)
+    ln2_lo = nearest_double(ln2 - mpf(ln2_hi))
+    rows, one_index, r_min, r_max = log_table()
+    log_coeffs, log_err = log_poly(r_min, r_max, LOG_POLY_DEGREE)
+    exp_rows = exp_table()
+    inv_ln2_n, ln2_n_hi, ln2_n_lo = exp_constants()
+    exp_coeffs, exp_err = exp_poly()
+    require(significant_bits(ln2_hi) <= 42, "ln2_hi too long")
+
+    out = []
+    w = out.append
+    w("// Generated by scripts/gen_math_tables.py; do not edit. Regenerate with")
+    w("//   python3 scripts/gen_math_tables.py > math/math_tables.inc")
+    w("// Tables and polynomial coefficients of log, exp and pow in math/math.cpp, each the double")
+    w("// nearest the value computed at 200 bits (mpmath).")
+    w("")
+    w("// ---- log ----------------------------------------------------------------------------------------")
+    w("// x = 2^k * z with z in [OFF, 2*OFF); the top %d significand bits of the bits of x - OFF pick the" % LOG_TABLE_BITS)
+    w("// interval. invc has %d significant bits; c = 1/invc exactly; log(c) = hi + lo with hi a multiple" % INVC_BITS)
+    w("// of 2^-42. Interval %d holds 1.0, with invc = 1. r = z*invc - 1 lies in [%s, %s]." % (one_index, mpmath.nstr(r_min, 6), mpmath.nstr(r_max, 6)))
+    w("constexpr int kLogTableBits = %d;" % LOG_TABLE_BITS)
+    w("constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
+    w("constexpr double kLn2Hi = %s;  // multiple of 2^-42" % hexd(ln2_hi))
+    w("constexpr double kLn2Lo = %s;" % hexd(ln2_lo))
+    w("// log1p(r) = r - r^2/2 + r^3 * (P0 + P1 r + ... + P%d r^%d), Chebyshev fit, error %s on P." % (LOG_POLY_DEGREE, LOG_POLY_DEGREE, mpmath.nstr(log_err, 3)))
+    w("constexpr double kLogPoly[%d] = {" % (LOG_POLY_DEGREE + 1))
+    for c in log_coeffs:
+        w("    %s," % hexd(c))
+    w("};")
+    w("// Column by column: one scaled-index load per value.")
+    w("struct LogTable {")
+    w("  double invc[%d], logc_hi[%d], logc_lo[%d];" % (LOG_N, LOG_N, LOG_N))
+    w("};")
+    w("constexpr LogTable kLogTable = {")
+    for column in range(3):
+        w("    {")
+        for row in rows:
+            w("        %s," % hexd(row[column]))
+        w("    },")
+    w("};")
+    w("")
+    w("// ---- exp ----------------------------------------------------------------------------------------")
+    w("// x = k*ln2/N + r, N = %d; 2^(j/N) = s (1 + tail), the bits of s stored less j << %d so that adding" % (EXP_N, 52 - EXP_TABLE_BITS))
+    w("// k << %d gives the bits of 2^(k/N)'s head." % (52 - EXP_TABLE_BITS))
+    w("constexpr int kExpTableBits = %d;" % EXP_TABLE_BITS)
+    w("constexpr double kInvLn2N = %s;  // N/ln2" % hexd(inv_ln2_n))
+    w("constexpr double kLn2NHi = %s;  // ln2/N in 35 bits: k * kLn2NHi is exact" % hexd(ln2_n_hi))
+    w("constexpr double kLn2NLo = %s;" % hexd(ln2_n_lo))
+    w("// expm1(r) = r + r^2 * (C0 + C1 r + C2 r^2 + C3 r^3), Chebyshev fit, error %s on C." % mpmath.nstr(exp_err, 3))
+    w("constexpr double kExpPoly[4] = {")
+    for c in exp_coeffs:
+        w("    %s," % hexd(c))
+    w("};")
+    w("struct ExpEntry {")
+    w("  uint64_t head_bits;")
+    w("  double tail;")
+    w("};")
+    w("constexpr ExpEntry kExpTable[%d] = {" % EXP_N)
+    for head_bits, tail in exp_rows:
+        w("    {0x%016xULL, %s}," % (head_bits, hexd(tail)))
+    w("};")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
