@@ -247,21 +247,32 @@ void add_blocks(State& s, uint64_t blocks) {
   }
 }
 
-// Moves the engine on by n native words as if they had been drawn. Words still buffered from the
-// current block keep their values when the move stays inside it (a key applied since then takes effect
-// from the next block, as for draws).
+// Moves the engine on by n native words, leaving the state exactly as n draws leave it. Words still
+// buffered from the current block keep their values when the move stays inside it (a key applied since
+// then takes effect from the next block, as for draws). Landing on a block boundary leaves the block
+// just finished in the buffer, as drawing its last word does.
 template <class State>
 void skip_words(void* state, uint64_t n) {
   using Word = typename State::Word;
   constexpr uint64_t kWidth = State::kWidth;
   auto& s = *static_cast<State*>(state);
+  if (n == 0) return;
   const uint64_t taken = s.output_index;
   const uint64_t index = taken + n % kWidth;
   const uint64_t blocks = n / kWidth + index / kWidth;
   s.output_index = static_cast<Word>(index % kWidth);
-  if (blocks == 0 && taken != 0) return;
-  add_blocks(s, blocks);
-  if (s.output_index != 0) compute_block(s);
+  if (blocks == 0) {
+    if (taken == 0) compute_block(s);
+    return;
+  }
+  if (s.output_index != 0) {
+    add_blocks(s, blocks);
+    compute_block(s);
+    return;
+  }
+  add_blocks(s, blocks - 1);
+  compute_block(s);
+  add_blocks(s, 1);
 }
 
 // Seeding: key (s, fmix(s + 1), ...), block 1 next, empty buffer. Replaces any key or key offset.
