@@ -252,6 +252,26 @@ class Stream {
   double uniform_variate();
   double weibull(double shape, double scale);
 
+  // Location and scale, and bounded integers: the module's sampler with the scaling applied afterwards,
+  // so normal(0, 1) equals normal() and gamma(shape, 1) equals gamma(shape). lognormal(mu, sigma) is
+  // exp(mu + sigma * z) of the normal deviate z that lognormal() exponentiates. integers(low, high) is
+  // uniform on [low, high) without bias: next64 words below 2^64 mod (high - low) are drawn again, the
+  // others give low + word mod (high - low). Parameters outside a distribution's domain (a negative or
+  // non-finite scale, low >= high for integers, low > high or non-finite bounds for uniform) throw
+  // std::invalid_argument.
+  double normal(double mean, double sd);
+  double lognormal(double mu, double sigma);
+  double exponential(double scale);
+  double uniform(double low, double high);
+  double gamma(double shape, double scale);
+  int64_t integers(int64_t low, int64_t high);
+  int32_t fill_normal(std::span<double> out, double mean, double sd);
+  int32_t fill_lognormal(std::span<double> out, double mu, double sigma);
+  int32_t fill_exponential(std::span<double> out, double scale);
+  int32_t fill_uniform(std::span<double> out, double low, double high);
+  int32_t fill_gamma(std::span<double> out, double shape, double scale);
+  void integers(std::span<int64_t> out, int64_t low, int64_t high);
+
   // Array forms: fill every element, each drawn as by the scalar form. Return the array form's status
   // (0 after filling; 1 for an empty span; fill_exponential and fill_neg_binomial always return 1).
   int32_t fill_bernoulli(std::span<double> out, double p);
