@@ -13,8 +13,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "api/builtin_host.h"
 #include "dist/distributions.h"
 #include "engines/conversion_slots.h"
+#include "engines/hardware.h"
 #include "engines/jump_ahead.h"
 #include "frame/host_context.h"
 #include "host/reference_host.h"
@@ -381,6 +383,10 @@ void transform_all(std::span<double> out, Transform transform) {
 
 }  // namespace
 
+qvhost::ReferenceHost& builtin_reference_host() {
+  return builtin_host().host;
+}
+
 std::string status_text(uint32_t code) {
   if (code == status::state_invalid) return "The bytes are not a saved stream of this library.";
   const char16_t* text = qvhost::ReferenceHost::catalogue_text(code);
@@ -405,6 +411,7 @@ std::vector<MethodInfo> methods() {
     info.max_key = takes_key(method) ? qv::usable_key_limit(&method) : 0;
     info.key_bits = std::bit_width(info.max_key);
     info.needs_hardware = method.state_bytes == 0;
+    info.available = !info.needs_hardware || qv::hw_available() == 1;
     info.native_bits = native64(method) ? 64 : 32;
     info.seekable = seekable(method);
     list.push_back(std::move(info));

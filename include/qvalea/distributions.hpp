@@ -69,7 +69,8 @@ inline constexpr DistributionParameter kDf[] = {{"df", Kind::real}};
 inline constexpr DistributionParameter kN[] = {{"n", Kind::whole}};
 inline constexpr DistributionParameter kDf1Df2[] = {{"df1", Kind::real}, {"df2", Kind::real}};
 inline constexpr DistributionParameter kShape[] = {{"shape", Kind::real}};
-inline constexpr DistributionParameter kPopulation[] = {{"N", Kind::whole}, {"K", Kind::whole}, {"n", Kind::whole}};
+inline constexpr DistributionParameter kPopulation[] = {
+    {"N", Kind::whole}, {"K", Kind::whole}, {"n", Kind::whole}};
 inline constexpr DistributionParameter kPR[] = {{"p", Kind::real}, {"r", Kind::real}};
 inline constexpr DistributionParameter kMean[] = {{"mean", Kind::real}};
 inline constexpr DistributionParameter kProbabilities[] = {{"p1 p2 ...", Kind::list}};

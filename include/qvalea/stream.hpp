@@ -165,7 +165,8 @@ struct MethodInfo {
   uint64_t max_seed;
   uint64_t max_key;     // the largest key the stream applies as given (0: no key); larger keys are errors
   int key_bits;         // bits of max_key
-  bool needs_hardware;  // the processor's hardware generator (MTHYBRID is used without it)
+  bool needs_hardware;  // the processor's hardware generator
+  bool available;       // false when it needs the hardware generator this processor lacks (MTHYBRID is used)
   int native_bits;      // 32 or 64
   bool seekable;        // seek() positions it
 };

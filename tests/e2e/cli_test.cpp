@@ -170,12 +170,13 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
   EXPECT_EQ(qvrand("draw").exit_code, 2);
   EXPECT_EQ(qvrand("draw -n x uniform").exit_code, 2);
   // A set-up problem is a message, not a failure.
-  const Outcome bad_key = qvrand("draw --method MTHYBRID --key 2.5 uniform");
+  // --lenient: what the host does, the error shown and the stream used as far as it goes.
+  const Outcome bad_key = qvrand("draw --lenient --method MTHYBRID --key 2.5 uniform");
   EXPECT_EQ(bad_key.exit_code, 0);
   EXPECT_NE(bad_key.err, "");
   EXPECT_EQ(split(bad_key.out, '\n').size(), 1u);
   // An unusable method name falls back to MTHYBRID, and the user is told.
-  const Outcome unknown = qvrand("draw --method NOPE --seed 5 uniform");
+  const Outcome unknown = qvrand("draw --lenient --method NOPE --seed 5 uniform");
   EXPECT_EQ(unknown.exit_code, 0);
   EXPECT_EQ(unknown.out, qvrand("draw --method MTHYBRID --seed 5 uniform").out);
   EXPECT_NE(unknown.err.find("WARNING: "), std::string::npos) << unknown.err;
