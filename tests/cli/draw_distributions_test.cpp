@@ -1,14 +1,16 @@
 // The distributions behind `qvrand draw`: names, parameter parsing, usage errors, the printed
 // format, and the array form giving what the scalar form gives.
 #include "cli/draw_distributions.h"
-#include "stream/rng_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "stream/rng_stream.h"
 
 namespace qvtest {
 namespace {
@@ -153,6 +155,59 @@ TEST_F(DrawCommand, UsageListsEveryDistributionWithItsParameters) {
   EXPECT_NE(text.find("  normal\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  table p1 p2 ...\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+}
+
+TEST_F(DrawCommand, LocationAndScaleFormsByParameterCount) {
+  std::string scaled, standard;
+  seed(5);
+  EXPECT_EQ(run("normal", {"0", "1"}, 4, false, &scaled), 0);
+  seed(5);
+  EXPECT_EQ(run("normal", {}, 4, false, &standard), 0);
+  EXPECT_EQ(scaled, standard);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("normal", {"1"}, 1, false, &scaled), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("normal takes 0 parameters, or 2 (mean sd), got 1"),
+            std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("exponential", {"-1"}, 1, true, &scaled), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("scale must be finite and at least 0"),
+            std::string::npos);
+  EXPECT_EQ(scaled, "");
+
+  std::FILE* out = std::tmpfile();
+  qvcli::print_scaled_usage(out);
+  const std::string text = read_back(out);
+  for (const char* line : {"  normal mean sd\n", "  lognormal mu sigma\n", "  exponential scale\n",
+                           "  gamma shape scale\n", "  uniform low high\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+}
+
+TEST_F(DrawCommand, WholeParametersInExponentForm) {
+  std::string exponent, digits;
+  seed(9);
+  EXPECT_EQ(run("binomial", {"1e3", "0.5"}, 3, false, &exponent), 0);
+  seed(9);
+  EXPECT_EQ(run("binomial", {"1000", "0.5"}, 3, false, &digits), 0);
+  EXPECT_EQ(exponent, digits);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("binomial", {"1.5e0", "0.5"}, 1, false, &exponent), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("n must be a whole number"), std::string::npos);
+}
+
+TEST_F(DrawCommand, BinaryFormatWritesEightBytesPerValue) {
+  std::string binary, text;
+  seed(2);
+  EXPECT_EQ(run("gamma", {"3"}, 5, true, &binary, qvcli::OutputFormat::binary), 0);
+  seed(2);
+  EXPECT_EQ(run("gamma", {"3"}, 5, true, &text), 0);
+  ASSERT_EQ(binary.size(), 40u);
+  double first;
+  uint64_t bits = 0;
+  for (int b = 7; b >= 0; --b)
+    bits = bits << 8 | static_cast<unsigned char>(binary[b]);
+  std::memcpy(&first, &bits, sizeof first);
+  EXPECT_EQ(first, std::stod(text.substr(0, text.find('\n'))));
 }
 
 }  // namespace
