@@ -419,6 +419,10 @@ std::vector<MethodInfo> methods() {
   return list;
 }
 
+bool is_conversion_slot(std::string_view name) {
+  return qv::find_conversion_slot(name) != nullptr;
+}
+
 std::vector<std::string> similar_method_names(std::string_view name, size_t limit) {
   const std::string wanted = upper_case(name);
   std::vector<std::pair<size_t, std::string>> ranked;
@@ -643,7 +647,7 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   record->engine_state = record->state_area;
   qv::stream_resolve_method(record.get());
   if (record->status != 0 || std::strcmp(record->method->name, name) != 0)
-    throw invalid_state("unknown method '" + std::string(name) + "'");
+    throw invalid_state("method '" + std::string(name) + "' is not one this build can run here");
   qv::install_distributions(record.get());
   uint32_t method_status = 0;
   reader(method_status);

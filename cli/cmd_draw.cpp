@@ -11,7 +11,6 @@
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "cli/draw_distributions.h"
-#include "engines/conversion_slots.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,7 +21,7 @@ namespace qvcli {
 namespace {
 
 bool is_engine_operation(std::string_view what) {
-  return what == "next32" || what == "next64" || qv::find_conversion_slot(what) != nullptr;
+  return what == "next32" || what == "next64" || qvalea::is_conversion_slot(what);
 }
 
 // Prints count results of an engine operation; 2 when the method leaves it empty or its words do not

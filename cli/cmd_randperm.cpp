@@ -218,10 +218,12 @@ bool store_seed(const std::string& text, bool lenient, qvhost::ReferenceHost& ho
   return true;
 }
 
-// A method the module would replace by MTHYBRID is refused before anything runs, unless lenient.
-bool method_usable(const std::string& name) {
+// A method the module would replace by MTHYBRID is refused before anything runs; a lenient run goes on
+// with MTHYBRID, as the module does, after saying so.
+bool method_usable(const std::string& name, bool lenient) {
   try {
-    qvalea::Stream probe(qvalea::StreamOptions{name, {}, {}, 0, false});
+    const qvalea::Stream probe(qvalea::StreamOptions{name, {}, {}, 0, lenient});
+    warn_of_fallback(name, probe.status());
     return true;
   } catch (const qvalea::Error& error) {
     print_error(error.what());
@@ -241,7 +243,7 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
     if (!store_seed(*seed, lenient, host)) return false;
   }
   if (auto method = line.value("method")) {
-    if (!lenient && !method_usable(*method)) return false;
+    if (!method_usable(*method, lenient)) return false;
     host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
   }
   if (auto calls = line.value("calls")) {

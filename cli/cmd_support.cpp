@@ -124,6 +124,12 @@ std::optional<qvalea::MethodInfo> requested_method(std::string_view name) {
   return std::nullopt;
 }
 
+void warn_of_fallback(std::string_view method, uint32_t status) {
+  if (status != qvalea::status::unknown_method && status != qvalea::status::no_hardware) return;
+  const std::string name = method.empty() ? "the configured method" : "method '" + std::string(method) + "'";
+  std::fprintf(stderr, "WARNING: %s: %s\n", name.c_str(), qvalea::status_text(status).c_str());
+}
+
 std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_code) {
   *exit_code = kExitUsage;
   std::string error;
@@ -158,9 +164,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
     qvalea::Stream stream(options);
     // A lenient stream's set-up reports an unusable method name only through its status: say so, since
     // the numbers that follow come from the fallback method.
-    const uint32_t status = stream.status();
-    if (status == qvalea::status::unknown_method || status == qvalea::status::no_hardware)
-      std::fprintf(stderr, "WARNING: %s\n", qvalea::status_text(status).c_str());
+    warn_of_fallback(options.method, stream.status());
     *exit_code = kExitOk;
     return stream;
   } catch (const qvalea::Error& failure) {

@@ -40,6 +40,9 @@ bool double_holds_exactly(const qvalea::Number& number);
 // nothing when the name is not known.
 std::optional<qvalea::MethodInfo> requested_method(std::string_view name);
 
+// On stderr, for a lenient stream whose set-up fell back to MTHYBRID: which name it was, and why.
+void warn_of_fallback(std::string_view method, uint32_t status);
+
 // Applies the command's settings to the library's built-in host and sets up the stream of the stream
 // options. Nothing, after printing the problem, when an option is malformed or set-up fails (strict:
 // an unknown method, a seed or key refused); *exit_code is then the status to exit with.

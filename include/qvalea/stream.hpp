@@ -172,6 +172,8 @@ struct MethodInfo {
 };
 // Every method name and alias in the order method selection tries them.
 std::vector<MethodInfo> methods();
+// True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
+bool is_conversion_slot(std::string_view name);
 // Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.
 std::vector<std::string> similar_method_names(std::string_view name, size_t limit = 3);
 
