@@ -178,6 +178,10 @@ TEST(Methods, KeyRangesAreWhatTheStreamTakes) {
     EXPECT_TRUE(found) << e.name;
   }
   EXPECT_EQ(qvalea::similar_method_names("pcg64").front(), "PCG64I");
+  for (const char* slot : {"uniform", "u53_co", "u32_redraw", "uniform_full"})
+    EXPECT_TRUE(qvalea::is_conversion_slot(slot)) << slot;
+  for (const char* name : {"next64", "normal", ""})
+    EXPECT_FALSE(qvalea::is_conversion_slot(name)) << name;
   EXPECT_TRUE(qvalea::similar_method_names("QQQQQQQQQQQQQQQQ").empty());
 }
 

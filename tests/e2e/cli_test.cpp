@@ -255,7 +255,10 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
     const Outcome run = qvrand(arguments);
     EXPECT_EQ(run.exit_code, 0) << arguments;
     EXPECT_NE(run.out, "") << arguments;
+    EXPECT_NE(run.err, "") << arguments;
   }
+  const Outcome fallback = qvrand("randperm --lenient --method BOGUS 1 2 3");
+  EXPECT_NE(fallback.err.find("WARNING: method 'BOGUS': "), std::string::npos) << fallback.err;
 }
 
 TEST(Qvrand, WarningsAreShownByDefault) {
