@@ -6,8 +6,10 @@
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
 //
 // A stream is set up exactly as the module sets up the streams of its routines: the same method names
-// and aliases, the same seed and key validation, statuses and messages. Every value it returns is one
-// the stream itself produces. Messages go to a handler (stderr by default).
+// and aliases, the same seed and key validation, statuses and messages. Integral seeds and keys go in
+// exactly, and a set-up that falls back or fails throws qvalea::Error unless the stream is lenient.
+// Every value it returns is one the stream itself produces. Messages go to a handler (stderr by
+// default); warnings are shown as well as errors.
 #pragma once
 
 #include <concepts>
