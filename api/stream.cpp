@@ -14,11 +14,13 @@
 #include <utility>
 
 #include "api/builtin_host.h"
+#include "config/messages.h"
 #include "dist/distributions.h"
 #include "engines/conversion_slots.h"
 #include "engines/hardware.h"
 #include "engines/jump_ahead.h"
 #include "frame/host_context.h"
+#include "frame/missing_value.h"
 #include "host/reference_host.h"
 #include "runtime/math.h"
 #include "stream/method_aliases.h"
@@ -158,6 +160,18 @@ void place_key(qv::RngStream* stream, const std::optional<Number>& key) {
   } else {
     stream->key_value = key->as_double();
   }
+}
+
+// The module takes a negative or NaN seed as a request for an automatic seed, silently. Given to the
+// C++ interface it is more likely a mistake: say which seed was used instead, as for a mapped seed.
+void warn_of_replaced_seed(const qv::RngStream* stream, const std::optional<Number>& seed) {
+  if (!seed || !takes_seed(*stream->method)) return;
+  const double given = seed->as_double();
+  const bool replaced =
+      seed->negative() || (!seed->integral() && std::isnan(given) && !qv::is_missing_value(given));
+  if (!replaced) return;
+  qv::rng_message(3, status::seed_mapped, given, stream->method->max_seed, stream->method_label, stream->seed,
+                  stream->seed);
 }
 
 std::string upper_case(std::string_view text) {
@@ -481,6 +495,7 @@ void Stream::set_up(const StreamOptions& options) {
   stream_->key_offset = options.key_offset;
   qv::stream_init(stream_);
   if (stream_->status == 0) stream_->status = method_status_;
+  warn_of_replaced_seed(stream_, options.seed);
   bind();
   keep_origin();
   const uint32_t code = stream_->status;

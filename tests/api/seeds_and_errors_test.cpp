@@ -1,6 +1,7 @@
 // Integral seeds and keys go in exactly; set-up problems throw unless the stream is lenient.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -96,6 +97,20 @@ TEST(IntegralSeeds, MappedSeedsWarnThroughTheHandler) {
   EXPECT_EQ(stream.status(), 0u);
   EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
   EXPECT_NE(stream.seed(), 0u);
+}
+
+// A negative or NaN seed asks the module for an automatic seed without a word; the interface says so.
+TEST(IntegralSeeds, ReplacedSeedsWarn) {
+  for (const qvalea::Number seed : {qvalea::Number(-5), qvalea::Number(-5.0), qvalea::Number(std::nan(""))}) {
+    SeenMessages messages;
+    qvalea::Stream stream("MT64", seed);
+    EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
+    EXPECT_NE(stream.seed(), 0u);
+  }
+  SeenMessages none;
+  qvalea::Stream automatic("MT64", 0);
+  qvalea::Stream given("MT64", 5);
+  EXPECT_TRUE(none.seen.empty());
 }
 
 struct StrictCase {
