@@ -484,7 +484,8 @@ Stream::Stream(std::string_view method, std::optional<Number> seed, std::optiona
 void Stream::set_up(const StreamOptions& options) {
   ensure_host();
   HeldMessages held;
-  stream_ = new qv::RngStream{};
+  auto record = std::make_unique<qv::RngStream>();
+  stream_ = record.get();
   stream_->method_request = options.method.empty() ? nullptr : options.method.c_str();
   stream_->method = &stream_->method_record;
   stream_->engine_state = stream_->state_area;
@@ -501,6 +502,7 @@ void Stream::set_up(const StreamOptions& options) {
   const uint32_t code = stream_->status;
   if (options.lenient || code == 0) {
     held.show_except(held.messages().size());
+    record.release();  // the stream owns it from here on
     return;
   }
   std::string text;
@@ -512,8 +514,7 @@ void Stream::set_up(const StreamOptions& options) {
     text = used < held.messages().size() ? held.messages()[used].text : status_text(code);
   }
   held.show_except(used);
-  delete stream_;
-  stream_ = nullptr;
+  stream_ = nullptr;  // the record goes with `record`
   throw Error(code, text);
 }
 
