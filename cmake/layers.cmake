@@ -34,3 +34,12 @@ function(qvalea_add_layer name)
     target_link_libraries(${target} INTERFACE ${LAYER_PUBLIC})
   endif()
 endfunction()
+
+# qvalea_see_layers(<target> <layer>...): lets a target outside the module include the headers of the
+# given layers (and of the layers their headers show) without linking their objects again, for
+# targets whose library already holds them.
+function(qvalea_see_layers target)
+  foreach(layer ${ARGN})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:qvalea_${layer},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()

@@ -9,10 +9,14 @@ set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
 target_include_directories(qvalea_streams
   PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
   PRIVATE ${QVALEA_GENERATED_DIR})
-# The library sets streams up through the stream layer and runs them on the reference host.
-target_link_libraries(qvalea_streams PRIVATE $<BUILD_INTERFACE:qvalea_stream> $<BUILD_INTERFACE:qvalea_host>
-                                             $<BUILD_INTERFACE:qvalea_core>)
+# The library sets streams up through the stream layer and runs them on the reference host, whose
+# objects it holds.
+qvalea_layer_include_dir(api api_include_dir)
+target_include_directories(qvalea_streams PRIVATE ${api_include_dir})
+qvalea_see_layers(qvalea_streams stream config core math host)
 target_compile_options(qvalea_streams PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
+# The interface uses std::span and concepts: every consumer compiles as C++20 at least.
+target_compile_features(qvalea_streams PUBLIC cxx_std_20)
 target_link_libraries(qvalea_streams PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 
 if(CMAKE_DL_LIBS)
@@ -20,7 +24,7 @@ if(CMAKE_DL_LIBS)
 endif()
 
 install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/qvalea/stream.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
