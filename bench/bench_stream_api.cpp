@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "api/stream_access.h"
 #include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
@@ -20,7 +21,7 @@ void BM_ApiOperatorCall(benchmark::State& state, const char* method) {
 // The raw path of the same stream, as the module's own routines take it: through the record.
 void BM_RawNext64(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  qv::RngStream* record = stream.record();
+  qv::RngStream* record = qvalea::StreamAccess::record(stream);
   benchmark::DoNotOptimize(record);
   for (auto _ : state)
     benchmark::DoNotOptimize(record->method->next64(record->engine_state));
@@ -30,8 +31,8 @@ void BM_RawNext64(benchmark::State& state, const char* method) {
 // The function pointer and state held in locals: the floor for any call through a pointer.
 void BM_HoistedNext64(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  const qv::Next64Fn next = stream.record()->method->next64;
-  void* engine = stream.record()->engine_state;
+  const qv::Next64Fn next = qvalea::StreamAccess::record(stream)->method->next64;
+  void* engine = qvalea::StreamAccess::record(stream)->engine_state;
   benchmark::DoNotOptimize(next);
   for (auto _ : state)
     benchmark::DoNotOptimize(next(engine));
@@ -47,7 +48,7 @@ void BM_ApiUniform(benchmark::State& state, const char* method) {
 
 void BM_RawUniform(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  qv::RngStream* record = stream.record();
+  qv::RngStream* record = qvalea::StreamAccess::record(stream);
   benchmark::DoNotOptimize(record);
   for (auto _ : state)
     benchmark::DoNotOptimize(record->uniform(record->engine_state));

@@ -300,10 +300,10 @@ class Stream {
   int32_t fill_uniform(std::span<double> out);
   int32_t fill_weibull(std::span<double> out, double shape, double scale);
 
-  // The record itself, for code that needs the module's internal interface.
-  qv::RngStream* record() { return stream_; }
-
  private:
+  // The library's own code (benchmarks and tests of the module beneath) reaches the record through it.
+  friend struct StreamAccess;
+
   struct Restored {};
   Stream(Restored, qv::RngStream* record);
   void set_up(const StreamOptions& options);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/stream_access.h"
 #include "stream/rng_stream.h"
 
 namespace qvtest {
@@ -88,7 +89,7 @@ TEST_F(DrawCommand, TheArrayFormPrintsWhatTheScalarFormPrints) {
     EXPECT_EQ(run(name, params, 7, true, &filled), 0) << name;
     EXPECT_EQ(filled, scalar) << name;
     EXPECT_EQ(std::count(scalar.begin(), scalar.end(), '\n'), 7) << name;
-    EXPECT_EQ(stream().record()->fill_array, nullptr);
+    EXPECT_EQ(qvalea::StreamAccess::record(stream())->fill_array, nullptr);
   }
 }
 
