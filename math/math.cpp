@@ -60,7 +60,7 @@ struct DoubleDouble {
 //   log1p(r) = r - r^2/2 + r^3 * P(r).
 // invc has 11 significant bits, so r is a double, and it comes out exact: with z = z_hi + z_lo, z_hi
 // the leading 21 bits, r_head = z_hi*invc - 1 and r_tail = z_lo*invc are exact and so is their sum.
-// r_head is a multiple of 2^-32 with at most 21 significant bits, so k*ln2_hi + log(c)_hi + r_head and
+// r_head is a multiple of 2^-31 with at most 21 significant bits, so k*ln2_hi + log(c)_hi + r_head and
 // r_head^2 are exact too. Next to 1 (c = 1, k = 0) z_hi keeps more of z: all of it for log (r_head =
 // z - 1, r_tail = 0), 37 bits for pow (r_head a multiple of 2^-37 below 2^-11, its square exact).
 

@@ -51,6 +51,11 @@ def round_to_bits(v, bits):
     return float(mpmath.ldexp(scaled, e - bits))
 
 
+def ulp(x):
+    """The unit in the last place of the positive normal double x."""
+    return mpf(2) ** (mpmath.floor(mpmath.log(mpf(x), 2)) - 52)
+
+
 def round_to_quantum(v, quantum):
     return float(mpmath.nint(v / quantum) * quantum)
 
@@ -78,27 +83,49 @@ def require(condition, message):
         sys.exit("gen_math_tables.py: " + message)
 
 
+def check_reduction(i, z_from, z_to, invc, cleared_counts):
+    """z in [z_from, z_to], one binade: r = z*invc - 1 lies on the grid ulp(z) * ulp(invc), so with
+    fewer than 2^53 steps it is a double and the exact r_head + r_tail rounds to it without error.
+    r_head must have at most 26 significant bits (its square is exact in pow) and, with the 21-bit
+    head, be a multiple of 2^-42 (k*ln2_hi + logc_hi + r_head is then exact)."""
+    ulp_invc = mpf(1) if invc == 1.0 else ulp(invc) * mpf(2) ** (53 - INVC_BITS)
+    grid = ulp(float(z_from)) * ulp_invc
+    r_bound = max(abs(z_from * mpf(invc) - 1), abs(z_to * mpf(invc) - 1))
+    require(r_bound < grid * mpf(2) ** 53, "r is not a double in interval %d" % i)
+    for cleared in cleared_counts:
+        head_grid = grid * mpf(2) ** cleared
+        head_bound = r_bound + head_grid / ulp_invc * mpf(invc)
+        require(head_bound < head_grid * mpf(2) ** 26, "r_head too long in interval %d" % i)
+        require(cleared != 32 or head_grid >= LOGC_HI_QUANTUM, "r_head off the 2^-42 grid in interval %d" % i)
+
+
 def log_table():
     """Per interval: invc (INVC_BITS bits, near 1/centre), log(1/invc) as hi + lo; and the range of r."""
     rows = []
     r_min = r_max = mpf(0)
     one_index = ((0x3FF0000000000000 - LOG_OFF) >> (52 - LOG_TABLE_BITS)) % LOG_N
     for i in range(LOG_N):
-        lo_bits = LOG_OFF + (i << (52 - LOG_TABLE_BITS))
-        hi_bits = lo_bits + (1 << (52 - LOG_TABLE_BITS)) - 1
-        z_lo, z_hi = mpf(as_double(lo_bits)), mpf(as_double(hi_bits))
-        invc = 1.0 if i == one_index else round_to_bits(2 / (z_lo + z_hi), INVC_BITS)
+        first_bits = LOG_OFF + (i << (52 - LOG_TABLE_BITS))
+        last_bits = first_bits + (1 << (52 - LOG_TABLE_BITS)) - 1
+        z_first, z_last = mpf(as_double(first_bits)), mpf(as_double(last_bits))
+        invc = 1.0 if i == one_index else round_to_bits(2 / (z_first + z_last), INVC_BITS)
         require(significant_bits(invc) <= INVC_BITS, "invc has too many bits")
         logc = -mpmath.log(mpf(invc))
         logc_hi = round_to_quantum(logc, LOGC_HI_QUANTUM)
         logc_lo = nearest_double(logc - mpf(logc_hi))
-        r_a, r_b = z_lo * mpf(invc) - 1, z_hi * mpf(invc) - 1
+        r_a, r_b = z_first * mpf(invc) - 1, z_last * mpf(invc) - 1
         r_min, r_max = min(r_min, r_a), max(r_max, r_b)
-        # z*invc - 1 is a multiple of 2^-63 (ulp(z) * ulp(invc)); below 2^-10 it is a double.
-        require(max(abs(r_a), abs(r_b)) < mpf(2) ** -10, "r too large in interval %d" % i)
+        r_bound = max(abs(r_a), abs(r_b))
+        # r = z*invc - 1 and the heads r_head = z_head*invc - 1 (z_head the leading 21 bits of z, or 37
+        # next to 1 in pow), checked per binade of z.
+        if i == one_index:
+            for z_from, z_to in ((z_first, mpf(1) - ulp(0.5)), (mpf(1), z_last)):
+                check_reduction(i, z_from, z_to, invc, (32, 16))
+        else:
+            check_reduction(i, z_first, z_last, invc, (32,))
         if i != one_index:
             # hi = logc_hi + r followed by (logc_hi - hi) + r must be exact (Fast2Sum).
-            require(abs(logc_hi) >= max(abs(r_a), abs(r_b)), "logc smaller than r in interval %d" % i)
+            require(abs(logc_hi) >= r_bound, "logc smaller than r in interval %d" % i)
         rows.append((invc, logc_hi, logc_lo))
     require(rows[one_index][0] == 1.0 and rows[one_index][1] == 0.0, "1.0 is not a table point")
     return rows, one_index, r_min, r_max
