@@ -13,6 +13,7 @@
 
 #include "dist/distributions.h"
 #include "engines/conversions.h"
+#include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
 
 #if QVALEA_HAVE_GSL
@@ -113,7 +114,45 @@ struct StdBeta {
   }
 };
 
+// Parameters inside every distribution's domain: reals 0.5, wholes 10 and 3, three probabilities.
+qvalea::DistributionArguments typical_arguments() {
+  static const double probabilities[] = {0.25, 0.5, 0.25};
+  qvalea::DistributionArguments a;
+  for (int i = 0; i < 3; ++i) {
+    a.real[i] = 0.5;
+    a.whole[i] = i == 0 ? 10 : 3;
+  }
+  a.list = probabilities;
+  return a;
+}
+
+// Every row of the distribution table through qvalea::Stream, scalar form and array form side by side.
+void register_table() {
+  for (const qvalea::Distribution& d : qvalea::kDistributions) {
+    const std::string name = "table/" + std::string(d.name);
+    const qvalea::DistributionForm form = d.standard;
+    benchmark::RegisterBenchmark((name + "/api_scalar").c_str(), [form](benchmark::State& state) {
+      qvalea::Stream stream("MTHYBRID", 12345);
+      const qvalea::DistributionArguments arguments = typical_arguments();
+      for (auto _ : state)
+        benchmark::DoNotOptimize(form.scalar(stream, arguments));
+      state.SetItemsProcessed(state.iterations());
+    });
+    benchmark::RegisterBenchmark((name + "/api_array").c_str(), [form](benchmark::State& state) {
+      qvalea::Stream stream("MTHYBRID", 12345);
+      const qvalea::DistributionArguments arguments = typical_arguments();
+      std::vector<double> buffer(kFillCount);
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(form.array(stream, buffer, arguments));
+        benchmark::ClobberMemory();
+      }
+      state.SetItemsProcessed(state.iterations() * kFillCount);
+    });
+  }
+}
+
 int register_all() {
+  register_table();
   register_stream_scalar("normal", [](RngStream* s) { return s->dist.rand_normal(s); });
   register_stream_array("normal", [](RngStream* s) { return s->dist.fill_normal(s); });
   register_stream_scalar(

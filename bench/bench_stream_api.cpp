@@ -2,6 +2,9 @@
 // nothing to a draw.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
 
@@ -61,5 +64,31 @@ BENCHMARK_CAPTURE(BM_RawNext64, FRY4X64, "FRY4X64");
 BENCHMARK_CAPTURE(BM_HoistedNext64, FRY4X64, "FRY4X64");
 BENCHMARK_CAPTURE(BM_ApiUniform, FRY4X64, "FRY4X64");
 BENCHMARK_CAPTURE(BM_RawUniform, FRY4X64, "FRY4X64");
+
+// The location and scale forms of the distribution table beside their standard forms: the scaling and
+// its parameter checks should cost next to nothing. Unit parameters (location 0, scale 1; gamma shape 2).
+int register_scaled_forms() {
+  for (const qvalea::Distribution& d : qvalea::kDistributions) {
+    if (d.scaled.scalar == nullptr) continue;
+    for (const bool scaled : {false, true}) {
+      const qvalea::DistributionForm form = scaled ? d.scaled : d.standard;
+      const std::string name = "ApiForms/" + std::string(d.name) + (scaled ? "/scaled" : "/standard");
+      const bool is_gamma = d.name == "gamma";
+      benchmark::RegisterBenchmark(name.c_str(), [form, is_gamma](benchmark::State& state) {
+        qvalea::Stream stream("FRY4X64", 12345);
+        qvalea::DistributionArguments arguments;
+        const bool location_and_scale = form.parameters.size() == 2 && !is_gamma;
+        arguments.real[0] = is_gamma ? 2.0 : location_and_scale ? 0.0 : 1.0;
+        arguments.real[1] = 1.0;
+        for (auto _ : state)
+          benchmark::DoNotOptimize(form.scalar(stream, arguments));
+        state.SetItemsProcessed(state.iterations());
+      });
+    }
+  }
+  return 0;
+}
+
+const int scaled_forms_registered = register_scaled_forms();
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "build_info.h"
+
 namespace qvcli {
 namespace {
 
@@ -13,11 +15,11 @@ std::vector<const Command*>& table() {
   return registered;
 }
 
-const OptionSpec* find_option(const Command& command, std::string_view name) {
-  for (const OptionSpec& option : command.options) {
+const CommandOption* find_option(const Command& command, std::string_view name) {
+  for (const CommandOption& option : command.options) {
     if (name == option.name) return &option;
   }
-  for (const OptionSpec& option : kCommonOptions) {
+  for (const CommandOption& option : kCommonOptions) {
     if (name == option.name) return &option;
   }
   return nullptr;
@@ -27,8 +29,8 @@ bool looks_like_number(std::string_view word) {
   return word.size() >= 2 && word[0] == '-' && ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
 }
 
-void print_options(std::span<const OptionSpec> options, std::FILE* to) {
-  for (const OptionSpec& option : options) {
+void print_options(std::span<const CommandOption> options, std::FILE* to) {
+  for (const CommandOption& option : options) {
     const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
     const std::string label =
         dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
@@ -85,7 +87,7 @@ std::optional<CommandLine> CommandLine::parse(const Command& command, std::span<
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* option = find_option(command, name);
+    const CommandOption* option = find_option(command, name);
     if (option == nullptr) {
       *error = "unknown option --" + name;
       return std::nullopt;
@@ -158,11 +160,16 @@ std::optional<double> parse_double(std::string_view text) {
 }
 
 std::optional<int64_t> parse_integer(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   int64_t value = 0;
-  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (!digits.empty() && failure == std::errc() && end == digits.data() + digits.size()) return value;
+  // Not plain digits: a whole number written otherwise, within the range where doubles are exact.
+  const std::optional<double> number = parse_double(text);
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  if (!number || std::floor(*number) != *number || std::fabs(*number) > kExactLimit) return std::nullopt;
+  return static_cast<int64_t>(*number);
 }
 
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
@@ -176,6 +183,10 @@ std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::
     if (number && std::isfinite(*number)) return std::make_pair(key, qvhost::StoreValue(*number));
   }
   return std::make_pair(key, qvhost::StoreValue(qvhost::utf16(text)));
+}
+
+Session::Session() : host_(&sink_) {
+  host_.set_text(u"OSENV.NYX_RNG_MESSAGES", u"WARNING");
 }
 
 bool Session::open(const CommandLine& line) {
@@ -202,12 +213,16 @@ void print_command_usage(const Command& command, std::FILE* to) {
 }
 
 void print_usage(std::FILE* to) {
-  std::fprintf(to, "usage: qvrand <command> [options] [arguments]\n\nCommands:\n");
+  std::fprintf(to, "usage: qvrand <command> [options] [arguments]\n       qvrand --version\n\nCommands:\n");
   for (const Command* command : commands())
     std::fprintf(to, "  %-10s %s\n", command->name, command->summary);
   std::fprintf(to, "\nOptions of every command:\n");
   print_options(kCommonOptions, to);
   std::fprintf(to, "\nRun 'qvrand <command> --help' for the usage of one command.\n");
+}
+
+void print_version() {
+  std::printf("qvrand %s (%s, %s)\n", QVALEA_VERSION_TEXT, QVALEA_SOURCE_ID, QVALEA_PLATFORM);
 }
 
 void print_error(std::string_view message) {

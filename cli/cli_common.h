@@ -1,5 +1,6 @@
-// What every qvrand command shares: the command table, option parsing, and a session that sets up the
-// reference host and loads the module.
+// What every qvrand command shares: the command table, option parsing, number parsing, and a session
+// that sets up a reference host and loads the module (for the commands that call the module as a host
+// does; the others go through qvalea::Stream).
 //
 // A command lives in its own cli/cmd_<name>.cpp and joins the table with one line:
 //   QVRAND_COMMAND(draw, 30, "draw variates from a stream", kDrawUsage, kDrawOptions, run_draw);
@@ -30,7 +31,6 @@ struct CommandOption {
   const char* value_name;  // e.g. "PATH"; null for a flag
   const char* help;        // one line, shown in the command's usage
 };
-using OptionSpec = CommandOption;  // the former name, kept until every command uses CommandOption
 
 class CommandLine;
 using CommandRun = int (*)(const CommandLine& line);
@@ -56,11 +56,15 @@ bool register_command(const Command* command);
 
 // Options every command takes.
 inline constexpr CommandOption kCommonOptions[] = {
-    {"module", "PATH", "load the module from PATH (default: the one next to qvrand)"},
     {"set", "KEY=VALUE", "store VALUE under KEY: a number as a double, anything else as text"},
     {"set-text", "KEY=VALUE", "store VALUE under KEY as text"},
     {"help", nullptr, "show this command's usage"},
 };
+
+// The option of the commands that load the module (the others use the library built into qvrand and
+// do not take it).
+inline constexpr CommandOption kModuleOption = {
+    "module", "PATH", "load the module from PATH (default: the one next to qvrand)"};
 
 // One command's arguments after parsing.
 class CommandLine {
@@ -87,7 +91,8 @@ class CommandLine {
   std::vector<std::string> positional_;
 };
 
-// Number parsing for option values: the whole text must be the number.
+// Number parsing for option values: the whole text must be the number. parse_integer also takes a
+// whole number in exponent or decimal form ("1e6", "3.0") as long as a double holds it exactly.
 std::optional<double> parse_double(std::string_view text);
 std::optional<int64_t> parse_integer(std::string_view text);
 
@@ -96,10 +101,11 @@ std::optional<int64_t> parse_integer(std::string_view text);
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
                                                                            bool as_text);
 
-// The host a command works with: messages on stderr, the settings applied, the module loaded.
+// The host a command works with: messages on stderr (warnings as well as errors unless a setting says
+// otherwise), the settings applied, the module loaded.
 class Session {
  public:
-  Session() : host_(&sink_) {}
+  Session();
   // Applies the settings and loads the module; on failure prints "qvrand: <error>" to stderr.
   bool open(const CommandLine& line);
 
@@ -118,5 +124,7 @@ void print_usage(std::FILE* to);
 
 // "qvrand: <message>" on stderr.
 void print_error(std::string_view message);
+// "qvrand <version> (<source id>, <platform>)" on stdout.
+void print_version();
 
 }  // namespace qvcli

@@ -5,9 +5,8 @@
 
 #include "cli/cli_common.h"
 
+namespace qvcli {
 namespace {
-
-using qvcli::CommandLine;
 
 constexpr const char* kInfoUsage =
     "info [--module PATH]\n\n"
@@ -83,15 +82,15 @@ void print_instance(const qvhost::ModuleLoader& loader) {
 
 int run_info(const CommandLine& line) {
   if (!line.positional().empty()) {
-    qvcli::print_error("info takes no arguments");
-    qvcli::print_command_usage(line.command(), stderr);
-    return qvcli::kExitUsage;
+    print_error("info takes no arguments");
+    print_command_usage(line.command(), stderr);
+    return kExitUsage;
   }
-  qvcli::Session session;
+  Session session;
   std::string error;
   if (!line.apply_settings(session.host(), &error)) {
-    qvcli::print_error(error);
-    return qvcli::kExitUsage;
+    print_error(error);
+    return kExitUsage;
   }
   const std::string path = line.module_path();
   qvhost::ModuleLoader& loader = session.loader();
@@ -103,14 +102,17 @@ int run_info(const CommandLine& line) {
   }
   if (!loaded) {
     std::fflush(stdout);
-    qvcli::print_error(loader.error());
-    return qvcli::kExitFailure;
+    print_error(loader.error());
+    return kExitFailure;
   }
   print_instance(loader);
-  return qvcli::kExitOk;
+  return kExitOk;
 }
 
-}  // namespace
+constexpr CommandOption kInfoOptions[] = {kModuleOption};
 
-QVRAND_COMMAND(info, 90, "show the module's interface version, version record and routines", kInfoUsage, {},
-               run_info);
+}  // namespace
+}  // namespace qvcli
+
+QVRAND_COMMAND(info, 90, "show the module's interface version, version record and routines",
+               qvcli::kInfoUsage, qvcli::kInfoOptions, qvcli::run_info);

@@ -1,54 +1,42 @@
 // qvrand methods: every method name and alias with the engine it selects, its description and the
-// widths of its seed and key.
-#include <bit>
-#include <cstdint>
+// widths of the seed and key it takes.
 #include <cstdio>
+#include <string>
 
+#include "api/builtin_host.h"
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
-#include "engines/hardware.h"
-#include "engines/rng_method.h"
-#include "frame/host_context.h"
-#include "host/reference_host.h"
-#include "stream/method_aliases.h"
 
+namespace qvcli {
 namespace {
-
-int key_bits(const qv::RngMethod& method) {
-  return 64 - std::countl_zero(method.max_key);
-}
 
 constexpr const char* kMethodsUsage =
     "methods\n\n"
-    "Lists every method name and alias with the engine it selects, the widths of its seed and key in\n"
-    "bits, and its description.";
+    "Lists every method name and alias with the engine it selects, the widths in bits of the seed and\n"
+    "of the key it takes (a larger key is an error: PCG64I takes 20 bits, as its keys share the\n"
+    "increment with the key offset), and its description.";
 
-int run_methods(const qvcli::CommandLine& line) {
+int run_methods(const CommandLine& line) {
   if (!line.positional().empty()) {
-    qvcli::print_error("methods takes no arguments");
-    return qvcli::kExitUsage;
+    print_error("methods takes no arguments");
+    return kExitUsage;
   }
-  qvcmd::StaticModuleHost module;
   std::string error;
-  if (!line.apply_settings(module.host(), &error)) {
-    qvcli::print_error(error);
-    return qvcli::kExitUsage;
+  if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) {
+    print_error(error);
+    return kExitUsage;
   }
-  const bool hardware = qv::hw_available() == 1;
   std::printf("%-14s %-9s %4s %4s  %s\n", "NAME", "ENGINE", "SEED", "KEY", "DESCRIPTION");
-  for (int32_t i = 0; i < qv::method_alias_count(); ++i) {
-    const qv::MethodAlias& alias = qv::method_alias(i);
-    qv::RngMethod method{};
-    alias.register_engine(&method, 0);
-    const bool needs_hardware = method.state_bytes == 0;
-    std::printf("%-14s %-9s %4d %4d  %s%s\n", qvhost::utf8(alias.text).c_str(), method.name, method.seed_bits,
-                key_bits(method), method.description[0] != 0 ? method.description : "(no description)",
-                needs_hardware && !hardware ? " (hardware generator missing here: MTHYBRID is used)" : "");
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    std::printf("%-14s %-9s %4d %4d  %s%s\n", info.name.c_str(), info.engine.c_str(), info.seed_bits,
+                info.key_bits, info.description.empty() ? "(no description)" : info.description.c_str(),
+                !info.available ? " (hardware generator missing here: MTHYBRID is used)" : "");
   }
-  return qvcli::kExitOk;
+  return kExitOk;
 }
 
 }  // namespace
+}  // namespace qvcli
 
-QVRAND_COMMAND(methods, 50, "list the method names and aliases with their engines", kMethodsUsage, {},
-               run_methods);
+QVRAND_COMMAND(methods, 50, "list the method names and aliases with their engines", qvcli::kMethodsUsage, {},
+               qvcli::run_methods);

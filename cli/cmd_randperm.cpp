@@ -1,6 +1,7 @@
 // qvrand randperm / randperk: calls RANDPERM or RANDPERK through the loaded module at one call site,
 // with a real argument block, call context (with a lock) and call-site data kept across calls, and
-// prints the values after each call.
+// prints the values after each call. The module is loaded through the reference host's loader, as a
+// host kernel loads it; the values come from the command line or from standard input.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "host/reference_host.h"
+#include "qvalea/stream.hpp"
 
+namespace qvcli {
 namespace {
 
 struct PermOptions {
@@ -27,6 +31,7 @@ struct PermOptions {
   uint32_t key_offset = 0;
   std::vector<std::string> values;
   double k = 0;
+  bool lines = false;  // one value per line instead of one call per line
 };
 
 // The values of one call site, laid out as the host lays out an argument block.
@@ -38,7 +43,7 @@ class CallSite {
         value_pool_(host.create_pool(u"qvrand values")) {
     numeric_ = true;
     for (const std::string& value : options.values)
-      numeric_ = numeric_ && qvcli::parse_double(value).has_value();
+      numeric_ = numeric_ && parse_double(value).has_value();
     site_.key_offset = options.key_offset;
     if (options.k_permutation) {
       numbers_.push_back(options.k);
@@ -62,11 +67,11 @@ class CallSite {
   bool numeric() const { return numeric_; }
   ArgumentBlock* block() { return reinterpret_cast<ArgumentBlock*>(raw_.data()); }
 
-  // The values after a call, separated by single spaces.
-  std::string line() {
+  // The values after a call, separated by single spaces or by line ends.
+  std::string text(char separator) {
     std::string out;
     for (int32_t i = first_value_; i < block()->count; ++i) {
-      if (i > first_value_) out += ' ';
+      if (i > first_value_) out += separator;
       out += value_text(block()->entries[i]);
     }
     return out;
@@ -80,7 +85,7 @@ class CallSite {
     entries_.push_back(entry);
   }
   void add_number(const std::string& text) {
-    numbers_.push_back(qvcli::parse_double(text).value_or(0));
+    numbers_.push_back(parse_double(text).value_or(0));
     add_entry(QV_ARG_NUMERIC, &numbers_.back());
   }
 
@@ -149,7 +154,7 @@ class CallSite {
       }
       return text;
     }
-    return qvcmd::shortest_double(*static_cast<const double*>(entry.value));
+    return shortest_double(*static_cast<const double*>(entry.value));
   }
 
   int32_t unit_bytes_;
@@ -165,105 +170,153 @@ class CallSite {
   std::vector<uint64_t> raw_;
 };
 
-constexpr qvcli::OptionSpec kPermOptions[] = {
+constexpr CommandOption kPermOptions[] = {
+    kModuleOption,
     {"seed", "N", "store N in qvbug.RNGSEED (forces every automatic seed)"},
     {"method", "NAME", "store NAME in OSENV.NYX_RNG_METHOD"},
     {"calls", "C", "C calls at the same call site (one stream, continuing), one output line per call"},
     {"bytes", nullptr, "the \"#\" routine: character lengths in bytes"},
     {"varying", nullptr, "varying-length character values"},
     {"key-offset", "N", "the call site's 32-bit word that becomes the stream's key offset (default 0)"},
+    {"lines", nullptr, "print one value per line (the default when the values come from standard input)"},
+    {"lenient", nullptr, "do what the host does with an unknown method or a seed it cannot hold: go on"},
 };
 
 constexpr const char* kRandpermUsage =
     "randperm [OPTIONS] VALUE...\n\n"
     "Calls RANDPERM through the loaded module at one call site and prints the values after the call on\n"
     "one line. If every VALUE is a number they are numeric arguments; otherwise fixed-length character\n"
-    "arguments padded with blanks to the longest (--varying: varying-length ones). Exit 0 when every\n"
-    "call returned 0; otherwise the routine's status in hex on stderr and exit 1.";
+    "arguments padded with blanks to the longest (--varying: varying-length ones). With '-' or no\n"
+    "VALUE the values are read from standard input, one per line, and printed one per line. Exit 0\n"
+    "when every call returned 0; otherwise the routine's status with its text on stderr and exit 1.";
 
 constexpr const char* kRandperkUsage =
     "randperk [OPTIONS] K VALUE...\n\n"
     "Calls RANDPERK with K as its first, numeric argument: a random K-permutation of the values goes\n"
-    "into their first K positions. Output and exit status as for randperm.";
+    "into their first K positions. Values, output and exit status as for randperm.";
+
+// Standard input's lines, without their line ends.
+std::vector<std::string> read_standard_input() {
+  std::vector<std::string> values;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    values.push_back(std::move(line));
+  }
+  return values;
+}
+
+// --seed goes into the store as a double: a literal it cannot hold exactly is refused.
+bool store_seed(const std::string& text, bool lenient, qvhost::ReferenceHost& host) {
+  std::string error;
+  const std::optional<qvalea::Number> number = parse_seed_literal(text, &error);
+  if (!number) return print_error("--seed " + text + " " + error), false;
+  const double value = number->as_double();
+  if (!lenient && number->integral() && !double_holds_exactly(*number))
+    return print_error("--seed " + text + ": qvbug.RNGSEED holds a double, which cannot hold it exactly"),
+           false;
+  host.set_double(u"qvbug.RNGSEED", value);
+  return true;
+}
+
+// A method the module would replace by MTHYBRID is refused before anything runs; a lenient run goes on
+// with MTHYBRID, as the module does, after saying so.
+bool method_usable(const std::string& name, bool lenient) {
+  try {
+    const qvalea::Stream probe(qvalea::StreamOptions{name, {}, {}, 0, lenient});
+    warn_of_fallback(name, probe.status());
+    return true;
+  } catch (const qvalea::Error& error) {
+    print_error(error.what());
+    return false;
+  }
+}
 
 // Reads the command line into options, storing --seed and --method in the host's store.
-bool read_options(const qvcli::CommandLine& line, bool k_permutation, qvhost::ReferenceHost& host,
+bool read_options(const CommandLine& line, bool k_permutation, qvhost::ReferenceHost& host,
                   PermOptions& options) {
   options.k_permutation = k_permutation;
   options.bytes = line.has("bytes");
   options.varying = line.has("varying");
+  options.lines = line.has("lines");
+  const bool lenient = line.has("lenient");
   if (auto seed = line.value("seed")) {
-    const std::optional<double> number = qvcli::parse_double(*seed);
-    if (!number) return qvcli::print_error("--seed needs a number, not '" + *seed + "'"), false;
-    host.set_double(u"qvbug.RNGSEED", *number);
+    if (!store_seed(*seed, lenient, host)) return false;
   }
-  if (auto method = line.value("method")) host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
+  if (auto method = line.value("method")) {
+    if (!method_usable(*method, lenient)) return false;
+    host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
+  }
   if (auto calls = line.value("calls")) {
-    const std::optional<int64_t> count = qvcli::parse_integer(*calls);
-    if (!count || *count < 1) return qvcli::print_error("--calls needs a whole number of at least 1"), false;
+    const std::optional<int64_t> count = parse_integer(*calls);
+    if (!count || *count < 1) return print_error("--calls needs a whole number of at least 1"), false;
     options.calls = *count;
   }
   if (auto offset = line.value("key-offset")) {
-    const std::optional<int64_t> word = qvcli::parse_integer(*offset);
+    const std::optional<int64_t> word = parse_integer(*offset);
     if (!word || *word < 0 || *word > 0xffffffffLL)
-      return qvcli::print_error("--key-offset needs a 32-bit unsigned number, not '" + *offset + "'"), false;
+      return print_error("--key-offset needs a 32-bit unsigned number, not '" + *offset + "'"), false;
     options.key_offset = static_cast<uint32_t>(*word);
   }
   std::vector<std::string> values = line.positional();
   if (k_permutation) {
-    const std::optional<double> k = values.empty() ? std::nullopt : qvcli::parse_double(values.front());
-    if (!k) return qvcli::print_error("randperk needs K, a number, before the values"), false;
+    const std::optional<double> k = values.empty() ? std::nullopt : parse_double(values.front());
+    if (!k) return print_error("randperk needs K, a number, before the values"), false;
     options.k = *k;
     values.erase(values.begin());
   }
-  if (values.empty()) return qvcli::print_error("no values to permute"), false;
+  if (values.empty() || (values.size() == 1 && values.front() == "-")) {
+    values = read_standard_input();
+    options.lines = true;
+  }
+  if (values.empty()) return print_error("no values to permute"), false;
   options.values = std::move(values);
   return true;
 }
 
-int run_permutation(const qvcli::CommandLine& line, bool k_permutation) {
-  qvcli::Session session;
+int run_permutation(const CommandLine& line, bool k_permutation) {
+  Session session;
   PermOptions options;
   if (!read_options(line, k_permutation, session.host(), options)) {
-    qvcli::print_command_usage(line.command(), stderr);
-    return qvcli::kExitUsage;
+    print_command_usage(line.command(), stderr);
+    return kExitUsage;
   }
-  if (!session.open(line)) return qvcli::kExitFailure;
+  if (!session.open(line)) return kExitFailure;
   CallSite site(session.host(), options);
   std::u16string name = k_permutation ? u"RANDPERK" : u"RANDPERM";
   if (!site.numeric()) name += u"$";
   if (options.bytes) name += u"#";
   const RoutineEntry routine = session.loader().find_routine(name);
   if (routine == nullptr) {
-    qvcli::print_error("the module has no routine " + qvhost::utf8(name));
-    return qvcli::kExitFailure;
+    print_error("the module has no routine " + qvhost::utf8(name));
+    return kExitFailure;
   }
   CallContext* context = session.host().new_call_context(true);
   for (int64_t call = 0; call < options.calls; ++call) {
     double result = 0;
     const uint32_t status = routine(site.block(), &result, context);
-    std::printf("%s\n", site.line().c_str());
+    std::printf("%s\n", site.text(options.lines ? '\n' : ' ').c_str());
     if (status != 0) {
       std::fflush(stdout);
       char hex[16];
       std::snprintf(hex, sizeof hex, "0x%x", status);
-      qvcli::print_error(qvhost::utf8(name) + " returned " + hex);
-      return qvcli::kExitFailure;
+      print_error(qvhost::utf8(name) + " returned " + hex + ": " + qvalea::status_text(status));
+      return kExitFailure;
     }
   }
-  return qvcli::kExitOk;
+  return kExitOk;
 }
 
-int run_randperm(const qvcli::CommandLine& line) {
+int run_randperm(const CommandLine& line) {
   return run_permutation(line, false);
 }
-int run_randperk(const qvcli::CommandLine& line) {
+int run_randperk(const CommandLine& line) {
   return run_permutation(line, true);
 }
 
 }  // namespace
+}  // namespace qvcli
 
-QVRAND_COMMAND(randperm, 10, "permute values at random through RANDPERM", kRandpermUsage, kPermOptions,
-               run_randperm);
-QVRAND_COMMAND(randperk, 11, "put a random k-permutation first through RANDPERK", kRandperkUsage,
-               kPermOptions, run_randperk);
+QVRAND_COMMAND(randperm, 10, "permute values at random through RANDPERM", qvcli::kRandpermUsage,
+               qvcli::kPermOptions, qvcli::run_randperm);
+QVRAND_COMMAND(randperk, 11, "put a random k-permutation first through RANDPERK", qvcli::kRandperkUsage,
+               qvcli::kPermOptions, qvcli::run_randperk);

@@ -1,6 +1,5 @@
 // qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on stdout, until the
 // requested number of bytes is written or the reader closes the pipe; for statistical test suites.
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +8,13 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
-#include "frame/host_context.h"
-#include "host/reference_host.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #endif
 
+namespace qvcli {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 16;
@@ -26,11 +24,12 @@ void put_little_endian(unsigned char* target, uint64_t word, int bytes) {
     target[i] = static_cast<unsigned char>(word >> (8 * i));
 }
 
-constexpr qvcli::OptionSpec kRawOptions[] = {
-    qvcmd::kStreamOptions[0],
-    qvcmd::kStreamOptions[1],
-    qvcmd::kStreamOptions[2],
-    qvcmd::kStreamOptions[3],
+constexpr CommandOption kRawOptions[] = {
+    kStreamOptions[0],
+    kStreamOptions[1],
+    kStreamOptions[2],
+    kStreamOptions[3],
+    kStreamOptions[4],
     {"words64", nullptr, "write next64 words instead of next32 words"},
     {"bytes", "N", "stop after N bytes (default: when the reader closes the pipe)"},
 };
@@ -40,61 +39,55 @@ constexpr const char* kRawUsage =
     "Writes the engine's raw next32 words (next64 with --words64) to stdout as little-endian binary\n"
     "until N bytes are written or the reader closes the pipe, for statistical test suites.";
 
-int run_raw(const qvcli::CommandLine& line) {
+// Fills a chunk with whole words of the stream.
+size_t fill_chunk(qvalea::Stream& stream, bool words64, std::vector<unsigned char>& chunk) {
+  const int word_bytes = words64 ? 8 : 4;
+  size_t filled = 0;
+  while (filled + word_bytes <= chunk.size()) {
+    const uint64_t word = words64 ? stream.next64() : stream.next32();
+    put_little_endian(chunk.data() + filled, word, word_bytes);
+    filled += word_bytes;
+  }
+  return filled;
+}
+
+int run_raw(const CommandLine& line) {
   if (!line.positional().empty()) {
-    qvcli::print_error("raw takes no arguments besides its options");
-    return qvcli::kExitUsage;
+    print_error("raw takes no arguments besides its options");
+    return kExitUsage;
   }
   const bool words64 = line.has("words64");
   std::optional<int64_t> limit;
   if (auto text = line.value("bytes")) {
-    limit = qvcli::parse_integer(*text);
+    limit = parse_integer(*text);
     if (!limit || *limit < 0) {
-      qvcli::print_error("--bytes needs a whole number of at least 0, not '" + *text + "'");
-      return qvcli::kExitUsage;
+      print_error("--bytes needs a whole number of at least 0, not '" + *text + "'");
+      return kExitUsage;
     }
   }
-  const std::optional<qvcmd::StreamRequest> request = qvcmd::stream_request(line);
-  if (!request) return qvcli::kExitUsage;
+  int exit_code = kExitOk;
+  std::optional<qvalea::Stream> stream = open_stream(line, &exit_code);
+  if (!stream) return exit_code;
 #if defined(_WIN32)
   _setmode(_fileno(stdout), _O_BINARY);
 #else
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe ends the output with a write error instead
 #endif
-
-  qvcmd::StaticModuleHost module;
-  std::string error;
-  if (!line.apply_settings(module.host(), &error)) {
-    qvcli::print_error(error);
-    return qvcli::kExitUsage;
-  }
-  qvcmd::StreamPtr stream = qvcmd::make_stream(*request);
-  const qv::RngMethod* method = stream->method;
-  void* state = stream->engine_state;
-  if (words64 ? method->next64 == nullptr : method->next32 == nullptr) {
-    qvcli::print_error(std::string("method ") + method->name + " has no raw output");
-    return qvcli::kExitUsage;
-  }
-  const int word_bytes = words64 ? 8 : 4;
   std::vector<unsigned char> chunk(kChunkBytes);
   uint64_t written = 0;
   while (!limit || written < static_cast<uint64_t>(*limit)) {
-    size_t filled = 0;
-    while (filled + word_bytes <= chunk.size()) {
-      const uint64_t word = words64 ? method->next64(state) : method->next32(state);
-      put_little_endian(chunk.data() + filled, word, word_bytes);
-      filled += word_bytes;
-    }
+    size_t filled = fill_chunk(*stream, words64, chunk);
     if (limit && static_cast<uint64_t>(*limit) - written < filled)
       filled = static_cast<size_t>(*limit - written);
     if (std::fwrite(chunk.data(), 1, filled, stdout) != filled) break;  // the reader has gone
     written += filled;
   }
   std::fflush(stdout);
-  return qvcli::kExitOk;
+  return kExitOk;
 }
 
 }  // namespace
+}  // namespace qvcli
 
-QVRAND_COMMAND(raw, 40, "write an engine's raw words as binary for statistical test suites", kRawUsage,
-               kRawOptions, run_raw);
+QVRAND_COMMAND(raw, 40, "write an engine's raw words as binary for statistical test suites", qvcli::kRawUsage,
+               qvcli::kRawOptions, qvcli::run_raw);

@@ -1,12 +1,66 @@
 #include "cli/cmd_support.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <variant>
 
-#include "frame/host_context.h"
+#include "api/builtin_host.h"
 
-namespace qvcmd {
+namespace qvcli {
+namespace {
+
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool is_integer_literal(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool double_holds_exactly(const qvalea::Number& number) {
+  if (!number.integral()) return true;
+  const double value = number.as_double();
+  if (value >= 18446744073709551616.0 || value < -9223372036854775808.0) return false;
+  if (number.negative()) return static_cast<int64_t>(value) == static_cast<int64_t>(number.bits());
+  return (value >= 9223372036854775808.0 ? static_cast<uint64_t>(value - 9223372036854775808.0) + (1ULL << 63)
+                                         : static_cast<uint64_t>(value)) == number.bits();
+}
+
+namespace {
+
+// A literal that a double cannot hold is refused unless the method takes it as it is (a 64-bit seed, or
+// a key within the method's limit): the double path would round it to another value.
+bool literal_usable(const char* what, std::string_view text, const qvalea::Number& number,
+                    const std::optional<qvalea::MethodInfo>& method) {
+  if (double_holds_exactly(number) || !method) return true;
+  const bool exact = std::string_view(what) == "seed"
+                         ? method->seed_bits == 64 && !number.negative()
+                         : !number.negative() && number.bits() <= method->max_key;
+  if (exact) return true;
+  print_error(std::string("--") + what + " " + std::string(text) +
+              ": a double cannot hold it exactly and method " + method->engine +
+              " does not take it as it is (" +
+              (std::string_view(what) == "seed" ? std::to_string(method->seed_bits) + "-bit seeds"
+                                                : "keys up to " + std::to_string(method->max_key)) +
+              ")");
+  return false;
+}
+
+}  // namespace
 
 std::string shortest_double(double value) {
   if (std::isnan(value)) return "nan";
@@ -22,56 +76,101 @@ std::string double_17g(double value) {
   return buffer;
 }
 
-std::optional<StreamRequest> stream_request(const qvcli::CommandLine& line) {
-  StreamRequest request;
-  if (auto method = line.value("method")) request.method = *method;
+void write_little_endian_double(std::FILE* out, double value) {
+  uint64_t bits;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+  std::fwrite(bytes, 1, sizeof bytes, out);
+}
+
+std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error) {
+  if (is_integer_literal(text)) {
+    std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    if (digits.front() == '-') {
+      int64_t value = 0;
+      const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (failure == std::errc() && end == digits.data() + digits.size()) return qvalea::Number(value);
+    } else {
+      uint64_t value = 0;
+      const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (failure == std::errc() && end == digits.data() + digits.size()) return qvalea::Number(value);
+    }
+    *error = "is an integer beyond 64 bits";
+    return std::nullopt;
+  }
+  const std::optional<double> number = parse_double(text);
+  if (!number) {
+    *error = "is not a number";
+    return std::nullopt;
+  }
+  return qvalea::Number(*number);
+}
+
+std::optional<qvalea::MethodInfo> requested_method(std::string_view name) {
+  std::string wanted = upper_case(name);
+  if (wanted.empty()) {
+    const std::optional<qvhost::StoreValue> configured =
+        qvalea::builtin_reference_host().get(u"OSENV.NYX_RNG_METHOD");
+    wanted = configured && std::holds_alternative<std::u16string>(*configured)
+                 ? upper_case(qvhost::utf8(std::get<std::u16string>(*configured)))
+                 : "MTHYBRID";
+  }
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    if (info.name == wanted) return info;
+  }
+  return std::nullopt;
+}
+
+void warn_of_fallback(std::string_view method, uint32_t status) {
+  if (status != qvalea::status::unknown_method && status != qvalea::status::no_hardware) return;
+  const std::string name = method.empty() ? "the configured method" : "method '" + std::string(method) + "'";
+  std::fprintf(stderr, "WARNING: %s: %s\n", name.c_str(), qvalea::status_text(status).c_str());
+}
+
+std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_code) {
+  *exit_code = kExitUsage;
+  std::string error;
+  if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) {
+    print_error(error);
+    return std::nullopt;
+  }
+  qvalea::StreamOptions options;
+  if (auto method = line.value("method")) options.method = *method;
+  options.lenient = line.has("lenient");
+  const std::optional<qvalea::MethodInfo> method = requested_method(options.method);
   for (const char* name : {"seed", "key"}) {
     const std::optional<std::string> text = line.value(name);
     if (!text) continue;
-    const std::optional<double> number = qvcli::parse_double(*text);
+    const std::optional<qvalea::Number> number = parse_seed_literal(*text, &error);
     if (!number) {
-      qvcli::print_error(std::string("--") + name + " needs a number, not '" + *text + "'");
+      print_error(std::string("--") + name + " " + *text + " " + error);
       return std::nullopt;
     }
-    (name[0] == 's' ? request.seed : request.key) = *number;
+    if (!options.lenient && !literal_usable(name, *text, *number, method)) return std::nullopt;
+    (name[0] == 's' ? options.seed : options.key) = *number;
   }
   if (auto text = line.value("key-offset")) {
-    const std::optional<int64_t> offset = qvcli::parse_integer(*text);
+    const std::optional<int64_t> offset = parse_integer(*text);
     if (!offset || *offset < 0) {
-      qvcli::print_error("--key-offset needs a whole number of at least 0, not '" + *text + "'");
+      print_error("--key-offset needs a whole number of at least 0, not '" + *text + "'");
       return std::nullopt;
     }
-    request.key_offset = static_cast<uint64_t>(*offset);
+    options.key_offset = static_cast<uint64_t>(*offset);
   }
-  return request;
+  try {
+    qvalea::Stream stream(options);
+    // A lenient stream's set-up reports an unusable method name only through its status: say so, since
+    // the numbers that follow come from the fallback method.
+    warn_of_fallback(options.method, stream.status());
+    *exit_code = kExitOk;
+    return stream;
+  } catch (const qvalea::Error& failure) {
+    print_error(failure.what());
+    return std::nullopt;
+  }
 }
 
-void StreamDeleter::operator()(qv::RngStream* stream) const {
-  delete stream;
-}
-
-StreamPtr make_stream(const StreamRequest& request) {
-  StreamPtr stream(new qv::RngStream{});
-  // The request is read during set-up, which then points the stream at the method's own name.
-  stream->method_request = request.method.empty() ? nullptr : request.method.c_str();
-  stream->seed_value = request.seed;
-  stream->key_value = request.key;
-  stream->key_offset = request.key_offset;
-  qv::stream_init(stream.get());
-  // Set-up reports seed and key problems itself, but an unusable method name only through the status:
-  // say so, since the numbers that follow come from the fallback method.
-  const uint32_t status = stream->status;
-  MessageService* messages = qv::host_messages();
-  if ((status == 0x8c7fe80bu || status == 0x8c7fe80cu) && messages != nullptr)
-    messages->report(messages, QV_LEVEL_WARNING, status);
-  return stream;
-}
-
-StaticModuleHost::StaticModuleHost() : host_(&sink_) {
-  qv::host_context = host_.context();
-}
-StaticModuleHost::~StaticModuleHost() {
-  qv::host_context = nullptr;
-}
-
-}  // namespace qvcmd
+}  // namespace qvcli

@@ -1,60 +1,51 @@
-// Pieces shared by the qvrand commands randperm, randperk, draw, raw and methods: how numbers are
-// printed, and the stream that draw and raw set up through the module's static library.
+// Pieces shared by the qvrand commands: how numbers are printed and written, how seed and key literals
+// are read, and the stream that draw and raw set up through qvalea::Stream.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_common.h"
-#include "stream/rng_stream.h"
+#include "qvalea/stream.hpp"
 
-namespace qvcmd {
+namespace qvcli {
 
 // The shortest text that reads back as the same double; any NaN is "nan".
 std::string shortest_double(double value);
 // printf("%.17g"), any NaN as "nan".
 std::string double_17g(double value);
+// The double as 8 little-endian bytes, as numpy.fromfile reads them.
+void write_little_endian_double(std::FILE* out, double value);
 
 // The options of draw and raw that describe their stream.
-inline constexpr qvcli::OptionSpec kStreamOptions[] = {
+inline constexpr CommandOption kStreamOptions[] = {
     {"method", "NAME", "the stream's method (default: the configured one, else MTHYBRID)"},
-    {"seed", "X", "the stream's seed as the caller gives it"},
-    {"key", "X", "the stream's key as the caller gives it"},
+    {"seed", "X", "the stream's seed: an integer literal goes in exactly where the method takes it"},
+    {"key", "X", "the stream's key, read as the seed is"},
     {"key-offset", "N", "the stream's key offset (default 0)"},
+    {"lenient", nullptr, "do what the host does: fall back to MTHYBRID, replace what is refused, exit 0"},
 };
 
-// What the caller asks of a stream: its requested method (8-bit text), seed, key and key offset.
-struct StreamRequest {
-  std::string method;  // empty: the configured method, else MTHYBRID
-  double seed = 0;
-  double key = 0;
-  uint64_t key_offset = 0;
-};
+// A seed or key literal: a plain integer (with an optional sign) exactly, anything else as a double.
+// Nothing (with *error set) for text that is no number or an integer beyond 64 bits.
+std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error);
 
-// Reads the stream options; nothing (after printing the problem) when one is malformed.
-std::optional<StreamRequest> stream_request(const qvcli::CommandLine& line);
+// True for a double, and for an integer that a double holds exactly.
+bool double_holds_exactly(const qvalea::Number& number);
 
-// A zero-filled stream set up from the request (qv::host_context must be set).
-struct StreamDeleter {
-  void operator()(qv::RngStream* stream) const;
-};
-using StreamPtr = std::unique_ptr<qv::RngStream, StreamDeleter>;
-StreamPtr make_stream(const StreamRequest& request);
+// The method that a request names (case as users write it), or the configured default, or MTHYBRID;
+// nothing when the name is not known.
+std::optional<qvalea::MethodInfo> requested_method(std::string_view name);
 
-// Points the module's static library at a host for as long as it lives.
-class StaticModuleHost {
- public:
-  StaticModuleHost();
-  ~StaticModuleHost();
-  StaticModuleHost(const StaticModuleHost&) = delete;
-  StaticModuleHost& operator=(const StaticModuleHost&) = delete;
-  qvhost::ReferenceHost& host() { return host_; }
+// On stderr, for a lenient stream whose set-up fell back to MTHYBRID: which name it was, and why.
+void warn_of_fallback(std::string_view method, uint32_t status);
 
- private:
-  qvhost::StderrSink sink_;
-  qvhost::ReferenceHost host_;
-};
+// Applies the command's settings to the library's built-in host and sets up the stream of the stream
+// options. Nothing, after printing the problem, when an option is malformed or set-up fails (strict:
+// an unknown method, a seed or key refused); *exit_code is then the status to exit with.
+std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_code);
 
-}  // namespace qvcmd
+}  // namespace qvcli

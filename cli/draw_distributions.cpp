@@ -1,190 +1,110 @@
 // The distributions behind `qvrand draw`.
 #include "cli/draw_distributions.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
+#include "cli/cli_common.h"
+#include "cli/cmd_support.h"
+#include "qvalea/distributions.hpp"
+
+namespace qvcli {
 namespace {
 
-// Parameters once parsed: doubles and int32s in the order the distribution takes them, or the
-// probabilities of a table.
-struct Parameters {
-  double real[3] = {};
-  int32_t whole[3] = {};
-  std::vector<double> table;
+// Parsed parameters; the list of table lives here while the arguments point at it.
+struct Parsed {
+  qvalea::DistributionArguments arguments;
+  std::vector<double> list;
 };
-
-using ScalarForm = double (*)(qv::RngStream*, const Parameters&);
-using ArrayForm = int32_t (*)(qv::RngStream*, const Parameters&);
-
-struct Distribution {
-  std::string_view name;
-  std::string_view kinds;  // one letter per parameter: d a double, i an int32; "+" a table of doubles
-  std::string_view parameter_names;
-  ScalarForm scalar;
-  ArrayForm array;
-};
-
-constexpr Distribution kDistributions[] = {
-    {"bernoulli", "d", "p",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_bernoulli(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_bernoulli(s, p.real[0]); }},
-    {"beta", "dd", "a b",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_beta(s, p.real[0], p.real[1]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_beta(s, p.real[0], p.real[1]); }},
-    {"binomial", "id", "n p",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_binomial(s, p.whole[0], p.real[1]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_binomial(s, p.whole[0], p.real[1]); }},
-    {"cauchy", "", "", [](qv::RngStream* s, const Parameters&) { return s->dist.rand_cauchy(s); },
-     [](qv::RngStream* s, const Parameters&) { return s->dist.fill_cauchy(s); }},
-    {"chisquare", "d", "df",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_chi_square(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_chi_square(s, p.real[0]); }},
-    {"erlang", "i", "n",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_erlang(s, p.whole[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_erlang(s, p.whole[0]); }},
-    {"exponential", "", "", [](qv::RngStream* s, const Parameters&) { return s->dist.rand_exponential(s); },
-     [](qv::RngStream* s, const Parameters&) { return s->dist.fill_exponential(s); }},
-    {"f", "dd", "df1 df2",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_f(s, p.real[0], p.real[1]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_f(s, p.real[0], p.real[1]); }},
-    {"gamma", "d", "shape",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_gamma(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_gamma(s, p.real[0]); }},
-    {"geometric", "d", "p",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_geometric(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_geometric(s, p.real[0]); }},
-    {"hypergeometric", "iii", "N K n",
-     [](qv::RngStream* s, const Parameters& p) {
-       return s->dist.rand_hypergeometric(s, p.whole[0], p.whole[1], p.whole[2]);
-     },
-     [](qv::RngStream* s, const Parameters& p) {
-       return s->dist.fill_hypergeometric(s, p.whole[0], p.whole[1], p.whole[2]);
-     }},
-    {"lognormal", "", "", [](qv::RngStream* s, const Parameters&) { return s->dist.rand_lognormal(s); },
-     [](qv::RngStream* s, const Parameters&) { return s->dist.fill_lognormal(s); }},
-    {"negbinomial", "dd", "p r",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_neg_binomial(s, p.real[0], p.real[1]); },
-     [](qv::RngStream* s, const Parameters& p) {
-       return s->dist.fill_neg_binomial(s, p.real[0], p.real[1]);
-     }},
-    {"normal", "", "", [](qv::RngStream* s, const Parameters&) { return s->dist.rand_normal(s); },
-     [](qv::RngStream* s, const Parameters&) { return s->dist.fill_normal(s); }},
-    {"poisson", "d", "mean",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_poisson(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_poisson(s, p.real[0]); }},
-    {"table", "+", "p1 p2 ...",
-     [](qv::RngStream* s, const Parameters& p) {
-       return s->dist.rand_table(s, static_cast<int32_t>(p.table.size()), p.table.data());
-     },
-     [](qv::RngStream* s, const Parameters& p) {
-       return s->dist.fill_table(s, static_cast<int32_t>(p.table.size()), p.table.data());
-     }},
-    {"t", "d", "df", [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_t(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_t(s, p.real[0]); }},
-    {"triangular", "d", "c",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_triangular(s, p.real[0]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_triangular(s, p.real[0]); }},
-    {"uniform", "", "", [](qv::RngStream* s, const Parameters&) { return s->dist.rand_uniform(s); },
-     [](qv::RngStream* s, const Parameters&) { return s->dist.fill_uniform(s); }},
-    {"weibull", "dd", "shape scale",
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.rand_weibull(s, p.real[0], p.real[1]); },
-     [](qv::RngStream* s, const Parameters& p) { return s->dist.fill_weibull(s, p.real[0], p.real[1]); }},
-};
-
-const Distribution* find_distribution(std::string_view what) {
-  for (const Distribution& d : kDistributions) {
-    if (d.name == what) return &d;
-  }
-  return nullptr;
-}
 
 // The text as a whole is one number, else false.
-bool parse_double(const std::string& text, double* value) {
+bool parse_real(const std::string& text, double* value) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
+  const std::optional<double> number = parse_double(text);
+  if (!number) return false;
+  *value = *number;
+  return true;
 }
 
+// A whole number of int32 range, also in exponent form ("1e6").
 bool parse_int32(const std::string& text, int32_t* value) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (end != text.c_str() + text.size() || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
-    return false;
-  }
-  *value = static_cast<int32_t>(parsed);
+  const std::optional<int64_t> parsed = parse_integer(text);
+  if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX) return false;
+  *value = static_cast<int32_t>(*parsed);
   return true;
 }
 
-// The name of parameter `index` in the distribution's list.
-std::string parameter_name(const Distribution& d, size_t index) {
-  std::string_view names = d.parameter_names;
-  for (size_t i = 0; i < index; ++i)
-    names.remove_prefix(std::min(names.size(), names.find(' ') + 1));
-  return std::string(names.substr(0, names.find(' ')));
+std::string parameter_names(const qvalea::DistributionForm& form) {
+  std::string names;
+  for (const qvalea::DistributionParameter& parameter : form.parameters)
+    names += (names.empty() ? "" : " ") + std::string(parameter.name);
+  return names;
 }
 
-bool parse_parameters(const Distribution& d, const std::vector<std::string>& texts, Parameters* parsed) {
-  const int name_width = static_cast<int>(d.name.size());
-  if (d.kinds == "+") {
-    if (texts.empty() || texts.size() > INT32_MAX) {
-      std::fprintf(stderr, "qvrand draw: table takes one or more probabilities (p1 p2 ...)\n");
-      return false;
-    }
-    parsed->table.resize(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (!parse_double(texts[i], &parsed->table[i])) {
-        std::fprintf(stderr, "qvrand draw: table: probability %zu is not a number: '%s'\n", i + 1,
-                     texts[i].c_str());
-        return false;
-      }
-    }
-    return true;
-  }
-  if (texts.size() != d.kinds.size()) {
-    std::fprintf(stderr, "qvrand draw: %.*s takes %zu parameter%s%s%.*s%s, got %zu\n", name_width,
-                 d.name.data(), d.kinds.size(), d.kinds.size() == 1 ? "" : "s", d.kinds.empty() ? "" : " (",
-                 static_cast<int>(d.parameter_names.size()), d.parameter_names.data(),
-                 d.kinds.empty() ? "" : ")", texts.size());
+bool is_list(const qvalea::DistributionForm& form) {
+  return !form.parameters.empty() && form.parameters.front().kind == qvalea::ParameterKind::list;
+}
+
+std::string count_text(const qvalea::DistributionForm& form) {
+  const size_t count = form.parameters.size();
+  return std::to_string(count) + (count == 1 ? " parameter" : " parameters") +
+         (count == 0 ? "" : " (" + parameter_names(form) + ")");
+}
+
+// "beta takes 2 parameters (a b), got 1"; with a scaled form "normal takes 0 parameters, or 2 (mean sd)".
+void report_count(const qvalea::Distribution& d, size_t given) {
+  std::string text = std::string(d.name) + " takes " + count_text(d.standard);
+  if (d.scaled.scalar != nullptr)
+    text += ", or " + std::to_string(d.scaled.parameters.size()) + " (" + parameter_names(d.scaled) + ")";
+  std::fprintf(stderr, "qvrand draw: %s, got %zu\n", text.c_str(), given);
+}
+
+bool parse_list(const std::vector<std::string>& texts, Parsed* parsed) {
+  if (texts.empty() || texts.size() > INT32_MAX) {
+    std::fprintf(stderr, "qvrand draw: table takes one or more probabilities (p1 p2 ...)\n");
     return false;
   }
+  parsed->list.resize(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    const std::string name = parameter_name(d, i);
-    if (d.kinds[i] == 'i') {
-      if (!parse_int32(texts[i], &parsed->whole[i])) {
-        std::fprintf(stderr, "qvrand draw: %.*s: %s must be a whole number from %d to %d, got '%s'\n",
-                     name_width, d.name.data(), name.c_str(), INT32_MIN, INT32_MAX, texts[i].c_str());
+    if (!parse_real(texts[i], &parsed->list[i])) {
+      std::fprintf(stderr, "qvrand draw: table: probability %zu is not a number: '%s'\n", i + 1,
+                   texts[i].c_str());
+      return false;
+    }
+  }
+  parsed->arguments.list = parsed->list;
+  return true;
+}
+
+bool parse_parameters(const qvalea::Distribution& d, const qvalea::DistributionForm& form,
+                      const std::vector<std::string>& texts, Parsed* parsed) {
+  if (is_list(form)) return parse_list(texts, parsed);
+  const std::string name(d.name);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string parameter(form.parameters[i].name);
+    if (form.parameters[i].kind == qvalea::ParameterKind::whole) {
+      if (!parse_int32(texts[i], &parsed->arguments.whole[i])) {
+        std::fprintf(stderr, "qvrand draw: %s: %s must be a whole number from %d to %d, got '%s'\n",
+                     name.c_str(), parameter.c_str(), INT32_MIN, INT32_MAX, texts[i].c_str());
         return false;
       }
-    } else if (!parse_double(texts[i], &parsed->real[i])) {
-      std::fprintf(stderr, "qvrand draw: %.*s: %s is not a number: '%s'\n", name_width, d.name.data(),
-                   name.c_str(), texts[i].c_str());
+    } else if (!parse_real(texts[i], &parsed->arguments.real[i])) {
+      std::fprintf(stderr, "qvrand draw: %s: %s is not a number: '%s'\n", name.c_str(), parameter.c_str(),
+                   texts[i].c_str());
       return false;
     }
   }
   return true;
 }
 
-void print_variate(std::FILE* out, double value) {
-  if (std::isnan(value)) {
-    std::fputs("nan\n", out);
-  } else {
-    std::fprintf(out, "%.17g\n", value);
-  }
-}
-
-int draw_with_array_form(qv::RngStream* stream, const Distribution& d, const Parameters& parsed,
-                         int64_t count, std::FILE* out) {
+int draw_with_array_form(qvalea::Stream& stream, const qvalea::DistributionForm& form,
+                         const qvalea::DistributionArguments& arguments, int64_t count, std::FILE* out,
+                         OutputFormat format) {
   std::unique_ptr<double[]> buffer;
   if (count > 0) {
     buffer.reset(new (std::nothrow) double[static_cast<size_t>(count)]);
@@ -193,42 +113,75 @@ int draw_with_array_form(qv::RngStream* stream, const Distribution& d, const Par
       return 1;
     }
   }
-  stream->fill_count = count;
-  stream->fill_array = buffer.get();
-  d.array(stream, parsed);
-  stream->fill_array = nullptr;
-  stream->fill_count = 0;
-  for (int64_t i = 0; i < count; ++i)
-    print_variate(out, buffer[i]);
+  const std::span<double> values(buffer.get(), count > 0 ? static_cast<size_t>(count) : 0);
+  form.array(stream, values, arguments);
+  for (double value : values)
+    write_variate(out, value, format);
   return 0;
+}
+
+void print_forms(std::FILE* out, bool scaled) {
+  for (const qvalea::Distribution& d : qvalea::kDistributions) {
+    const qvalea::DistributionForm& form = scaled ? d.scaled : d.standard;
+    if (form.scalar == nullptr) continue;
+    const std::string names = parameter_names(form);
+    std::fprintf(out, "  %.*s%s%s\n", static_cast<int>(d.name.size()), d.name.data(),
+                 names.empty() ? "" : " ", names.c_str());
+  }
 }
 
 }  // namespace
 
 bool is_distribution(std::string_view what) {
-  return find_distribution(what) != nullptr;
+  return qvalea::find_distribution(what) != nullptr;
 }
 
-int draw_distribution(qv::RngStream* stream, std::string_view what, const std::vector<std::string>& params,
-                      int64_t count, bool fill, std::FILE* out) {
-  const Distribution* d = find_distribution(what);
+void write_variate(std::FILE* out, double value, OutputFormat format) {
+  if (format == OutputFormat::binary) {
+    write_little_endian_double(out, value);
+  } else if (std::isnan(value)) {
+    std::fputs("nan\n", out);
+  } else {
+    std::fprintf(out, "%.17g\n", value);
+  }
+}
+
+int draw_distribution(qvalea::Stream& stream, std::string_view what, const std::vector<std::string>& params,
+                      int64_t count, bool fill, std::FILE* out, OutputFormat format) {
+  const qvalea::Distribution* d = qvalea::find_distribution(what);
   if (d == nullptr) {
     std::fprintf(stderr, "qvrand draw: unknown distribution '%.*s'\n", static_cast<int>(what.size()),
                  what.data());
-    return 2;
+    return kExitUsage;
   }
-  Parameters parsed;
-  if (!parse_parameters(*d, params, &parsed)) return 2;
-  if (fill) return draw_with_array_form(stream, *d, parsed, count, out);
-  for (int64_t i = 0; i < count; ++i)
-    print_variate(out, d->scalar(stream, parsed));
-  return 0;
+  const qvalea::DistributionForm* form = qvalea::form_with(*d, params.size());
+  if (form == nullptr) {
+    if (is_list(d->standard)) {
+      std::fprintf(stderr, "qvrand draw: table takes one or more probabilities (p1 p2 ...)\n");
+    } else {
+      report_count(*d, params.size());
+    }
+    return kExitUsage;
+  }
+  Parsed parsed;
+  if (!parse_parameters(*d, *form, params, &parsed)) return kExitUsage;
+  try {
+    if (fill) return draw_with_array_form(stream, *form, parsed.arguments, count, out, format);
+    for (int64_t i = 0; i < count; ++i)
+      write_variate(out, form->scalar(stream, parsed.arguments), format);
+  } catch (const std::invalid_argument& bad) {
+    std::fprintf(stderr, "qvrand draw: %s\n", bad.what());
+    return kExitUsage;
+  }
+  return kExitOk;
 }
 
 void print_distribution_usage(std::FILE* out) {
-  for (const Distribution& d : kDistributions) {
-    std::fprintf(out, "  %.*s%s%.*s\n", static_cast<int>(d.name.size()), d.name.data(),
-                 d.kinds.empty() ? "" : " ", static_cast<int>(d.parameter_names.size()),
-                 d.parameter_names.data());
-  }
+  print_forms(out, false);
 }
+
+void print_scaled_usage(std::FILE* out) {
+  print_forms(out, true);
+}
+
+}  // namespace qvcli

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& name = args[0];
+  if (name == "--version") {
+    print_version();
+    return kExitOk;
+  }
   if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
     print_usage(stdout);
     return kExitOk;

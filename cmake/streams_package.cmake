@@ -10,6 +10,8 @@ target_include_directories(qvalea_streams
   PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
   PRIVATE ${PROJECT_SOURCE_DIR} ${QVALEA_GENERATED_DIR})
 target_compile_options(qvalea_streams PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
+# The interface uses std::span and concepts: every consumer compiles as C++20 at least.
+target_compile_features(qvalea_streams PUBLIC cxx_std_20)
 target_link_libraries(qvalea_streams PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 
 if(CMAKE_DL_LIBS)
@@ -17,7 +19,7 @@ if(CMAKE_DL_LIBS)
 endif()
 
 install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/qvalea/stream.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)

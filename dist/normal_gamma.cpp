@@ -81,12 +81,14 @@ double sample_lognormal(RngStream* stream) {
   return qv::math::exp(sample_normal(stream));
 }
 
+// A negative shape is no gamma distribution; a shape of 0 gives 0, the degenerate limit.
 double sample_gamma(RngStream* stream, double shape) {
-  if (std::isnan(shape)) return missing_value();
+  if (std::isnan(shape) || shape < 0) return missing_value();
   return gamma_variate(stream, shape);
 }
 
 double sample_erlang(RngStream* stream, int32_t shape) {
+  if (shape < 0) return missing_value();
   return gamma_variate(stream, static_cast<double>(shape));
 }
 

@@ -91,7 +91,8 @@ double sample_geometric(RngStream* stream, double p) {
 // Successes among `draws` draws without replacement, one uniform per draw. Counted in 64 bits so that
 // no count can overflow at the int32 limits.
 double sample_hypergeometric(RngStream* stream, int32_t population, int32_t successes, int32_t draws) {
-  if (population <= 0 || successes > population || draws > population) return missing_value();
+  if (population <= 0 || successes < 0 || successes > population || draws < 0 || draws > population)
+    return missing_value();
   int64_t found = 0;
   int64_t successes_left = successes;
   int64_t population_left = population;

@@ -5,6 +5,7 @@
 
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/jump_ahead.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/seed_key_slots.h"
@@ -90,7 +91,40 @@ uint32_t pcg32i_next32(void* state) {
   return rxs_m_xs_32(pcg32_step(*static_cast<Pcg32State*>(state)));
 }
 
+// ---- Jump-ahead ------------------------------------------------------------------------------------
+
+// n steps of state = state * multiplier + increment at once, in O(log n): the composed step
+// (multiplier^n, increment * (multiplier^n - 1) / (multiplier - 1)) built from squarings of the step.
+template <class Word>
+Word advance_lcg(Word state, Word multiplier, Word increment, uint64_t steps) {
+  Word total_multiplier = 1;
+  Word total_increment = 0;
+  while (steps > 0) {
+    if ((steps & 1) != 0) {
+      total_multiplier = static_cast<Word>(total_multiplier * multiplier);
+      total_increment = static_cast<Word>(total_increment * multiplier + increment);
+    }
+    increment = static_cast<Word>((multiplier + 1) * increment);
+    multiplier = static_cast<Word>(multiplier * multiplier);
+    steps >>= 1;
+  }
+  return static_cast<Word>(total_multiplier * state + total_increment);
+}
+
 }  // namespace
+
+bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
+  if (method.next64 == pcg64i_next64) {
+    auto& g = *static_cast<Pcg64State*>(state);
+    g.state = advance_lcg(g.state, kPcg64Multiplier, g.increment, words);
+  } else if (method.next32 == pcg32i_next32) {
+    auto& g = *static_cast<Pcg32State*>(state);
+    g.state = advance_lcg(g.state, kPcg32Multiplier, g.increment, words);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // ---- Registration -----------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/jump_ahead.h"
 #include "engines/key_hash.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -212,15 +213,66 @@ inline typename State::Word native_draw(void* state) {
   return word;
 }
 
-// Position p is word p of the stream of blocks under the current key and the other counter words:
-// block p / Width, word p mod Width. The block is computed at once when that word is not its first.
+// Position p is native word p since seeding: a freshly seeded engine hands out block 1 first, so that is
+// word p mod Width of block 1 + p / Width in the first counter word. The other counter words keep their
+// values (the key offset of FRY2X64 and FRY2X32 lives in the second one). The block is computed at once
+// when that word is not its first. 1 + p / Width fits the first counter word for every position the slot
+// takes, so no carry is needed.
 template <class State, class Position>
 void seek(void* state, Position position) {
   using Word = typename State::Word;
   auto& s = *static_cast<State*>(state);
-  s.counter[0] = static_cast<Word>(position / State::kWidth);
+  s.counter[0] = static_cast<Word>(1 + position / State::kWidth);
   s.output_index = static_cast<Word>(position % State::kWidth);
   if (s.output_index != 0) compute_block(s);
+}
+
+// Adds a number of blocks to the counter as one little-endian number, wrapping at its top.
+template <class State>
+void add_blocks(State& s, uint64_t blocks) {
+  using Word = typename State::Word;
+  uint64_t rest = blocks;
+  bool carry = false;
+  for (auto& word : s.counter) {
+    const Word addend = static_cast<Word>(rest);
+    if constexpr (sizeof(Word) < sizeof(uint64_t)) {
+      rest >>= 8 * sizeof(Word);
+    } else {
+      rest = 0;
+    }
+    const Word before = word;
+    word = static_cast<Word>(word + addend + (carry ? 1 : 0));
+    carry = carry ? word <= before : word < before;
+    if (rest == 0 && !carry) return;
+  }
+}
+
+// Moves the engine on by n native words, leaving the state exactly as n draws leave it. Words still
+// buffered from the current block keep their values when the move stays inside it (a key applied since
+// then takes effect from the next block, as for draws). Landing on a block boundary leaves the block
+// just finished in the buffer, as drawing its last word does.
+template <class State>
+void skip_words(void* state, uint64_t n) {
+  using Word = typename State::Word;
+  constexpr uint64_t kWidth = State::kWidth;
+  auto& s = *static_cast<State*>(state);
+  if (n == 0) return;
+  const uint64_t taken = s.output_index;
+  const uint64_t index = taken + n % kWidth;
+  const uint64_t blocks = n / kWidth + index / kWidth;
+  s.output_index = static_cast<Word>(index % kWidth);
+  if (blocks == 0) {
+    if (taken == 0) compute_block(s);
+    return;
+  }
+  if (s.output_index != 0) {
+    add_blocks(s, blocks);
+    compute_block(s);
+    return;
+  }
+  add_blocks(s, blocks - 1);
+  compute_block(s);
+  add_blocks(s, 1);
 }
 
 // Seeding: key (s, fmix(s + 1), ...), block 1 next, empty buffer. Replaces any key or key offset.
@@ -337,6 +389,19 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   method->next32 = next32_high_half<fry4x64_next64>;
   method->next64 = fry4x64_next64;
   install_conversions64<fry4x64_next64>(method);
+}
+
+bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
+  if (method.next64 == fry2x64_next64) {
+    skip_words<Threefry2x64State>(state, words);
+  } else if (method.next32 == fry2x32_next32) {
+    skip_words<Threefry2x32State>(state, words);
+  } else if (method.next64 == fry4x64_next64) {
+    skip_words<Threefry4x64State>(state, words);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
-#include "dist/distributions.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
+#include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
 
 namespace {
@@ -29,89 +30,56 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// Checks one variate of distribution `which` against its support when the parameters are valid.
-void check_support(int which, double value, double p1, double p2, int32_t n1, int32_t n2, int32_t n3) {
+// The draws of one call: real parameters p1, p2 and whole parameters n1, n2, n3 in the order the
+// distribution takes them, and the probabilities of table.
+struct Draw {
+  double p1, p2;
+  int32_t n1, n2, n3;
+  std::vector<double> table;
+};
+
+// Checks one variate of distribution `name` against its support when the parameters are valid.
+void check_support(std::string_view name, double value, const Draw& d) {
   if (is_missing(value)) return;
+  const double p1 = d.p1, p2 = d.p2;
   const bool finite = std::isfinite(p1) && std::isfinite(p2);
-  switch (which) {
-    case 0:
-      require(value == 0 || value == 1);
-      break;
-    case 1:
-      if (finite && p1 > 0 && p2 > 0) require(value >= 0 && value <= 1);
-      break;
-    case 2:
-      if (n1 >= 0 && p1 >= 0 && p1 <= 1) require(whole_in(value, 0, n1));
-      break;
-    case 6:
-      require(value >= 0);
-      break;
-    case 9:
-      if (p1 > 0 && p1 <= 1) require(value >= 1 && value == std::floor(value));
-      break;
-    case 10:
-      if (n1 > 0 && n2 >= 0 && n2 <= n1 && n3 % 100000 <= n1)
-        require(whole_in(value, 0, n3 > 0 ? n3 % 100000 : 0));
-      break;
-    case 14:
-      if (finite && p1 >= 0 && p1 < 1e9) require(value >= 0 && value == std::floor(value));
-      break;
-    case 17:
-      if (p1 >= 0 && p1 <= 1) require(value >= 0 && value <= 1);
-      break;
-    case 18:
-      require(value > 0 && value < 1);
-      break;
-    default:
-      break;
+  if (name == "bernoulli") {
+    require(value == 0 || value == 1);
+  } else if (name == "beta") {
+    if (finite && p1 > 0 && p2 > 0) require(value >= 0 && value <= 1);
+  } else if (name == "binomial") {
+    if (d.n1 >= 0 && p1 >= 0 && p1 <= 1) require(whole_in(value, 0, d.n1));
+  } else if (name == "exponential") {
+    require(value >= 0);
+  } else if (name == "geometric") {
+    if (p1 > 0 && p1 <= 1) require(value >= 1 && value == std::floor(value));
+  } else if (name == "hypergeometric") {
+    if (d.n1 > 0 && d.n2 >= 0 && d.n2 <= d.n1 && d.n3 <= d.n1)
+      require(whole_in(value, 0, d.n3 > 0 ? d.n3 : 0));
+  } else if (name == "poisson") {
+    if (finite && p1 >= 0 && p1 < 1e9) require(value >= 0 && value == std::floor(value));
+  } else if (name == "triangular") {
+    if (p1 >= 0 && p1 <= 1) require(value >= 0 && value <= 1);
+  } else if (name == "uniform") {
+    require(value > 0 && value < 1);
   }
 }
 
-double draw_one(qv::RngStream* s, int which, double p1, double p2, int32_t n1, int32_t n2, int32_t n3,
-                const std::vector<double>& table) {
-  const qv::DistributionSlots& d = s->dist;
-  switch (which) {
-    case 0:
-      return d.rand_bernoulli(s, p1);
-    case 1:
-      return d.rand_beta(s, p1, p2);
-    case 2:
-      return d.rand_binomial(s, n1, p1);
-    case 3:
-      return d.rand_cauchy(s);
-    case 4:
-      return d.rand_chi_square(s, p1);
-    case 5:
-      return d.rand_erlang(s, n1);
-    case 6:
-      return d.rand_exponential(s);
-    case 7:
-      return d.rand_f(s, p1, p2);
-    case 8:
-      return d.rand_gamma(s, p1);
-    case 9:
-      return d.rand_geometric(s, p1);
-    case 10:
-      return d.rand_hypergeometric(s, n1, n2, n3 % 100000);  // one draw per item drawn
-    case 11:
-      return d.rand_lognormal(s);
-    case 12:
-      return d.rand_neg_binomial(s, p1, p2);
-    case 13:
-      return d.rand_normal(s);
-    case 14:
-      return d.rand_poisson(s, p1);
-    case 15:
-      return d.rand_table(s, static_cast<int32_t>(table.size()), table.data());
-    case 16:
-      return d.rand_t(s, p1);
-    case 17:
-      return d.rand_triangular(s, p1);
-    case 18:
-      return d.rand_uniform(s);
-    default:
-      return d.rand_weibull(s, p1, p2);
+// The call's parameters in the form's order: reals from p1, p2, wholes from n1, n2, n3.
+qvalea::DistributionArguments arguments_of(const qvalea::DistributionForm& form, const Draw& d) {
+  qvalea::DistributionArguments a;
+  const double reals[] = {d.p1, d.p2};
+  const int32_t wholes[] = {d.n1, d.n2, d.n3};
+  size_t real = 0, whole = 0;
+  for (size_t i = 0; i < form.parameters.size(); ++i) {
+    if (form.parameters[i].kind == qvalea::ParameterKind::whole) {
+      a.whole[i] = wholes[whole++];
+    } else if (form.parameters[i].kind == qvalea::ParameterKind::real) {
+      a.real[i] = reals[real++ % 2];
+    }
   }
+  a.list = d.table;
+  return a;
 }
 
 }  // namespace
@@ -119,31 +87,35 @@ double draw_one(qv::RngStream* s, int which, double p1, double p2, int32_t n1, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::FuzzInput input(data, size);
   qvfuzz::fuzz_host();
-  static qv::RngStream stream;
-  std::memset(&stream, 0, sizeof stream);
-  stream.method_request = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
-  stream.seed_value = 1 + input.byte();
+  qvalea::StreamOptions options;
+  options.method = kMethods[input.byte() % (sizeof(kMethods) / sizeof(kMethods[0]))];
+  options.seed = 1.0 + input.byte();
   // A subtract-with-key engine needs a key to move at all; without one every rejection sampler runs to
-  // its round limit, which a unit test covers.
-  stream.key_value = 1 + input.byte() % 100;
-  if (qv::stream_init(&stream) != 0) std::abort();
+  // its round limit, which a unit test covers. Methods without a key ignore it (lenient).
+  options.key = 1.0 + input.byte() % 100;
+  options.lenient = true;
+  qvalea::Stream stream(options);
 
   for (int call = 0; call < 4 && !input.empty(); ++call) {
-    const int which = input.byte() % 20;
-    const double p1 = input.interesting_double();
-    const double p2 = input.interesting_double();
+    const qvalea::Distribution& distribution =
+        qvalea::kDistributions[input.byte() % qvalea::kDistributionCount];
+    Draw d;
+    d.p1 = input.interesting_double();
+    d.p2 = input.interesting_double();
     // Integer parameters: small values mostly, the int32 extremes sometimes.
     auto integer = [&] {
       const uint8_t kind = input.byte();
       if (kind < 200) return static_cast<int32_t>(input.byte()) - 20;
       return input.value<int32_t>();
     };
-    const int32_t n1 = integer(), n2 = integer(), n3 = integer();
-    std::vector<double> table(input.byte() % 6);
-    for (double& p : table)
+    d.n1 = integer();
+    d.n2 = integer();
+    d.n3 = integer() % 100000;  // hypergeometric draws: one uniform per item drawn
+    d.table.resize(input.byte() % 6);
+    for (double& p : d.table)
       p = input.interesting_double();
-    const double value = draw_one(&stream, which, p1, p2, n1, n2, n3, table);
-    check_support(which, value, p1, p2, n1, n2, n3);
+    const double value = distribution.standard.scalar(stream, arguments_of(distribution.standard, d));
+    check_support(distribution.name, value, d);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the default build into a private prefix and builds the example consumer against it from a
-# separate build, once through the CMake package and once through pkg-config, then runs both.
+# separate build, once through the CMake package and once through pkg-config, then runs both. Neither
+# build asks for C++20 itself: the package's usage requirements and flags must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$PWD/build/install
@@ -11,6 +12,8 @@ cmake --build build/consumer -j "$(nproc)" >/dev/null
 ./build/consumer/consumer
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs --static qvalea)
 # shellcheck disable=SC2086
-g++ -std=c++20 examples/consumer/main.cpp $flags -o build/consumer/consumer-pkgconfig
-./build/consumer/consumer-pkgconfig >/dev/null
+g++ examples/consumer/main.cpp $flags -o build/consumer/consumer-pkgconfig
+./build/consumer/consumer-pkgconfig >build/consumer/pkgconfig.out
+./build/consumer/consumer >build/consumer/cmake.out
+cmp build/consumer/cmake.out build/consumer/pkgconfig.out
 echo "package check: passed"

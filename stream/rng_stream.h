@@ -138,6 +138,13 @@ int32_t stream_init(RngStream* stream);
 // Resolves the method, validates seed and key, announces, hands seed and key to the engine and resets
 // the sampler caches. Returns the stream's status (0x803fc002 for a null stream).
 uint32_t stream_setup(RngStream* stream);
+// Method resolution, the first step of set-up: resolves method_request (null: the configured default)
+// into the embedded record, takes over its uniform and label and keeps select_method's code as the
+// status. Set-up skips this step once the request points at the record's own name.
+void stream_resolve_method(RngStream* stream);
+// The largest key the stream hands to the engine as given: max_key, or for an engine without a
+// key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
+uint64_t usable_key_limit(const RngMethod* method);
 // Hook called by every distribution operation before it draws; does nothing.
 void stream_check(RngStream* stream, int64_t count);
 

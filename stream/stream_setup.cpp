@@ -85,8 +85,9 @@ int64_t measured_length(const void* request, bool wide) {
   return length;
 }
 
-// Resolves the requested method into the embedded record and takes over its uniform and label.
-void resolve_method(RngStream* stream) {
+}  // namespace
+
+void stream_resolve_method(RngStream* stream) {
   const void* request = stream->method_request;
   if (request != nullptr) {
     stream->stream_flags |= kStreamAnnounce;
@@ -103,6 +104,14 @@ void resolve_method(RngStream* stream) {
   stream->method_label[15] = 0;
   stream->ready = 0;
 }
+
+uint64_t usable_key_limit(const RngMethod* method) {
+  if (has_key_offset_slot(method)) return method->max_key;
+  const uint64_t packed = is_wide(method) ? kPackedKeyLimit64 : kPackedKeyLimit32;
+  return method->max_key < packed ? method->max_key : packed;
+}
+
+namespace {
 
 void validate_seed(RngStream* stream) {
   if (is_missing_value(stream->seed_value)) stream->seed_value = 0;
@@ -233,7 +242,7 @@ uint32_t stream_setup(RngStream* stream) {
   if (stream->engine_state == nullptr) stream->engine_state = stream->state_area;
   // A record that was never filled has no uniform: resolve it even if the request already names it.
   if (stream->method_request != stream->method->name || stream->method->uniform == nullptr)
-    resolve_method(stream);
+    stream_resolve_method(stream);
   validate_seed(stream);
   validate_key(stream);
   announce(stream);

@@ -6,23 +6,127 @@
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
 //
 // A stream is set up exactly as the module sets up the streams of its routines: the same method names
-// and aliases, the same seed and key validation, statuses and messages. Every value it returns is one
-// the stream itself produces. Messages go to a handler (stderr by default).
+// and aliases, the same seed and key validation, statuses and messages. Integral seeds and keys go in
+// exactly, and a set-up that falls back or fails throws qvalea::Error unless the stream is lenient.
+// Every value it returns is one the stream itself produces. Messages go to a handler (stderr by
+// default); warnings are shown as well as errors.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace qv {
 struct RngStream;
 }
 
 namespace qvalea {
+
+// Every status code the library returns or raises, by name. status_text(code) gives its catalogue text
+// (with the argument conversions of messages left in place), or "unknown status 0x..." for others.
+namespace status {
+inline constexpr uint32_t ok = 0;
+// Stream set-up statuses.
+inline constexpr uint32_t unknown_method = 0x8c7fe80b;  // the name is not known or too long: MTHYBRID
+inline constexpr uint32_t no_hardware = 0x8c7fe80c;     // the hardware generator is missing: MTHYBRID
+inline constexpr uint32_t seed_not_taken = 0x8c7fe80d;  // a seed was given to a method that takes none
+inline constexpr uint32_t key_not_taken = 0x8c7fe80f;   // a key was given to a method that takes none
+inline constexpr uint32_t key_invalid = 0x8c7fe810;     // the key was not valid or too large
+// Messages of stream set-up and seed mapping.
+inline constexpr uint32_t seed_ignored = 0x8c7fe817;
+inline constexpr uint32_t seed_mapped = 0x8c7fe818;
+inline constexpr uint32_t seed_mapping_out_of_range = 0x8c7fe819;
+inline constexpr uint32_t key_ignored = 0x8c7fe81a;
+inline constexpr uint32_t key_not_valid = 0x8c7fe81b;
+inline constexpr uint32_t key_too_large = 0x8c7fe81c;
+inline constexpr uint32_t announced = 0x8c7fe828;
+inline constexpr uint32_t announced_with_seed = 0x8c7fe829;
+inline constexpr uint32_t announced_with_seed_and_key = 0x8c7fe82a;
+inline constexpr uint32_t method_registered = 0x8c7fe851;
+inline constexpr uint32_t method_state_size = 0x8c7fe852;
+// Configuration access.
+inline constexpr uint32_t setting_not_whole = 0x8c7fe8c8;
+inline constexpr uint32_t setting_not_keyword = 0x8c7fe8c9;
+inline constexpr uint32_t limit_used_up = 0x8c7fe8ca;
+// The permutation routines.
+inline constexpr uint32_t argument_messages_limited = 0x8c7febe9;
+inline constexpr uint32_t argument_unusable = 0x8c7fec07;
+inline constexpr uint32_t argument_type_not_permutable = 0x8c7fec08;
+inline constexpr uint32_t argument_type_differs = 0x8c7fec09;
+inline constexpr uint32_t argument_length_differs = 0x8c7fec0a;
+inline constexpr uint32_t argument_kind_differs = 0x8c7fec0b;
+inline constexpr uint32_t argument_value_too_long = 0x8c7fec0c;
+inline constexpr uint32_t routine_rejected = 0x8001d802;
+inline constexpr uint32_t routine_no_memory = 0x8001d811;
+inline constexpr uint32_t routine_not_done = 0x1d804;
+// Host statuses passed on.
+inline constexpr uint32_t no_memory = 0x803fc002;
+inline constexpr uint32_t value_of_other_type = 0x803fc009;
+inline constexpr uint32_t text_where_number_asked = 0x803fc264;
+inline constexpr uint32_t no_value = 0x803fc26a;
+// The C++ interface's own: bytes given to Stream::restore that are no saved stream.
+inline constexpr uint32_t state_invalid = 0x8c7fe8f0;
+}  // namespace status
+
+std::string status_text(uint32_t code);
+
+// What a strict stream throws when its set-up falls back to another method or reports an error, and what
+// Stream::restore throws for bytes that are no saved stream. code() is the status, what() the message
+// with the offending input.
+class Error : public std::runtime_error {
+ public:
+  Error(uint32_t code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  uint32_t code() const noexcept { return code_; }
+
+ private:
+  uint32_t code_;
+};
+
+// A seed or key as the caller gives it. Any integral type is exact: it goes to the engine's 64-bit seed
+// or key as it is (Stream("MT64", 9007199254740993ULL) draws what std::mt19937_64(9007199254740993)
+// draws). A double takes the host's path: mapped into the method's seed range, validated as a key.
+// Both give the same stream for every value a double holds exactly. Integers the method cannot take
+// as they are (negative, above its seed or key limit) go the double's way, with its messages.
+class Number {
+ public:
+  template <std::integral T>
+  constexpr Number(T value) noexcept
+      : integral_(true), negative_(is_negative(value)), bits_(static_cast<uint64_t>(value)) {}
+  constexpr Number(double value) noexcept : real_(value) {}
+
+  constexpr bool integral() const noexcept { return integral_; }
+  constexpr bool negative() const noexcept { return integral_ ? negative_ : real_ < 0; }
+  // The integer's two's-complement bits (integral() only).
+  constexpr uint64_t bits() const noexcept { return bits_; }
+  // The value as a double (rounded for an integer beyond 2^53).
+  constexpr double as_double() const noexcept {
+    if (!integral_) return real_;
+    return negative_ ? -static_cast<double>(~bits_ + 1) : static_cast<double>(bits_);
+  }
+
+ private:
+  template <class T>
+  static constexpr bool is_negative(T value) noexcept {
+    if constexpr (std::is_signed_v<T>) {
+      return value < 0;
+    } else {
+      return false;
+    }
+  }
+  bool integral_ = false;
+  bool negative_ = false;
+  uint64_t bits_ = 0;
+  double real_ = 0;
+};
 
 // A message as the built-in host shows it: level 1 information, 2 note, 3 warning, 4 error; code 0 for
 // plain texts; the text with its arguments filled in (UTF-8).
@@ -44,12 +148,36 @@ void unconfigure(std::string_view key);
 
 // What a stream is asked for. An empty method takes the configured default (OSENV.NYX_RNG_METHOD),
 // else MTHYBRID; no seed asks for an automatic seed; the key offset separates streams under one key.
+// A strict stream (the default) throws qvalea::Error when set-up falls back to another method or
+// reports an error; lenient = true keeps the host's behaviour: the fallback, with the code in status().
 struct StreamOptions {
   std::string method;
-  std::optional<double> seed;
-  std::optional<double> key;
+  std::optional<Number> seed;
+  std::optional<Number> key;
   uint64_t key_offset = 0;
+  bool lenient = false;
 };
+
+// One method name or alias as users write it, with what it selects and what it takes.
+struct MethodInfo {
+  std::string name;         // e.g. "FRY4X64", "MT19937"
+  std::string engine;       // the engine it selects, e.g. "MT32"
+  std::string description;  // the engine's description (empty for RANUNI)
+  int seed_bits;            // width of the seed (0: no seed)
+  uint64_t max_seed;
+  uint64_t max_key;     // the largest key the stream applies as given (0: no key); larger keys are errors
+  int key_bits;         // bits of max_key
+  bool needs_hardware;  // the processor's hardware generator
+  bool available;       // false when it needs the hardware generator this processor lacks (MTHYBRID is used)
+  int native_bits;      // 32 or 64
+  bool seekable;        // seek() positions it
+};
+// Every method name and alias in the order method selection tries them.
+std::vector<MethodInfo> methods();
+// True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
+bool is_conversion_slot(std::string_view name);
+// Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.
+std::vector<std::string> similar_method_names(std::string_view name, size_t limit = 3);
 
 class Stream {
  public:
@@ -58,16 +186,17 @@ class Stream {
   using result_type = uint64_t;
 
   explicit Stream(const StreamOptions& options);
-  explicit Stream(std::string_view method = {}, std::optional<double> seed = {},
-                  std::optional<double> key = {}, uint64_t key_offset = 0);
+  explicit Stream(std::string_view method = {}, std::optional<Number> seed = {},
+                  std::optional<Number> key = {}, uint64_t key_offset = 0);
   ~Stream();
+  // A copy continues from the same position with the same outputs, independently of the original.
+  Stream(const Stream& other);
+  Stream& operator=(const Stream& other);
   Stream(Stream&& other) noexcept;
   Stream& operator=(Stream&& other) noexcept;
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
 
-  // 0 when set-up went without problems, else the first status code (e.g. 0x8c7fe80b: the method name
-  // was not recognised and MTHYBRID is used). The stream is usable either way.
+  // 0 when set-up went without problems, else the first status code (only a lenient stream has one:
+  // e.g. status::unknown_method, and MTHYBRID is used). The stream is usable either way.
   uint32_t status() const;
   std::string method_name() const;  // the resolved engine, e.g. "FRY4X64"
   std::string description() const;
@@ -84,8 +213,22 @@ class Stream {
 
   // Restarts the sequence from the stream's seed and key (set-up runs again).
   void restart();
-  // Sets the output position of a counter-based engine; false when the engine cannot seek.
+  // Threefry engines: the next native word (next64 on 64-bit engines, next32 on FRY2X32) becomes word
+  // `position` of those the stream gave since it was seeded (counted from 0). False, and nothing
+  // changed, for engines that cannot seek.
   bool seek(uint64_t position);
+  // Skips n native words as if they had been drawn: Threefry in O(1), PCG in O(log n), others by
+  // stepping.
+  void discard(uint64_t n);
+
+  // The stream's whole state: method, seed, key, engine state, sampler caches (a versioned format with
+  // a checksum). restore() rebuilds the stream, or throws qvalea::Error (status::state_invalid) for
+  // bytes that are truncated, corrupted or no saved stream.
+  std::vector<std::byte> save() const;
+  static Stream restore(std::span<const std::byte> bytes);
+  // Same method, seed, key and key offset, at the same position with the same state (engine and
+  // sampler caches): the two give the same outputs from here on.
+  bool operator==(const Stream& other) const;
 
   // The engine's conversion slots by name ("u53_co", "uniform_full", ...): one value, or nothing when
   // the engine leaves that slot empty or the name is unknown.
@@ -114,6 +257,26 @@ class Stream {
   double uniform_variate();
   double weibull(double shape, double scale);
 
+  // Location and scale, and bounded integers: the module's sampler with the scaling applied afterwards,
+  // so normal(0, 1) equals normal() and gamma(shape, 1) equals gamma(shape). lognormal(mu, sigma) is
+  // exp(mu + sigma * z) of the normal deviate z that lognormal() exponentiates. integers(low, high) is
+  // uniform on [low, high) without bias: next64 words below 2^64 mod (high - low) are drawn again, the
+  // others give low + word mod (high - low). Parameters outside a distribution's domain (a negative or
+  // non-finite scale, low >= high for integers, low > high or non-finite bounds for uniform) throw
+  // std::invalid_argument.
+  double normal(double mean, double sd);
+  double lognormal(double mu, double sigma);
+  double exponential(double scale);
+  double uniform(double low, double high);
+  double gamma(double shape, double scale);
+  int64_t integers(int64_t low, int64_t high);
+  int32_t fill_normal(std::span<double> out, double mean, double sd);
+  int32_t fill_lognormal(std::span<double> out, double mu, double sigma);
+  int32_t fill_exponential(std::span<double> out, double scale);
+  int32_t fill_uniform(std::span<double> out, double low, double high);
+  int32_t fill_gamma(std::span<double> out, double shape, double scale);
+  void integers(std::span<int64_t> out, int64_t low, int64_t high);
+
   // Array forms: fill every element, each drawn as by the scalar form. Return the array form's status
   // (0 after filling; 1 for an empty span; fill_exponential and fill_neg_binomial always return 1).
   int32_t fill_bernoulli(std::span<double> out, double p);
@@ -141,9 +304,15 @@ class Stream {
   qv::RngStream* record() { return stream_; }
 
  private:
+  struct Restored {};
+  Stream(Restored, qv::RngStream* record);
+  void set_up(const StreamOptions& options);
   void bind();
+  void keep_origin();
 
   qv::RngStream* stream_ = nullptr;
+  uint32_t method_status_ = 0;         // select_method's code, which set-up keeps as the first problem
+  std::vector<unsigned char> origin_;  // a seekable engine's state right after seeding
   void* state_ = nullptr;
   uint64_t (*next64_)(void*) = nullptr;
   uint32_t (*next32_)(void*) = nullptr;

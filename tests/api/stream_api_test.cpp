@@ -14,7 +14,7 @@
 namespace {
 
 static_assert(std::uniform_random_bit_generator<qvalea::Stream>);
-static_assert(!std::is_copy_constructible_v<qvalea::Stream>);
+static_assert(std::is_copy_constructible_v<qvalea::Stream>);
 static_assert(std::is_nothrow_move_constructible_v<qvalea::Stream>);
 
 // The same stream built directly on the module's record, as the permutation routines build theirs.
@@ -71,11 +71,11 @@ TEST(StreamApi, WorksWithStandardAlgorithmsAndIsReproducible) {
 TEST(StreamApi, ReportsStatusAndFallsBackLikeTheModule) {
   std::vector<qvalea::Message> seen;
   qvalea::set_message_handler([&](const qvalea::Message& m) { seen.push_back(m); });
-  qvalea::Stream unknown("NOSUCHMETHOD", 5);
+  qvalea::Stream unknown(qvalea::StreamOptions{"NOSUCHMETHOD", 5, {}, 0, /*lenient=*/true});
   EXPECT_EQ(unknown.status(), 0x8c7fe80bu);
   EXPECT_EQ(unknown.method_name(), "MTHYBRID");
 
-  qvalea::Stream bad_key("FRY4X64", 5, 2.5);
+  qvalea::Stream bad_key(qvalea::StreamOptions{"FRY4X64", 5, 2.5, 0, /*lenient=*/true});
   EXPECT_EQ(bad_key.status(), 0x8c7fe810u);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().code, 0x8c7fe81bu);

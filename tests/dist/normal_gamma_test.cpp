@@ -101,13 +101,17 @@ TEST_F(NormalGamma, ShapeBelowOneMixesAPowerCurveAndAnExponentialTail) {
   script({0.99, 0.5, 0.1});
   EXPECT_EQ(dist().rand_gamma(s, 0.5), 0.5 - qv::math::log(0.5));
   // A negative shape runs the same steps: whole part -1 adds no product term, fraction 0.5.
-  script({0.99, 0.5, 0.1});
-  EXPECT_EQ(dist().rand_gamma(s, -0.5), 0.5 - qv::math::log(0.5));
-  EXPECT_EQ(s->gamma_whole, -1);
-  // Shape 0 (and any whole shape <= 0) is 0 without a draw.
+  // Shape 0 is 0 without a draw; a shape below 0 (gamma or Erlang) is no distribution: the missing value,
+  // without a draw.
   script({});
   EXPECT_EQ(dist().rand_gamma(s, 0), 0);
-  EXPECT_EQ(dist().rand_gamma(s, -3), 0);
+  EXPECT_EQ(dist().rand_gamma(s, -0.0), 0);
+  EXPECT_EQ(dist().rand_erlang(s, 0), 0);
+  for (double shape : {-0.5, -3.0, -1e-300, -kInf})
+    EXPECT_TRUE(is_missing(dist().rand_gamma(s, shape))) << shape;
+  for (int32_t shape : {-1, -3, INT32_MIN})
+    EXPECT_TRUE(is_missing(dist().rand_erlang(s, shape))) << shape;
+  EXPECT_EQ(draws(), 0);
 }
 
 TEST_F(NormalGamma, ShapesAboveOneUseChengsMethodWholeOrNot) {
@@ -154,8 +158,9 @@ TEST_F(NormalGamma, GammaErlangAndChiSquareShareOneCache) {
 
 TEST_F(NormalGamma, ErlangBelowOneIsZeroWithoutADraw) {
   script({});
-  for (int32_t n : {0, -1, INT32_MIN})
-    EXPECT_EQ(dist().rand_erlang(stream(), n), 0) << n;
+  EXPECT_EQ(dist().rand_erlang(stream(), 0), 0);
+  for (int32_t n : {-1, INT32_MIN})
+    EXPECT_TRUE(is_missing(dist().rand_erlang(stream(), n))) << n;
   script({0.125});
   EXPECT_EQ(dist().rand_erlang(stream(), 1), 0 - qv::math::log(0.125));
   script({0.999, 0.99, 0.6, 0.1});

@@ -138,12 +138,12 @@ TEST_F(SimpleSamplers, HypergeometricDrawsOncePerItem) {
   EXPECT_EQ(draws(), 3);
   script({0.5, 0.5, 0.5});
   EXPECT_EQ(dist().rand_hypergeometric(stream(), INT32_MAX, INT32_MAX, 3), 3);
-  // n <= 0 and K < 0 give 0 without drawing.
+  // n = 0 gives 0 without drawing; K < 0 or n < 0 is no distribution.
   script({});
   EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 3, 0), 0);
-  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 3, INT32_MIN), 0);
-  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, -3, 5), 0);
-  const int32_t invalid[][3] = {{0, 0, 0}, {-1, 0, 0}, {10, 11, 2}, {10, 3, 11}, {INT32_MIN, 0, 0}};
+  const int32_t invalid[][3] = {{0, 0, 0},   {-1, 0, 0},         {10, 11, 2},
+                                {10, 3, 11}, {INT32_MIN, 0, 0},  {10, -3, 5},
+                                {10, 3, -1}, {10, 3, INT32_MIN}, {10, INT32_MIN, 0}};
   for (const auto& p : invalid) {
     EXPECT_TRUE(is_missing(dist().rand_hypergeometric(stream(), p[0], p[1], p[2])));
   }

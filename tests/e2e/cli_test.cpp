@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -170,12 +171,13 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
   EXPECT_EQ(qvrand("draw").exit_code, 2);
   EXPECT_EQ(qvrand("draw -n x uniform").exit_code, 2);
   // A set-up problem is a message, not a failure.
-  const Outcome bad_key = qvrand("draw --method MTHYBRID --key 2.5 uniform");
+  // --lenient: what the host does, the error shown and the stream used as far as it goes.
+  const Outcome bad_key = qvrand("draw --lenient --method MTHYBRID --key 2.5 uniform");
   EXPECT_EQ(bad_key.exit_code, 0);
   EXPECT_NE(bad_key.err, "");
   EXPECT_EQ(split(bad_key.out, '\n').size(), 1u);
   // An unusable method name falls back to MTHYBRID, and the user is told.
-  const Outcome unknown = qvrand("draw --method NOPE --seed 5 uniform");
+  const Outcome unknown = qvrand("draw --lenient --method NOPE --seed 5 uniform");
   EXPECT_EQ(unknown.exit_code, 0);
   EXPECT_EQ(unknown.out, qvrand("draw --method MTHYBRID --seed 5 uniform").out);
   EXPECT_NE(unknown.err.find("WARNING: "), std::string::npos) << unknown.err;
@@ -216,6 +218,168 @@ TEST(Qvrand, MethodsListsEveryAlias) {
     }
   }
   EXPECT_TRUE(threefry);
+}
+
+// Strict by default: a mistake exits 2 before any output, with a message that names the input.
+TEST(Qvrand, MistakesExitTwoNamingTheInput) {
+  const struct {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"draw --method PCG64 uniform", "unknown method 'PCG64'; did you mean PCG64I"},
+      {"raw --method PCG64 --bytes 8", "unknown method 'PCG64'"},
+      {"randperm --method BOGUS 1 2 3", "unknown method 'BOGUS'"},
+      {"draw --method MT64 --key -1 uniform", "The key -1 is not valid"},
+      {"draw --method PCG64I --key 1048576 uniform", "The key 1048576 exceeds the limit 1048575"},
+      {"draw --method PCG32I --key 1024 uniform", "The key 1024 exceeds the limit 1023"},
+      {"draw --method XOR64 --key 3 uniform", "The key 3 is ignored"},
+      {"draw --method MTHYBRID --seed 9007199254740993 uniform", "a double cannot hold it exactly"},
+      {"draw --method FRY2X32 --key 9007199254740993 uniform", "a double cannot hold it exactly"},
+      {"randperm --seed 9007199254740993 1 2", "cannot hold it exactly"},
+      {"draw --seed 12x uniform", "--seed 12x is not a number"},
+      {"draw --module x uniform", "unknown option --module"},
+      {"methods --module x", "unknown option --module"},
+      {"draw normal 0 -1", "sd must be finite and at least 0"},
+      {"draw integers 5 5", "needs low < high"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = qvrand(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  // --lenient keeps the host's behaviour: the fallback or the replacement, and exit 0.
+  for (const char* arguments :
+       {"draw --lenient --method PCG64 uniform", "draw --lenient --method MT64 --key -1 uniform",
+        "randperm --lenient --method BOGUS 1 2 3"}) {
+    const Outcome run = qvrand(arguments);
+    EXPECT_EQ(run.exit_code, 0) << arguments;
+    EXPECT_NE(run.out, "") << arguments;
+    EXPECT_NE(run.err, "") << arguments;
+  }
+  const Outcome fallback = qvrand("randperm --lenient --method BOGUS 1 2 3");
+  EXPECT_NE(fallback.err.find("WARNING: method 'BOGUS': "), std::string::npos) << fallback.err;
+}
+
+TEST(Qvrand, WarningsAreShownByDefault) {
+  const Outcome mapped = qvrand("draw --method MTHYBRID --seed 4294967296 uniform");
+  EXPECT_EQ(mapped.exit_code, 0);
+  EXPECT_NE(mapped.err.find("WARNING: The seed 4.29497e+09 is not a whole number"), std::string::npos)
+      << mapped.err;
+  EXPECT_NE(mapped.err.find("seed 1 (0x1) is used instead"), std::string::npos) << mapped.err;
+  const Outcome quiet =
+      qvrand("draw --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, mapped.out);
+}
+
+// Integer seeds and keys go in exactly where the method takes 64 bits, as in the C++ interface.
+TEST(Qvrand, SixtyFourBitSeedsAreExact) {
+  const Outcome exact = qvrand("draw --method MT64 --seed 9007199254740993 next64");
+  const Outcome below = qvrand("draw --method MT64 --seed 9007199254740992 next64");
+  ASSERT_EQ(exact.exit_code, 0) << exact.err;
+  EXPECT_NE(exact.out, below.out);
+  EXPECT_EQ(exact.out, "13413667935818076950\n");  // std::mt19937_64(9007199254740993)()
+  EXPECT_EQ(qvrand("draw --method FRY4X64 --seed 5 --key 18446744073709551615 next64").exit_code, 0);
+}
+
+TEST(Qvrand, VersionAndStandardInput) {
+  const Outcome version = qvrand("--version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("qvrand 0.", 0), 0u) << version.out;
+
+  const std::string input = scratch_path("values");
+  {
+    std::ofstream values(input, std::ios::binary);
+    values << "new york\nlos angeles\nsan francisco\nst louis\n";
+  }
+  for (const char* form :
+       {"randperm --seed 8", "randperm --seed 8 -", "randperk --seed 8 2", "randperk --seed 8 2 -"}) {
+    const Outcome run = qvrand(std::string(form) + " <" + input);
+    ASSERT_EQ(run.exit_code, 0) << form << ": " << run.err;
+    std::vector<std::string> lines = split(run.out, '\n');
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"los angeles", "new york", "san francisco", "st louis"}))
+        << form;
+  }
+  std::remove(input.c_str());
+  const Outcome lines = qvrand("randperm --seed 8 --lines 1 2 3");
+  EXPECT_EQ(split(lines.out, '\n').size(), 3u);
+}
+
+TEST(Qvrand, FailuresOfTheRoutinesCarryTheirText) {
+  const Outcome too_large = qvrand("randperk 9 1 2 3");
+  EXPECT_EQ(too_large.exit_code, 1);
+  EXPECT_NE(too_large.err.find(
+                "RANDPERK returned 0x1d804: Two values could not be exchanged, or k is out of range."),
+            std::string::npos)
+      << too_large.err;
+}
+
+TEST(Qvrand, DrawFormsOfTheDistributionTable) {
+  const struct {
+    const char* arguments;
+    const char* same_as;  // another command line with the same output
+  } cases[] = {
+      {"draw --seed 3 -n 4 chi_square 3", "draw --seed 3 -n 4 chisquare 3"},
+      {"draw --seed 3 -n 4 neg_binomial 0.5 2", "draw --seed 3 -n 4 negbinomial 0.5 2"},
+      {"draw --seed 3 -n 4 normal 0 1", "draw --seed 3 -n 4 normal"},
+      {"draw --seed 3 -n 4 gamma 2 1", "draw --seed 3 -n 4 gamma 2"},
+      {"draw --seed 3 -n 4 exponential 1", "draw --seed 3 -n 4 exponential"},
+      {"draw --seed 3 -n 4 uniform 0 1", "draw --seed 3 -n 4 uniform"},
+      {"draw --seed 3 -n 4 lognormal 0 1", "draw --seed 3 -n 4 lognormal"},
+      {"draw --seed 3 -n 1e1 binomial 1e6 0.5", "draw --seed 3 -n 10 binomial 1000000 0.5"},
+      {"draw --seed 3 -n 5 --fill uniform", "draw --seed 3 -n 5 uniform"},
+      {"draw --seed 3 -n 5 --fill normal 2 3", "draw --seed 3 -n 5 normal 2 3"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = qvrand(c.arguments);
+    ASSERT_EQ(run.exit_code, 0) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.out, qvrand(c.same_as).out) << c.arguments;
+    EXPECT_NE(run.out, "") << c.arguments;
+  }
+  const Outcome dice = qvrand("draw --seed 4 -n 600 integers 1 7");
+  std::vector<std::string> faces = split(dice.out, '\n');
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  EXPECT_EQ(faces, (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST(Qvrand, BinaryDrawsAreLittleEndianDoubles) {
+  const Outcome text = qvrand("draw --method FRY2X64 --seed 6 -n 3 normal 5 2");
+  const Outcome binary = qvrand("draw --method FRY2X64 --seed 6 -n 3 --binary normal 5 2", true);
+  ASSERT_EQ(binary.out.size(), 24u);
+  const std::vector<std::string> lines = split(text.out, '\n');
+  for (size_t i = 0; i < 3; ++i) {
+    uint64_t bits = 0;
+    for (int b = 7; b >= 0; --b)
+      bits = bits << 8 | static_cast<unsigned char>(binary.out[i * 8 + b]);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    EXPECT_EQ(value, std::stod(lines[i])) << i;
+  }
+  EXPECT_EQ(qvrand("draw --binary next64").exit_code, 2);
+}
+
+TEST(Qvrand, MethodsShowTheKeyRangeTaken) {
+  const Outcome run = qvrand("methods");
+  const struct {
+    const char* name;
+    const char* columns;
+  } expected[] = {{"PCG64I ", "PCG64I      64   20"},
+                  {"PCG32I ", "PCG32I      32   10"},
+                  {"SUBKEY64 ", "SUBKEY64    64   20"},
+                  {"FRY4X64 ", "FRY4X64     64   64"},
+                  {"XOR64 ", "XOR64       64    0"}};
+  for (const auto& e : expected) {
+    bool found = false;
+    for (const std::string& line : split(run.out, '\n')) {
+      if (line.rfind(e.name, 0) != 0) continue;
+      found = true;
+      EXPECT_NE(line.find(e.columns), std::string::npos) << line;
+    }
+    EXPECT_TRUE(found) << e.name;
+  }
 }
 
 }  // namespace

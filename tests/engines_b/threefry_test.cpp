@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "engines/jump_ahead.h"
 #include "engines/key_hash.h"
 
 namespace engines_b {
@@ -487,8 +488,9 @@ void seek(EngineUnderTest& e, const Fry& f, uint64_t position) {
   }
 }
 
-// Position p is word p of the stream of blocks: block p / W, word p mod W. Counter words other than the
-// first keep their values, and the output index stays inside the buffer.
+// Position p is native word p since seeding: block 1 + p / W (the first block after seeding is block 1),
+// word p mod W. Counter words other than the first keep their values, and the output index stays inside
+// the buffer.
 TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
   const Fry& f = GetParam();
   EngineUnderTest e(f.register_engine);
@@ -511,7 +513,7 @@ TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
   positions.push_back(top - 1);
   for (const uint64_t p : positions) {
     seek(e, f, p);
-    const uint64_t block = p / f.width, word = p % f.width;
+    const uint64_t block = 1 + p / f.width, word = p % f.width;
     EXPECT_EQ(index_of(e, f), word) << "position " << p;
     Words expected_counter = base;
     expected_counter[0] = block;
@@ -521,6 +523,56 @@ TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
         word + 1 < static_cast<uint64_t>(f.width) ? block_at(block) : block_at(block + 1);
     EXPECT_EQ(native(e, f), next_block[(word + 1) % f.width]) << "after position " << p;
   }
+}
+
+// Seeking to p gives what the p-th draw after seeding gives (counted from 0), on a keyed stream with a
+// key offset; skipping n words equals n draws, from any output index, across a counter carry.
+TEST_P(ThreefryEngine, SeekAndSkipMatchDrawing) {
+  const Fry& f = GetParam();
+  EngineUnderTest drawn(f.register_engine), moved(f.register_engine);
+  for (EngineUnderTest* e : {&drawn, &moved}) {
+    e->method.seed64(e->state(), 77);
+    e->method.key_offset64(e->state(), 3);
+    e->method.key64(e->state(), 9);
+  }
+  std::vector<uint64_t> words;
+  for (int i = 0; i < 40; ++i)
+    words.push_back(native(drawn, f));
+  for (uint64_t p : {0, 1, 2, 3, 4, 5, 7, 8, 19, 39}) {
+    seek(moved, f, p);
+    EXPECT_EQ(native(moved, f), words[p]) << "seek " << p;
+  }
+  const uint64_t skips[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 4}, {3, 5}, {2, 13}, {5, 30}};
+  for (const auto& [before, n] : skips) {
+    seek(moved, f, 0);
+    for (uint64_t i = 0; i < before; ++i)
+      native(moved, f);
+    ASSERT_TRUE(qv::skip_native_words(moved.method, moved.state(), n));
+    EXPECT_EQ(native(moved, f), words[before + n]) << before << " then " << n;
+  }
+}
+
+// A skip past the top of the first counter word carries into the next one, as drawing does.
+TEST_P(ThreefryEngine, SkipCarriesAcrossCounterWords) {
+  const Fry& f = GetParam();
+  EngineUnderTest e(f.register_engine);
+  e.method.seed64(e.state(), 5);
+  e.method.key_offset64(e.state(), 3);
+  const Words base = counter_of(e, f);
+  const Words key = key_of(e, f);
+  const unsigned __int128 word_mask = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
+  const uint64_t top = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
+  seek(e, f, top);
+  ASSERT_TRUE(qv::skip_native_words(e.method, e.state(), kMax64));
+  // Native word number (1 + top / W) * W + top % W + 2^64 - 1, counted from block 0.
+  const unsigned __int128 position =
+      static_cast<unsigned __int128>(1 + top / f.width) * f.width + top % f.width + kMax64;
+  const unsigned __int128 block = position / f.width;
+  Words expected = base;
+  expected[0] = static_cast<uint64_t>(block & word_mask);
+  expected[1] = static_cast<uint64_t>((base[1] + (block >> f.word_bits)) & word_mask);
+  EXPECT_EQ(counter_of(e, f), expected);
+  EXPECT_EQ(native(e, f), reference_block(f, expected, key)[static_cast<size_t>(position % f.width)]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ThreefryEngine, ::testing::ValuesIn(kAllFry),

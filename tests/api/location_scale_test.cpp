@@ -1,0 +1,140 @@
+// Location and scale forms and bounded integers of qvalea::Stream.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "qvalea/stream.hpp"
+#include "runtime/math.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Draw = std::function<double(qvalea::Stream&)>;
+
+uint64_t bits(double x) {
+  return std::bit_cast<uint64_t>(x);
+}
+
+// The scaled form with unit parameters gives the standard form's very bits; with other parameters,
+// the standard variate scaled afterwards.
+TEST(LocationScale, ScaledFormsAreTheSamplersScaledAfterwards) {
+  struct Case {
+    const char* name;
+    Draw scaled;
+    Draw expected;  // from the standard form on a second stream
+  };
+  const Case cases[] = {
+      {"normal(0,1)", [](auto& s) { return s.normal(0, 1); }, [](auto& s) { return s.normal(); }},
+      {"normal(3,2)", [](auto& s) { return s.normal(3, 2); }, [](auto& s) { return 3 + 2 * s.normal(); }},
+      {"lognormal(0,1)", [](auto& s) { return s.lognormal(0, 1); }, [](auto& s) { return s.lognormal(); }},
+      {"lognormal(1,0.5)", [](auto& s) { return s.lognormal(1, 0.5); },
+       [](auto& s) { return qv::math::exp(1 + 0.5 * s.normal()); }},
+      {"exponential(1)", [](auto& s) { return s.exponential(1); }, [](auto& s) { return s.exponential(); }},
+      {"exponential(4)", [](auto& s) { return s.exponential(4); },
+       [](auto& s) { return 4 * s.exponential(); }},
+      {"uniform(0,1)", [](auto& s) { return s.uniform(0, 1); }, [](auto& s) { return s.uniform_variate(); }},
+      {"uniform(-2,6)", [](auto& s) { return s.uniform(-2, 6); },
+       [](auto& s) { return -2 + 8 * s.uniform_variate(); }},
+      {"gamma(2.5,1)", [](auto& s) { return s.gamma(2.5, 1); }, [](auto& s) { return s.gamma(2.5); }},
+      {"gamma(0.5,3)", [](auto& s) { return s.gamma(0.5, 3); }, [](auto& s) { return 3 * s.gamma(0.5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvalea::Stream a("FRY4X64", 321), b("FRY4X64", 321);
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(bits(c.scaled(a)), bits(c.expected(b))) << i;
+  }
+}
+
+TEST(LocationScale, SpanFormsMatchScalarForms) {
+  qvalea::Stream a("MT64", 9), b("MT64", 9);
+  std::vector<double> out(7);
+  EXPECT_EQ(a.fill_normal(out, 1, 2), 0);
+  for (double x : out)
+    EXPECT_EQ(x, b.normal(1, 2));
+  a.fill_lognormal(out, -1, 0.25);
+  for (double x : out)
+    EXPECT_EQ(x, b.lognormal(-1, 0.25));
+  a.fill_exponential(out, 3);
+  for (double x : out)
+    EXPECT_EQ(x, b.exponential(3));
+  a.fill_uniform(out, 10, 20);
+  for (double x : out)
+    EXPECT_EQ(x, b.uniform(10, 20));
+  a.fill_gamma(out, 4, 0.5);
+  for (double x : out)
+    EXPECT_EQ(x, b.gamma(4, 0.5));
+  std::vector<int64_t> whole(9);
+  a.integers(whole, -5, 5);
+  for (int64_t x : whole)
+    EXPECT_EQ(x, b.integers(-5, 5));
+}
+
+TEST(LocationScale, BadParametersThrow) {
+  qvalea::Stream s("PCG64I", 1);
+  const std::function<void()> bad[] = {[&] { s.normal(0, -1); },
+                                       [&] { s.normal(kNaN, 1); },
+                                       [&] { s.normal(0, kInf); },
+                                       [&] { s.lognormal(0, -0.5); },
+                                       [&] { s.exponential(-1); },
+                                       [&] { s.exponential(kNaN); },
+                                       [&] { s.uniform(2, 1); },
+                                       [&] { s.uniform(-kInf, 0); },
+                                       [&] { s.uniform(-1e308, 1e308); },
+                                       [&] { s.gamma(-1, 1); },
+                                       [&] { s.gamma(1, -1); },
+                                       [&] { s.integers(5, 5); },
+                                       [&] { s.integers(6, 5); },
+                                       [&] {
+                                         std::vector<double> out(2);
+                                         s.fill_normal(out, 0, -1);
+                                       }};
+  for (size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_THROW(bad[i](), std::invalid_argument) << "case " << i;
+}
+
+TEST(BoundedIntegers, StayInRangeAndCoverIt) {
+  struct Case {
+    int64_t low, high;
+  };
+  const Case cases[] = {{0, 1}, {0, 6}, {-3, 4}, {INT64_MIN, INT64_MIN + 3}, {INT64_MAX - 2, INT64_MAX}};
+  for (const Case& c : cases) {
+    qvalea::Stream s("XOR128", 44);
+    std::map<int64_t, int> seen;
+    for (int i = 0; i < 600; ++i) {
+      const int64_t x = s.integers(c.low, c.high);
+      ASSERT_GE(x, c.low);
+      ASSERT_LT(x, c.high);
+      ++seen[x];
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(c.high - c.low)) << c.low;
+  }
+  // The widest range takes the words as they are (only words 0 and 2^64 - 1 behave otherwise).
+  qvalea::Stream a("MH3", 3), b("MH3", 3);
+  EXPECT_EQ(static_cast<uint64_t>(a.integers(INT64_MIN, INT64_MAX)) ^ 0x8000000000000000ULL, b.next64());
+}
+
+// A range just above 2^63 rejects words below 2^64 mod range: without that, the values below 2^63 - 1
+// would come twice as often as the others.
+TEST(BoundedIntegers, WordsOfTheBiasedTailAreDrawnAgain) {
+  const int64_t low = INT64_MIN, high = 1;  // range 2^63 + 1, 2^64 mod range = 2^63 - 1
+  qvalea::Stream s("XOR64", 77), words("XOR64", 77);
+  const uint64_t range = (uint64_t{1} << 63) + 1;
+  for (int i = 0; i < 200; ++i) {
+    uint64_t w = words.next64();
+    while (w < range - 2)
+      w = words.next64();
+    ASSERT_EQ(s.integers(low, high), static_cast<int64_t>(static_cast<uint64_t>(low) + w % range));
+  }
+}
+
+}  // namespace
