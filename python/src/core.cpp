@@ -5,16 +5,20 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
 
 namespace py = pybind11;
@@ -25,12 +29,40 @@ namespace {
 constexpr int64_t kReleaseGilFrom = 4096;
 constexpr double kTwoPow53Inverse = 1.0 / 9007199254740992.0;
 
-// A seed or key as Python gives it: None for none, an int (exact), or a float for the host's path.
-std::optional<double> number_argument(const py::object& value, const char* what) {
+// Messages of the library: while a stream is being set up on this thread they are collected (a warning
+// there, such as a mapped seed, makes the set-up fail), otherwise printed to stderr as the library does.
+thread_local std::vector<qvalea::Message>* collected_messages = nullptr;
+
+void handle_message(const qvalea::Message& message) {
+  if (collected_messages != nullptr) {
+    collected_messages->push_back(message);
+    return;
+  }
+  static constexpr const char* kPrefixes[] = {"", "", "NOTE: ", "WARNING: ", "ERROR: "};
+  const char* prefix = message.level >= 0 && message.level <= 4 ? kPrefixes[message.level] : "";
+  std::fprintf(stderr, "%s%s\n", prefix, message.text.c_str());
+}
+
+class CollectMessages {
+ public:
+  CollectMessages() : previous_(collected_messages) { collected_messages = &messages_; }
+  ~CollectMessages() { collected_messages = previous_; }
+  CollectMessages(const CollectMessages&) = delete;
+  CollectMessages& operator=(const CollectMessages&) = delete;
+  const std::vector<qvalea::Message>& messages() const { return messages_; }
+
+ private:
+  std::vector<qvalea::Message>* previous_;
+  std::vector<qvalea::Message> messages_;
+};
+
+// A seed or key as Python gives it: None for none, an int (exact, 0 to 2**64 - 1), or a float for the
+// host's path.
+std::optional<qvalea::Number> number_argument(const py::object& value, const char* what) {
   if (value.is_none()) return std::nullopt;
   if (py::isinstance<py::bool_>(value))
     throw py::type_error(std::string(what) + " must be a number, not bool");
-  if (py::isinstance<py::float_>(value)) return value.cast<double>();
+  if (py::isinstance<py::float_>(value)) return qvalea::Number(value.cast<double>());
   if (!py::hasattr(value, "__index__"))
     throw py::type_error(std::string(what) + " must be an int or a float, not " +
                          std::string(py::str(value.get_type().attr("__name__"))));
@@ -38,14 +70,32 @@ std::optional<double> number_argument(const py::object& value, const char* what)
   if (whole < py::int_(0) || whole > py::int_(UINT64_MAX))
     throw py::value_error(std::string(what) + " must be from 0 to 2**64 - 1, not " +
                           py::repr(whole).cast<std::string>());
-  const uint64_t exact = whole.cast<uint64_t>();
-  const double held = static_cast<double>(exact);
-  if (held >= 18446744073709551616.0 || static_cast<uint64_t>(held) != exact)
-    throw py::value_error(std::string(what) + " " + std::to_string(exact) + " is not exactly representable");
-  return held;
+  return qvalea::Number(whole.cast<uint64_t>());
 }
 
-// The elements an array of this size= has: None is one scalar, an int or a tuple of ints a shape.
+// A strict stream: set-up errors and fallbacks (qvalea::Error) and warnings (a seed mapped or
+// replaced) raise ValueError with the library's text.
+qvalea::Stream strict_stream(const std::string& method, const py::object& seed, const py::object& key,
+                             uint64_t key_offset) {
+  qvalea::StreamOptions options{method, number_argument(seed, "seed"), number_argument(key, "key"),
+                                key_offset};
+  CollectMessages collect;
+  std::optional<qvalea::Stream> stream;
+  try {
+    stream.emplace(options);
+  } catch (const qvalea::Error& error) {
+    throw py::value_error(error.what());
+  }
+  std::string warnings;
+  for (const qvalea::Message& message : collect.messages()) {
+    if (message.level < 3) continue;
+    warnings += (warnings.empty() ? "" : "; ") + message.text;
+  }
+  if (!warnings.empty()) throw py::value_error(warnings);
+  return std::move(*stream);
+}
+
+// The elements an array of this size= has: an int or a tuple of ints is a shape.
 std::vector<py::ssize_t> shape_of(const py::object& size) {
   std::vector<py::ssize_t> shape;
   if (py::hasattr(size, "__index__")) {
@@ -70,15 +120,12 @@ int64_t offset_below(double u, double range) {
 class PyStream {
  public:
   PyStream(const std::string& method, const py::object& seed, const py::object& key, uint64_t key_offset)
-      : stream_(method, number_argument(seed, "seed"), number_argument(key, "key"), key_offset) {
-    if (stream_.status() != 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08x", stream_.status());
-      throw py::value_error("qvalea: the stream for method '" + method +
-                            "' was not set up as asked (status " + code + ")");
-    }
+      : stream_(strict_stream(method, seed, key, key_offset)), key_offset_(key_offset) {
     bind_bitgen();
   }
+  // A copy continues from the same position, independently of the original.
+  PyStream(const PyStream& other) : stream_(other.stream_), key_offset_(other.key_offset_) { bind_bitgen(); }
+  PyStream& operator=(const PyStream&) = delete;
 
   qvalea::Stream& stream() { return stream_; }
   std::mutex& mutex() { return mutex_; }
@@ -87,25 +134,57 @@ class PyStream {
   std::string description() const { return stream_.description(); }
   uint64_t seed() const { return stream_.seed(); }
   uint64_t key() const { return stream_.key(); }
+  uint64_t key_offset() const { return key_offset_; }
   int native_bits() const { return stream_.native_bits(); }
+  bool equals(PyStream& other) {
+    if (&other == this) return true;
+    std::scoped_lock lock(mutex_, other.mutex_);
+    return stream_ == other.stream_;
+  }
 
   // The bitgen_t numpy's Generator copies: its state pointer is this object, which never moves.
   py::capsule capsule() { return py::capsule(static_cast<void*>(&bitgen_), "BitGenerator"); }
+
+  py::bytes save() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<std::byte> bytes = stream_.save();
+    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  void restore(const py::bytes& saved, uint64_t key_offset) {
+    const std::string_view view = saved;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(view.data()), view.size());
+    try {
+      qvalea::Stream restored = qvalea::Stream::restore(bytes);
+      std::lock_guard<std::mutex> lock(mutex_);
+      stream_ = std::move(restored);
+      key_offset_ = key_offset;
+    } catch (const qvalea::Error& error) {
+      throw py::value_error(error.what());
+    }
+  }
 
   // Runs fill(out) over a new array of the size's shape, without the GIL for large arrays.
   template <class T, class Fill>
   py::array_t<T> fill_array(const py::object& size, Fill fill) {
     py::array_t<T> out(shape_of(size));
     std::span<T> values(out.mutable_data(), static_cast<size_t>(out.size()));
-    if (out.size() >= kReleaseGilFrom) {
+    run(out.size(), [&] { fill(values); });
+    return out;
+  }
+
+  // Runs work under the stream's lock, without the GIL when it handles `count` values or more. The GIL
+  // is given up before the lock is taken, so a thread waiting for the lock never holds the GIL from
+  // the one working.
+  template <class Work>
+  void run(int64_t count, Work work) {
+    if (count >= kReleaseGilFrom) {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
-      fill(values);
+      work();
     } else {
       std::lock_guard<std::mutex> lock(mutex_);
-      fill(values);
+      work();
     }
-    return out;
   }
 
   template <class Draw>
@@ -131,6 +210,7 @@ class PyStream {
   }
 
   qvalea::Stream stream_;
+  uint64_t key_offset_;
   std::mutex mutex_;
   bitgen_t bitgen_{};
 };
@@ -193,134 +273,180 @@ void PyStream::randperm(py::object values, double k, bool k_given) {
   const py::ssize_t item = array.itemsize();
   auto swap = [=](int64_t i, int64_t j) { swap_bytes(base + i * stride, base + j * stride, item); };
   // Object arrays hold references: they are exchanged as pointers, under the GIL.
-  if (array.dtype().kind() == 'O' || n < kReleaseGilFrom) {
+  if (array.dtype().kind() == 'O') {
     std::lock_guard<std::mutex> lock(mutex_);
     shuffle(stream_, n, rounds, swap);
   } else {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(mutex_);
-    shuffle(stream_, n, rounds, swap);
+    run(n, [&] { shuffle(stream_, n, rounds, swap); });
   }
 }
 
-using StreamClass = py::class_<PyStream>;
-
-// One distribution in its scalar form (size=None) and array form (size= a shape), from the matching
-// pair of qvalea::Stream members.
-template <auto Scalar, auto Fill>
-struct Distribution;
-
-template <class... P, double (qvalea::Stream::*Scalar)(P...),
-          int32_t (qvalea::Stream::*Fill)(std::span<double>, P...)>
-struct Distribution<Scalar, Fill> {
-  template <class... Names>
-  static void define(StreamClass& cls, const char* name, const char* doc, Names... names) {
-    cls.def(
-        name,
-        [](PyStream& self, P... parameters, const py::object& size) -> py::object {
-          if (size.is_none())
-            return py::float_(self.draw_one([&](qvalea::Stream& s) { return (s.*Scalar)(parameters...); }));
-          return self.fill_array<double>(
-              size, [&](std::span<double> out) { (self.stream().*Fill)(out, parameters...); });
-        },
-        names..., py::arg("size") = py::none(), doc);
+// One parameter of a distribution from Python: a real as a double, a whole number as an int32 (an int,
+// or a float that is whole), a list as an array of doubles (kept alive in `lists`).
+void read_parameter(const qvalea::DistributionParameter& parameter, size_t position, const py::handle value,
+                    qvalea::DistributionArguments& arguments, std::vector<py::array_t<double>>& lists,
+                    std::string_view distribution) {
+  auto refuse = [&](const std::string& why) {
+    const std::string name =
+        parameter.kind == qvalea::ParameterKind::list ? "probabilities" : std::string(parameter.name);
+    return py::value_error(std::string(distribution) + ": " + name + " " + why);
+  };
+  switch (parameter.kind) {
+    case qvalea::ParameterKind::real:
+      arguments.real[position] = py::cast<double>(value);
+      return;
+    case qvalea::ParameterKind::whole: {
+      const double number = py::cast<double>(value);
+      if (!(number >= INT32_MIN && number <= INT32_MAX) || std::floor(number) != number)
+        throw refuse("must be a whole number within 32 bits, not " + py::repr(value).cast<std::string>());
+      arguments.whole[position] = static_cast<int32_t>(number);
+      return;
+    }
+    case qvalea::ParameterKind::list: {
+      auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(value);
+      if (!array || array.ndim() != 1 || array.size() < 1 || array.size() > INT32_MAX)
+        throw refuse("must be a one-dimensional sequence of at least one number");
+      arguments.list = std::span<const double>(array.data(), static_cast<size_t>(array.size()));
+      lists.push_back(std::move(array));
+      return;
+    }
   }
-};
-
-template <auto Scalar, auto Fill, class... Names>
-void define_distribution(StreamClass& cls, const char* name, const char* doc, Names... names) {
-  Distribution<Scalar, Fill>::define(cls, name, doc, names...);
 }
 
-void define_distributions(StreamClass& cls) {
-  using S = qvalea::Stream;
-  define_distribution<&S::bernoulli, &S::fill_bernoulli>(cls, "bernoulli", "1 with probability p, else 0.",
-                                                         py::arg("p"));
-  define_distribution<&S::beta, &S::fill_beta>(cls, "beta", "Beta(a, b).", py::arg("a"), py::arg("b"));
-  define_distribution<&S::binomial, &S::fill_binomial>(
-      cls, "binomial", "Successes in n trials of probability p.", py::arg("n"), py::arg("p"));
-  define_distribution<&S::cauchy, &S::fill_cauchy>(cls, "cauchy", "The standard Cauchy distribution.");
-  define_distribution<&S::chi_square, &S::fill_chi_square>(
-      cls, "chi_square", "Chi-square with df degrees of freedom.", py::arg("df"));
-  define_distribution<&S::erlang, &S::fill_erlang>(cls, "erlang", "Erlang of a whole shape (scale 1).",
-                                                   py::arg("shape"));
-  define_distribution<&S::exponential, &S::fill_exponential>(cls, "exponential", "Exponential of mean 1.");
-  define_distribution<&S::f, &S::fill_f>(cls, "f", "F(df1, df2).", py::arg("df1"), py::arg("df2"));
-  define_distribution<&S::gamma, &S::fill_gamma>(cls, "gamma", "Gamma of the shape (scale 1).",
-                                                 py::arg("shape"));
-  define_distribution<&S::geometric, &S::fill_geometric>(cls, "geometric",
-                                                         "Geometric of success probability p.", py::arg("p"));
-  define_distribution<&S::hypergeometric, &S::fill_hypergeometric>(
-      cls, "hypergeometric", "Successes in draws from a population holding successes.", py::arg("population"),
-      py::arg("successes"), py::arg("draws"));
-  define_distribution<&S::lognormal, &S::fill_lognormal>(cls, "lognormal", "exp of a standard normal.");
-  define_distribution<&S::neg_binomial, &S::fill_neg_binomial>(
-      cls, "neg_binomial", "Failures before the r-th success of probability p.", py::arg("p"), py::arg("r"));
-  define_distribution<&S::normal, &S::fill_normal>(cls, "normal", "The standard normal distribution.");
-  define_distribution<&S::poisson, &S::fill_poisson>(cls, "poisson", "Poisson of the mean.", py::arg("mean"));
-  define_distribution<&S::t, &S::fill_t>(cls, "t", "Student's t with df degrees of freedom.", py::arg("df"));
-  define_distribution<&S::triangular, &S::fill_triangular>(
-      cls, "triangular", "Triangular on [0, 1] with the mode.", py::arg("mode"));
-  define_distribution<&S::uniform_variate, &S::fill_uniform>(cls, "uniform",
-                                                             "The uniform distribution on (0, 1).");
-  define_distribution<&S::weibull, &S::fill_weibull>(cls, "weibull", "Weibull(shape, scale).",
-                                                     py::arg("shape"), py::arg("scale"));
-  // The table takes its probabilities as one array.
-  cls.def(
-      "table",
-      [](PyStream& self, const py::array_t<double, py::array::c_style | py::array::forcecast>& probabilities,
-         const py::object& size) -> py::object {
-        const std::span<const double> p(probabilities.data(), static_cast<size_t>(probabilities.size()));
-        if (size.is_none()) return py::float_(self.draw_one([&](qvalea::Stream& s) { return s.table(p); }));
-        return self.fill_array<double>(size,
-                                       [&](std::span<double> out) { self.stream().fill_table(out, p); });
-      },
-      py::arg("probabilities"), py::arg("size") = py::none(),
-      "The index (1-based) drawn from a table of probabilities; beyond the table when they sum below 1.");
+// Distribution `index` of the table with the parameters given: the standard form, or the location
+// and scale form when the parameters are those of it; one float for size=None, else an array.
+py::object draw_distribution(PyStream& self, size_t index, const py::tuple& parameters,
+                             const py::object& size) {
+  const qvalea::Distribution& distribution = qvalea::kDistributions[index];
+  const qvalea::DistributionForm* form = qvalea::form_with(distribution, parameters.size());
+  const bool list = !distribution.standard.parameters.empty() &&
+                    distribution.standard.parameters.front().kind == qvalea::ParameterKind::list;
+  if (form == nullptr || (list && parameters.size() != 1))
+    throw py::type_error(std::string(distribution.cpp_name) + "() takes " +
+                         std::to_string(distribution.standard.parameters.size()) +
+                         (distribution.scaled.scalar != nullptr
+                              ? " or " + std::to_string(distribution.scaled.parameters.size())
+                              : std::string()) +
+                         " parameters, not " + std::to_string(parameters.size()));
+  qvalea::DistributionArguments arguments;
+  std::vector<py::array_t<double>> lists;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    try {
+      read_parameter(form->parameters[i], i, parameters[i], arguments, lists, distribution.cpp_name);
+    } catch (const py::cast_error&) {
+      throw py::type_error(std::string(distribution.cpp_name) + ": " + std::string(form->parameters[i].name) +
+                           " must be a number, not " + py::repr(parameters[i]).cast<std::string>());
+    }
+  }
+  try {
+    if (size.is_none())
+      return py::float_(self.draw_one([&](qvalea::Stream& s) { return form->scalar(s, arguments); }));
+    return self.fill_array<double>(
+        size, [&](std::span<double> out) { form->array(self.stream(), out, arguments); });
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(error.what());
+  }
+}
+
+// The distribution table for the Python side: name, C++ name, and the parameter names and kinds of
+// the standard and of the location and scale form.
+py::list distribution_table() {
+  auto parameters = [](const qvalea::DistributionForm& form) -> py::object {
+    if (form.scalar == nullptr) return py::none();
+    py::list list;
+    for (const qvalea::DistributionParameter& parameter : form.parameters) {
+      const char* kind = parameter.kind == qvalea::ParameterKind::real    ? "real"
+                         : parameter.kind == qvalea::ParameterKind::whole ? "whole"
+                                                                          : "list";
+      list.append(py::make_tuple(std::string(parameter.name), kind));
+    }
+    return list;
+  };
+  py::list table;
+  for (const qvalea::Distribution& d : qvalea::kDistributions)
+    table.append(py::make_tuple(std::string(d.name), std::string(d.cpp_name), parameters(d.standard),
+                                parameters(d.scaled)));
+  return table;
+}
+
+py::list method_table() {
+  py::list table;
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    py::dict row;
+    row["name"] = info.name;
+    row["engine"] = info.engine;
+    row["description"] = info.description;
+    row["seed_bits"] = info.seed_bits;
+    row["max_seed"] = info.max_seed;
+    row["max_key"] = info.max_key;
+    row["native_bits"] = info.native_bits;
+    row["seekable"] = info.seekable;
+    row["available"] = info.available;
+    table.append(row);
+  }
+  return table;
+}
+
+// The shortest of repeats fills of n standard normals by qvalea::Stream::fill_normal, in seconds: the
+// C++ array form the benchmark compares Stream.normal(size=n) with.
+double time_cpp_fill_normal(const std::string& method, uint64_t seed, int64_t n, int repeats) {
+  qvalea::Stream stream(method, seed);
+  std::vector<double> out(static_cast<size_t>(n));
+  double best = 1e300;
+  py::gil_scoped_release release;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    stream.fill_normal(out);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = took.count() < best ? took.count() : best;
+  }
+  return best;
+}
+
+template <class T, class Word>
+py::object words(PyStream& self, const py::object& size, Word word) {
+  if (size.is_none()) return py::int_(self.draw_one([&](qvalea::Stream&) { return word(); }));
+  return self.fill_array<T>(size, [&](std::span<T> out) {
+    for (T& value : out)
+      value = word();
+  });
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
-  StreamClass cls(m, "Stream");
+  qvalea::set_message_handler(handle_message);
+  py::class_<PyStream> cls(m, "Stream");
   cls.def(py::init<const std::string&, const py::object&, const py::object&, uint64_t>(), py::arg("method"),
           py::arg("seed") = py::none(), py::arg("key") = py::none(), py::arg("key_offset") = 0)
       .def_property_readonly("method", &PyStream::method_name)
       .def_property_readonly("description", &PyStream::description)
       .def_property_readonly("seed", &PyStream::seed)
       .def_property_readonly("key", &PyStream::key)
+      .def_property_readonly("key_offset", &PyStream::key_offset)
       .def_property_readonly("native_bits", &PyStream::native_bits)
       .def_property_readonly("capsule", &PyStream::capsule)
+      .def(py::init<const PyStream&>(), py::arg("other"), "A copy that continues from the same position.")
+      .def("_equals", &PyStream::equals)
+      .def("_save", &PyStream::save)
+      .def("_restore", &PyStream::restore, py::arg("saved"), py::arg("key_offset"))
       .def(
           "random_raw",
-          [](PyStream& self, const py::object& size) -> py::object {
-            if (size.is_none())
-              return py::int_(self.draw_one([&](qvalea::Stream&) { return self.raw_word(); }));
-            return self.fill_array<uint64_t>(size, [&](std::span<uint64_t> out) {
-              for (uint64_t& word : out)
-                word = self.raw_word();
-            });
+          [](PyStream& self, const py::object& size) {
+            return words<uint64_t>(self, size, [&] { return self.raw_word(); });
           },
           py::arg("size") = py::none(), "Native words: next64 on 64-bit engines, next32 on 32-bit ones.")
       .def(
           "next64",
-          [](PyStream& self, const py::object& size) -> py::object {
-            if (size.is_none()) return py::int_(self.draw_one([](qvalea::Stream& s) { return s.next64(); }));
-            return self.fill_array<uint64_t>(size, [&](std::span<uint64_t> out) {
-              for (uint64_t& word : out)
-                word = self.stream().next64();
-            });
+          [](PyStream& self, const py::object& size) {
+            return words<uint64_t>(self, size, [&] { return self.stream().next64(); });
           },
-          py::arg("size") = py::none(), "64-bit words (two native words on 32-bit engines).")
+          py::arg("size") = py::none(), "64-bit words (two native words each on 32-bit engines).")
       .def(
           "next32",
-          [](PyStream& self, const py::object& size) -> py::object {
-            if (size.is_none()) return py::int_(self.draw_one([](qvalea::Stream& s) { return s.next32(); }));
-            return self.fill_array<uint32_t>(size, [&](std::span<uint32_t> out) {
-              for (uint32_t& word : out)
-                word = self.stream().next32();
-            });
+          [](PyStream& self, const py::object& size) {
+            return words<uint32_t>(self, size, [&] { return self.stream().next32(); });
           },
           py::arg("size") = py::none(), "32-bit words.")
       .def(
@@ -334,34 +460,45 @@ PYBIND11_MODULE(_core, m) {
             });
           },
           py::arg("size") = py::none(),
-          "Doubles in [0, 1): the top 53 bits of next64, as numpy's Generator.random.")
+          "Doubles in [0, 1): the top 53 bits of next64 over 2**53, as numpy's Generator.random.")
       .def(
-          "_integers_multiply_shift",
+          "integers",
           [](PyStream& self, int64_t low, int64_t high, const py::object& size) -> py::object {
-            if (high <= low) throw py::value_error("integers needs low < high");
+            if (high <= low)
+              throw py::value_error("integers: needs low < high, not [" + std::to_string(low) + ", " +
+                                    std::to_string(high) + ")");
+            if (size.is_none())
+              return py::int_(self.draw_one([&](qvalea::Stream& s) { return s.integers(low, high); }));
+            return self.fill_array<int64_t>(
+                size, [&](std::span<int64_t> out) { self.stream().integers(out, low, high); });
+          },
+          py::arg("low"), py::arg("high"), py::arg("size") = py::none(),
+          "Integers in [low, high) without bias (next64 words in the uneven remainder are drawn again).")
+      .def(
+          "_integers_by_word",
+          [](PyStream& self, int64_t low, int64_t high, const py::object& size) {
+            if (high <= low) throw py::value_error("integers: needs low < high");
             const uint64_t range = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
-            auto bounded = [&] {
-              const unsigned __int128 product =
-                  static_cast<unsigned __int128>(self.stream().next64()) * range;
-              return static_cast<int64_t>(static_cast<uint64_t>(low) + static_cast<uint64_t>(product >> 64));
-            };
-            if (size.is_none()) return py::int_(self.draw_one([&](qvalea::Stream&) { return bounded(); }));
-            return self.fill_array<int64_t>(size, [&](std::span<int64_t> out) {
-              for (int64_t& value : out)
-                value = bounded();
+            return words<int64_t>(self, size, [&] {
+              return static_cast<int64_t>(static_cast<uint64_t>(low) + self.stream().next64() % range);
             });
           },
           py::arg("low"), py::arg("high"), py::arg("size") = py::none(),
-          "Integers in [low, high), one next64 word each: low + (word * (high - low) >> 64).")
+          "low + word % (high - low) for one next64 word per value, never drawn again.")
       .def(
           "seek",
           [](PyStream& self, uint64_t position) {
             std::lock_guard<std::mutex> lock(self.mutex());
             if (!self.stream().seek(position))
-              throw py::value_error("method " + self.method_name() + " cannot seek to position " +
-                                    std::to_string(position));
+              throw py::value_error("method " + self.method_name() +
+                                    " cannot seek (only the Threefry engines can)");
           },
-          py::arg("position"))
+          py::arg("position"),
+          "The next native word becomes word `position` (from 0) of those the stream gave since seeding.")
+      .def(
+          "advance",
+          [](PyStream& self, uint64_t n) { self.run(kReleaseGilFrom, [&] { self.stream().discard(n); }); },
+          py::arg("n"), "Skips n native words as if they had been drawn.")
       .def(
           "randperm", [](PyStream& self, py::object values) { self.randperm(std::move(values), 0, false); },
           py::arg("values"), "Permutes the values in place as RANDPERM does.")
@@ -369,6 +506,10 @@ PYBIND11_MODULE(_core, m) {
           "randperk",
           [](PyStream& self, py::object values, double k) { self.randperm(std::move(values), k, true); },
           py::arg("values"), py::arg("k"),
-          "Puts a random k-permutation of the values first, as RANDPERK does.");
-  define_distributions(cls);
+          "Puts a random k-permutation of the values first, as RANDPERK does.")
+      .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));
+  m.def("_distributions", &distribution_table);
+  m.def("_methods", &method_table);
+  m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
+        py::arg("repeats"));
 }

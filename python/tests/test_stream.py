@@ -1,10 +1,12 @@
 """qvalea.Stream gives the numbers qvrand draw gives (through the module's static library): every
 distribution on every engine, scalar and array forms, and the raw words."""
+import subprocess
+
 import numpy as np
 import pytest
 
 import qvalea
-from conftest import REPRODUCIBLE, qvrand_doubles, qvrand_words, run_qvrand
+from conftest import QVRAND, REPRODUCIBLE, qvrand_doubles, qvrand_words, run_qvrand
 
 COUNT = 40
 SEED = 20261224
@@ -37,6 +39,12 @@ DISTRIBUTIONS = [
     ("triangular", "triangular", (0.3,)),
     ("uniform", "uniform", ()),
     ("weibull", "weibull", (1.5, 2.0)),
+    # Location and scale forms.
+    ("normal", "normal", (2.0, 0.5)),
+    ("lognormal", "lognormal", (0.5, 0.25)),
+    ("exponential", "exponential", (3.0,)),
+    ("uniform", "uniform", (-2.0, 5.0)),
+    ("gamma", "gamma", (2.5, 4.0)),
 ]
 
 
@@ -56,16 +64,22 @@ def qvrand_parameters(parameters):
     return flat
 
 
-def test_the_table_covers_every_distribution_qvrand_knows():
-    listed = run_qvrand_listing()
-    assert {name for _, name, _ in DISTRIBUTIONS} == listed
+def qvrand_listing():
+    """qvrand draw's list of distributions and of location and scale forms, as (name, count) pairs."""
+    result = subprocess.run([str(QVRAND), "draw"], capture_output=True, text=True, check=False)
+    return {(line.split()[0], 1 if "..." in line else len(line.split()) - 1)
+            for line in result.stderr.splitlines() if line.startswith("  ")}
 
 
-def run_qvrand_listing():
-    import subprocess
-    from conftest import QVRAND
-    result = subprocess.run([str(QVRAND), "draw"], capture_output=True, text=True)
-    return {line.split()[0] for line in result.stderr.splitlines()[1:]}
+def test_the_package_and_the_cases_cover_every_distribution_and_form():
+    listed = qvrand_listing()
+    table = qvalea.distributions()
+    assert len(table) == 20
+    assert {(name, len(standard)) for name, _, standard, _ in table} | {
+        (name, len(scaled)) for name, _, _, scaled in table if scaled is not None} == listed
+    for _, python_name, _, _ in table:
+        assert callable(getattr(qvalea.Stream, python_name))
+    assert {(name, len(parameters)) for _, name, parameters in DISTRIBUTIONS} == listed
 
 
 def assert_same_values(actual, expected):
@@ -81,8 +95,7 @@ def test_distributions_equal_qvrand_draw(engine, name, qvrand_name, parameters):
     options = ["draw", "--method", engine, "--seed", SEED, *key_options(engine), "-n", COUNT]
     what = [qvrand_name, *qvrand_parameters(parameters)]
     scalar_expected = qvrand_doubles(*options, *what)
-    # qvrand draws uniform through its scalar form only; its array form fills as the scalar form draws.
-    array_expected = scalar_expected if name == "uniform" else qvrand_doubles(*options, "--fill", *what)
+    array_expected = qvrand_doubles(*options, "--fill", *what)
 
     stream = qvalea.Stream(engine, seed=SEED, key=key_of(engine))
     draw = getattr(stream, name)
@@ -113,9 +126,19 @@ def test_keys_select_the_streams_qvrand_gives(engine):
 
 
 def test_parameters_go_by_position_and_by_name():
-    by_position = qvalea.Stream("FRY4X64", seed=1).hypergeometric(50, 20, 10, 8)
-    by_name = qvalea.Stream("FRY4X64", seed=1).hypergeometric(draws=10, successes=20, population=50, size=8)
+    by_position = qvalea.Stream("FRY4X64", seed=1).hypergeometric(50, 20, 10, size=8)
+    by_name = qvalea.Stream("FRY4X64", seed=1).hypergeometric(n=10, K=20, N=50, size=8)
     np.testing.assert_array_equal(by_position, by_name)
+
+
+@pytest.mark.parametrize("engine", ["FRY4X64", "MTHYBRID", "PCG32I"])
+@pytest.mark.parametrize("low, high", [(0, 6), (-5, 5), (-2**63, 2**63 - 1), (10, 10**12)])
+def test_integers_equal_qvrand_draw(engine, low, high):
+    expected = [int(line) for line in run_qvrand("draw", "--method", engine, "--seed", SEED, "-n", COUNT,
+                                                 "integers", low, high)]
+    values = qvalea.Stream(engine, seed=SEED).integers(low, high, size=COUNT)
+    assert values.dtype == np.int64 and values.tolist() == expected
+    assert qvalea.Stream(engine, seed=SEED).integers(low, high) == expected[0]
 
 
 def test_missing_value_is_nan():
