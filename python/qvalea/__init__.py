@@ -98,8 +98,11 @@ class _StreamState:
 
     def advance(self, n):
         """Skips n native words as if they had been drawn (Threefry O(1), PCG O(log n), the others by
-        stepping)."""
-        _core.Stream.advance(self._core_stream(), n)
+        stepping: about as long as drawing them, and Ctrl-C stops it)."""
+        core = self._core_stream()
+        info = _method_info(core.method)
+        # Threefry skips in O(1), PCG in O(log n); the others step through every word.
+        _core.Stream.advance(core, n, info["seekable"] or info["engine"].startswith("PCG"))
         return self
 
     def spawn(self, n):
@@ -207,6 +210,16 @@ class BitGenerator(_StreamState):
         with self.lock:
             words = self._stream.random_raw(size)
         return words if output else None
+
+    @property
+    def state(self):
+        with self.lock:
+            return _StreamState.state.fget(self)
+
+    @state.setter
+    def state(self, value):
+        with self.lock:
+            _StreamState.state.fset(self, value)
 
     def seek(self, position):
         with self.lock:

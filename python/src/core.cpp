@@ -403,6 +403,22 @@ double time_cpp_fill_normal(const std::string& method, uint64_t seed, int64_t n,
   return best;
 }
 
+// Skips n native words. Engines that skip by stepping do so in slices, with a look for Ctrl-C between
+// them, so that a huge n can be interrupted.
+void advance(PyStream& self, uint64_t n, bool jumps) {
+  constexpr uint64_t kSlice = uint64_t{1} << 22;
+  if (jumps) {
+    self.run(kReleaseGilFrom, [&] { self.stream().discard(n); });
+    return;
+  }
+  while (n > 0) {
+    const uint64_t step = n < kSlice ? n : kSlice;
+    self.run(static_cast<int64_t>(step), [&] { self.stream().discard(step); });
+    n -= step;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
 template <class T, class Word>
 py::object words(PyStream& self, const py::object& size, Word word) {
   if (size.is_none()) return py::int_(self.draw_one([&](qvalea::Stream&) { return word(); }));
@@ -495,10 +511,8 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("position"),
           "The next native word becomes word `position` (from 0) of those the stream gave since seeding.")
-      .def(
-          "advance",
-          [](PyStream& self, uint64_t n) { self.run(kReleaseGilFrom, [&] { self.stream().discard(n); }); },
-          py::arg("n"), "Skips n native words as if they had been drawn.")
+      .def("advance", &advance, py::arg("n"), py::arg("jumps"),
+           "Skips n native words as if they had been drawn; jumps: the engine skips without stepping.")
       .def(
           "randperm", [](PyStream& self, py::object values) { self.randperm(std::move(values), 0, false); },
           py::arg("values"), "Permutes the values in place as RANDPERM does.")
