@@ -19,6 +19,10 @@ CXX_FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisi
              "-Wall", "-Wextra"]
 
 
+if not (SOURCE / "CMakeLists.txt").is_file():
+    raise SystemExit(f"qvalea: no CMake project at {SOURCE}; set QVALEA_SOURCE_DIR to the repository")
+
+
 def project_version():
     text = (SOURCE / "CMakeLists.txt").read_text()
     return re.search(r"project\(qvalea VERSION ([0-9.]+)", text).group(1)

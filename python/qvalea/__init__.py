@@ -127,12 +127,19 @@ class _StreamState:
         return self.__copy__()
 
 
+def _fresh(cls, method):
+    """A stream of the method whose state is about to be replaced."""
+    return cls(method, seed=None if _method_info(method)["seed_bits"] == 0 else 1)
+
+
 def _rebuild(cls, state):
-    method = state["method"]
-    info = _method_info(method)
-    instance = cls(method, seed=None if info["seed_bits"] == 0 else 1)
+    instance = _fresh(cls, state["method"])
     instance.state = state
     return instance
+
+
+def _bit_generator_for(method):
+    return _fresh(BitGenerator, method)
 
 
 def _describe(cls_name, core):
@@ -228,6 +235,18 @@ class BitGenerator(_StreamState):
     def advance(self, n):
         with self.lock:
             return super().advance(n)
+
+    def spawn(self, n):
+        with self.lock:
+            return super().spawn(n)
+
+    # numpy pickles a Generator through its bit generator's (constructor, (name,), state): this is that
+    # form, with the method as the name.
+    def __reduce__(self):
+        return (_bit_generator_for, (self.method,), self.state)
+
+    def __setstate__(self, state):
+        self.state = state
 
     def __eq__(self, other):
         return isinstance(other, BitGenerator) and self._stream._equals(other._stream)

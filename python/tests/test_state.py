@@ -51,6 +51,10 @@ def test_bit_generator_state_under_a_generator(engine):
     again = pickle.loads(pickle.dumps(bit_generator))
     again.state = state
     np.testing.assert_array_equal(np.random.Generator(again).standard_normal(10), first)
+    bit_generator.state = state
+    unpickled = pickle.loads(pickle.dumps(generator))
+    assert unpickled.bit_generator == bit_generator
+    np.testing.assert_array_equal(unpickled.standard_normal(10), first)
 
 
 @pytest.mark.parametrize("engine", SEEKABLE)
