@@ -42,6 +42,8 @@ ENGINES = _engines()
 REPRODUCIBLE = [engine for engine in ENGINES if engine != "RDRAND"]
 
 
-@pytest.fixture(params=REPRODUCIBLE)
-def engine(request):
-    return request.param
+
+
+def key_for(engine):
+    """The subtract-with-key engines give their seed for ever without a key: they get one."""
+    return 997 if engine.startswith("SUBKEY") else None

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import qvalea
-from conftest import ENGINES, REPRODUCIBLE, qvrand_words
+from conftest import ENGINES, REPRODUCIBLE, key_for, qvrand_words
 
 SEED = 7
 
@@ -70,11 +70,6 @@ def test_the_calls_cover_every_generator_method():
 # SUBKEY32's words with a key step by a constant: their low bits repeat, and numpy's masked rejection
 # for small ranges (the shuffles) never ends on them.
 NEVER_ENDING = {"SUBKEY32": {"permutation", "permuted", "shuffle"}}
-
-
-def key_for(engine):
-    """The subtract-with-key engines give their seed for ever without a key: they get one."""
-    return 997 if engine.startswith("SUBKEY") else None
 
 
 def seed_for(engine):

@@ -6,13 +6,13 @@ import numpy as np
 import pytest
 
 import qvalea
-from conftest import REPRODUCIBLE, qvrand_words
+from conftest import REPRODUCIBLE, key_for, qvrand_words
 
 SEEKABLE = [info["name"] for info in qvalea.methods() if info["seekable"] and info["name"] == info["engine"]]
 
 
 def make(engine, cls=qvalea.Stream, **options):
-    return cls(engine, seed=11, key=997 if engine.startswith("SUBKEY") else None, **options)
+    return cls(engine, seed=11, key=key_for(engine), **options)
 
 
 def test_seekable_methods_are_the_threefry_engines():

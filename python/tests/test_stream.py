@@ -1,12 +1,12 @@
-"""qvalea.Stream gives the numbers qvrand draw gives (through the module's static library): every
-distribution on every engine, scalar and array forms, and the raw words."""
+"""qvalea.Stream gives the numbers qvrand draw gives: every distribution and form on every engine,
+scalar and array forms, bounded integers and the raw words."""
 import subprocess
 
 import numpy as np
 import pytest
 
 import qvalea
-from conftest import QVRAND, REPRODUCIBLE, qvrand_doubles, qvrand_words, run_qvrand
+from conftest import QVRAND, REPRODUCIBLE, key_for, qvrand_doubles, qvrand_words, run_qvrand
 
 COUNT = 40
 SEED = 20261224
@@ -27,8 +27,11 @@ DISTRIBUTIONS = [
     ("f", "f", (4.0, 9.0)),
     ("gamma", "gamma", (0.5,)),
     ("gamma", "gamma", (2.5,)),
+    ("gamma", "gamma", (-1.0,)),
     ("geometric", "geometric", (0.2,)),
     ("hypergeometric", "hypergeometric", (50, 20, 10)),
+    ("hypergeometric", "hypergeometric", (10, -1, 3)),
+    ("erlang", "erlang", (-3,)),
     ("lognormal", "lognormal", ()),
     ("neg_binomial", "negbinomial", (0.4, 3.0)),
     ("normal", "normal", ()),
@@ -48,13 +51,8 @@ DISTRIBUTIONS = [
 ]
 
 
-def key_of(engine):
-    """The subtract-with-key engines give their seed for ever without a key: they get one."""
-    return 997 if engine.startswith("SUBKEY") else None
-
-
 def key_options(engine):
-    return ["--key", key_of(engine)] if key_of(engine) else []
+    return ["--key", key_for(engine)] if key_for(engine) else []
 
 
 def qvrand_parameters(parameters):
@@ -97,12 +95,12 @@ def test_distributions_equal_qvrand_draw(engine, name, qvrand_name, parameters):
     scalar_expected = qvrand_doubles(*options, *what)
     array_expected = qvrand_doubles(*options, "--fill", *what)
 
-    stream = qvalea.Stream(engine, seed=SEED, key=key_of(engine))
+    stream = qvalea.Stream(engine, seed=SEED, key=key_for(engine))
     draw = getattr(stream, name)
     scalars = np.array([draw(*parameters) for _ in range(COUNT)])
     assert_same_values(scalars, scalar_expected)
 
-    stream = qvalea.Stream(engine, seed=SEED, key=key_of(engine))
+    stream = qvalea.Stream(engine, seed=SEED, key=key_for(engine))
     array = getattr(stream, name)(*parameters, size=(COUNT // 4, 4))
     assert array.shape == (COUNT // 4, 4) and array.dtype == np.float64
     assert_same_values(array.ravel(), array_expected)
