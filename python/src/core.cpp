@@ -117,40 +117,72 @@ int64_t offset_below(double u, double range) {
   return static_cast<int64_t>(scaled < top ? scaled : top);
 }
 
+// The stream behind a Python object. pybind11 gives an instance whose __init__ never ran (made by
+// Stream.__new__) storage from this class's operator new without constructing it: the storage is
+// zero-filled, so `ready_` tells such an instance apart and every entry point refuses it.
 class PyStream {
  public:
   PyStream(const std::string& method, const py::object& seed, const py::object& key, uint64_t key_offset)
       : stream_(strict_stream(method, seed, key, key_offset)), key_offset_(key_offset) {
     bind_bitgen();
+    ready_ = true;
   }
   // A copy continues from the same position, independently of the original.
-  PyStream(const PyStream& other) : stream_(other.stream_), key_offset_(other.key_offset_) { bind_bitgen(); }
+  PyStream(const PyStream& other) : stream_(checked(other).stream_), key_offset_(other.key_offset_) {
+    bind_bitgen();
+    ready_ = true;
+  }
   PyStream& operator=(const PyStream&) = delete;
 
-  qvalea::Stream& stream() { return stream_; }
-  std::mutex& mutex() { return mutex_; }
+  static void* operator new(size_t bytes) {
+    void* storage = ::operator new(bytes);
+    std::memset(storage, 0, bytes);
+    return storage;
+  }
+  static void operator delete(void* storage) { ::operator delete(storage); }
 
-  std::string method_name() const { return stream_.method_name(); }
-  std::string description() const { return stream_.description(); }
-  uint64_t seed() const { return stream_.seed(); }
-  uint64_t key() const { return stream_.key(); }
-  uint64_t key_offset() const { return key_offset_; }
-  int native_bits() const { return stream_.native_bits(); }
+  static const PyStream& checked(const PyStream& stream) {
+    if (!stream.ready_) throw py::type_error("qvalea.Stream.__init__ was not called on this stream");
+    return stream;
+  }
+  void check() const { checked(*this); }
+
+  qvalea::Stream& stream() {
+    check();
+    return stream_;
+  }
+  std::mutex& mutex() {
+    check();
+    return mutex_;
+  }
+
+  std::string method_name() const { return checked(*this).stream_.method_name(); }
+  std::string description() const { return checked(*this).stream_.description(); }
+  uint64_t seed() const { return checked(*this).stream_.seed(); }
+  uint64_t key() const { return checked(*this).stream_.key(); }
+  uint64_t key_offset() const { return checked(*this).key_offset_; }
+  int native_bits() const { return checked(*this).stream_.native_bits(); }
   bool equals(PyStream& other) {
+    check();
+    other.check();
     if (&other == this) return true;
     std::scoped_lock lock(mutex_, other.mutex_);
     return stream_ == other.stream_;
   }
 
   // The bitgen_t numpy's Generator copies: its state pointer is this object, which never moves.
-  py::capsule capsule() { return py::capsule(static_cast<void*>(&bitgen_), "BitGenerator"); }
+  py::capsule capsule() {
+    check();
+    return py::capsule(static_cast<void*>(&bitgen_), "BitGenerator");
+  }
 
   py::bytes save() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex());
     const std::vector<std::byte> bytes = stream_.save();
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   void restore(const py::bytes& saved, uint64_t key_offset) {
+    check();
     const std::string_view view = saved;
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(view.data()), view.size());
     try {
@@ -166,6 +198,7 @@ class PyStream {
   // Runs fill(out) over a new array of the size's shape, without the GIL for large arrays.
   template <class T, class Fill>
   py::array_t<T> fill_array(const py::object& size, Fill fill) {
+    check();
     py::array_t<T> out(shape_of(size));
     std::span<T> values(out.mutable_data(), static_cast<size_t>(out.size()));
     run(out.size(), [&] { fill(values); });
@@ -177,6 +210,7 @@ class PyStream {
   // the one working.
   template <class Work>
   void run(int64_t count, Work work) {
+    check();
     if (count >= kReleaseGilFrom) {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -189,6 +223,7 @@ class PyStream {
 
   template <class Draw>
   auto draw_one(Draw draw) {
+    check();
     std::lock_guard<std::mutex> lock(mutex_);
     return draw(stream_);
   }
@@ -213,6 +248,7 @@ class PyStream {
   uint64_t key_offset_;
   std::mutex mutex_;
   bitgen_t bitgen_{};
+  bool ready_ = false;
 };
 
 // Exchanges value i with one drawn from i .. n - 1, for i = 0 .. rounds - 1, as RANDPERM does.
@@ -248,6 +284,7 @@ int64_t rounds_of(int64_t n, double k, bool k_given) {
 }
 
 void PyStream::randperm(py::object values, double k, bool k_given) {
+  check();
   if (py::isinstance<py::list>(values)) {
     py::list list = values.cast<py::list>();
     const int64_t n = static_cast<int64_t>(py::len(list));
@@ -433,20 +470,27 @@ py::object words(PyStream& self, const py::object& size, Word word) {
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
   qvalea::set_message_handler(handle_message);
+  // Every binding takes the stream by reference: pybind11 refuses an instance whose __init__ never ran
+  // for a reference, where a member function pointer would be called on null.
   py::class_<PyStream> cls(m, "Stream");
   cls.def(py::init<const std::string&, const py::object&, const py::object&, uint64_t>(), py::arg("method"),
           py::arg("seed") = py::none(), py::arg("key") = py::none(), py::arg("key_offset") = 0)
-      .def_property_readonly("method", &PyStream::method_name)
-      .def_property_readonly("description", &PyStream::description)
-      .def_property_readonly("seed", &PyStream::seed)
-      .def_property_readonly("key", &PyStream::key)
-      .def_property_readonly("key_offset", &PyStream::key_offset)
-      .def_property_readonly("native_bits", &PyStream::native_bits)
-      .def_property_readonly("capsule", &PyStream::capsule)
+      .def_property_readonly("method", [](PyStream& self) { return self.method_name(); })
+      .def_property_readonly("description", [](PyStream& self) { return self.description(); })
+      .def_property_readonly("seed", [](PyStream& self) { return self.seed(); })
+      .def_property_readonly("key", [](PyStream& self) { return self.key(); })
+      .def_property_readonly("key_offset", [](PyStream& self) { return self.key_offset(); })
+      .def_property_readonly("native_bits", [](PyStream& self) { return self.native_bits(); })
+      .def_property_readonly("capsule", [](PyStream& self) { return self.capsule(); })
       .def(py::init<const PyStream&>(), py::arg("other"), "A copy that continues from the same position.")
-      .def("_equals", &PyStream::equals)
-      .def("_save", &PyStream::save)
-      .def("_restore", &PyStream::restore, py::arg("saved"), py::arg("key_offset"))
+      .def("_equals", [](PyStream& self, PyStream& other) { return self.equals(other); })
+      .def("_save", [](PyStream& self) { return self.save(); })
+      .def(
+          "_restore",
+          [](PyStream& self, const py::bytes& saved, uint64_t key_offset) {
+            self.restore(saved, key_offset);
+          },
+          py::arg("saved"), py::arg("key_offset"))
       .def(
           "random_raw",
           [](PyStream& self, const py::object& size) {

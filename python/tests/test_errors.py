@@ -1,4 +1,6 @@
 """Bad input from Python raises ValueError or TypeError with a clear message and leaves nothing behind."""
+import copy
+
 import pytest
 
 import qvalea
@@ -60,3 +62,18 @@ def test_bad_states_are_refused_and_change_nothing(state):
     with pytest.raises(ValueError):
         stream.state = state
     assert stream.state == before
+
+
+@pytest.mark.parametrize("use", [
+    lambda s: s.normal(),
+    lambda s: s.random_raw(3),
+    lambda s: s.method,
+    lambda s: s.capsule,
+    lambda s: s.state,
+    lambda s: s.randperm([1, 2, 3]),
+    lambda s: copy.copy(s),
+])
+def test_a_stream_whose_init_never_ran_is_refused(use):
+    stream = qvalea.Stream.__new__(qvalea.Stream)
+    with pytest.raises(TypeError, match="__init__ was not called"):
+        use(stream)
