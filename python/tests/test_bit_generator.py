@@ -78,6 +78,8 @@ def seed_for(engine):
 
 @pytest.mark.parametrize("engine", ENGINES)
 def test_every_generator_method_runs_on_every_engine(engine):
+    if not next(info for info in qvalea.methods() if info["name"] == engine)["available"]:
+        pytest.skip(f"this processor has no {engine}")
     results = {}
     for name, call in GENERATOR_CALLS.items():
         if name in NEVER_ENDING.get(engine, ()):
