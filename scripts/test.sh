@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the same suite under the address and
 # undefined-behaviour sanitizers, the installed package consumed by a separate build, the
-# thread-sanitizer tests, the Windows DLL with its tests under Wine, and a short run of every fuzz
-# target.
+# thread-sanitizer tests, the Windows DLL with its tests under Wine, the Python package's tests, and
+# a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,5 +16,7 @@ echo "== package"
 bash scripts/check-package.sh
 echo "== windows"
 bash scripts/test-windows.sh
+echo "== python"
+bash scripts/python.sh
 echo "== fuzz"
 bash scripts/fuzz.sh 15

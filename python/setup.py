@@ -1,0 +1,69 @@
+"""Builds qvalea._core: the library's C++ target qvalea_streams, built by CMake from the repository this
+folder belongs to, linked statically into one extension module."""
+import os
+import re
+import subprocess
+import sysconfig
+from pathlib import Path
+
+import numpy
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = Path(__file__).resolve().parent
+SOURCE = Path(os.environ.get("QVALEA_SOURCE_DIR", HERE.parent)).resolve()
+CMAKE_BUILD = Path(os.environ.get("QVALEA_CMAKE_BUILD_DIR", SOURCE / "build" / "python")).resolve()
+JOBS = os.environ.get("QVALEA_JOBS", str(min(8, os.cpu_count() or 1)))
+# The module's flags for reproducible floating point, and C++20 for qvalea/stream.hpp.
+CXX_FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden",
+             "-Wall", "-Wextra"]
+
+
+if not (SOURCE / "CMakeLists.txt").is_file():
+    raise SystemExit(f"qvalea: no CMake project at {SOURCE}; set QVALEA_SOURCE_DIR to the repository")
+
+
+def project_version():
+    text = (SOURCE / "CMakeLists.txt").read_text()
+    return re.search(r"project\(qvalea VERSION ([0-9.]+)", text).group(1)
+
+
+class BuildWithCMake(build_ext):
+    """Builds the static library qvalea_streams through the repository's CMake project first."""
+
+    def run(self):
+        subprocess.check_call([
+            "cmake", "-S", str(SOURCE), "-B", str(CMAKE_BUILD), "-DCMAKE_BUILD_TYPE=Release",
+            "-DQVALEA_BUILD_TESTS=OFF", "-DQVALEA_BUILD_BENCH=OFF", "-DQVALEA_BUILD_FUZZ=OFF"])
+        subprocess.check_call(["cmake", "--build", str(CMAKE_BUILD), "-j", JOBS, "--target", "qvalea_streams"])
+        for extension in self.extensions:
+            extension.extra_objects = [str(CMAKE_BUILD / "libqvalea_streams.a")]
+            extension.depends = extension.extra_objects
+        super().run()
+
+    def build_extensions(self):
+        # The C flags Python was built with include options for C only; C++20 needs none of them.
+        self.compiler.compiler_so = [flag for flag in self.compiler.compiler_so if flag != "-Wstrict-prototypes"]
+        super().build_extensions()
+
+
+core = Extension(
+    "qvalea._core",
+    sources=["src/core.cpp"],
+    include_dirs=[str(SOURCE / "include"), numpy.get_include(), sysconfig.get_paths()["include"]],
+    extra_compile_args=CXX_FLAGS,
+    libraries=["pthread", "dl"],
+    language="c++",
+)
+
+setup(
+    name="qvalea",
+    version=project_version(),
+    description="Reproducible random-number streams: numpy bit generators, the module's samplers, Dask arrays",
+    packages=["qvalea"],
+    ext_modules=[core],
+    cmdclass={"build_ext": BuildWithCMake},
+    python_requires=">=3.9",
+    install_requires=["numpy"],
+    extras_require={"dask": ["dask[array]", "distributed"]},
+)

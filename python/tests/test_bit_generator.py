@@ -1,0 +1,125 @@
+"""qvalea.BitGenerator under numpy.random.Generator: every Generator method on every engine, numpy's
+words taken from the engine as they are, and the attributes numpy expects of a bit generator."""
+import numpy as np
+import pytest
+
+import qvalea
+from conftest import ENGINES, REPRODUCIBLE, key_for, qvrand_words
+
+SEED = 7
+
+# One call of every public Generator method (bit_generator is an attribute).
+GENERATOR_CALLS = {
+    "beta": lambda g: g.beta(0.5, 2.0, 50),
+    "binomial": lambda g: g.binomial(30, 0.3, 50),
+    "bytes": lambda g: np.frombuffer(g.bytes(64), dtype=np.uint8),
+    "chisquare": lambda g: g.chisquare(3.0, 50),
+    "choice": lambda g: g.choice(100, 20, replace=False),
+    "dirichlet": lambda g: g.dirichlet([1.0, 2.0, 3.0], 10),
+    "exponential": lambda g: g.exponential(2.0, 50),
+    "f": lambda g: g.f(3.0, 7.0, 50),
+    "gamma": lambda g: g.gamma(0.7, 1.5, 50),
+    "geometric": lambda g: g.geometric(0.2, 50),
+    "gumbel": lambda g: g.gumbel(0.0, 1.0, 50),
+    "hypergeometric": lambda g: g.hypergeometric(20, 30, 10, 50),
+    "integers": lambda g: g.integers(-5, 1000, 50),
+    "laplace": lambda g: g.laplace(0.0, 1.0, 50),
+    "logistic": lambda g: g.logistic(0.0, 1.0, 50),
+    "lognormal": lambda g: g.lognormal(0.0, 0.5, 50),
+    "logseries": lambda g: g.logseries(0.6, 50),
+    "multinomial": lambda g: g.multinomial(20, [0.2, 0.3, 0.5], 10),
+    "multivariate_hypergeometric": lambda g: g.multivariate_hypergeometric([5, 10, 15], 8, 10),
+    "multivariate_normal": lambda g: g.multivariate_normal([0.0, 1.0], [[1.0, 0.3], [0.3, 2.0]], 10),
+    "negative_binomial": lambda g: g.negative_binomial(3, 0.4, 50),
+    "noncentral_chisquare": lambda g: g.noncentral_chisquare(3.0, 1.5, 50),
+    "noncentral_f": lambda g: g.noncentral_f(3.0, 7.0, 1.5, 50),
+    "normal": lambda g: g.normal(1.0, 2.0, 50),
+    "pareto": lambda g: g.pareto(3.0, 50),
+    "permutation": lambda g: g.permutation(50),
+    "permuted": lambda g: g.permuted(np.arange(50)),
+    "poisson": lambda g: g.poisson(4.0, 50),
+    "power": lambda g: g.power(2.0, 50),
+    "random": lambda g: g.random(50),
+    "rayleigh": lambda g: g.rayleigh(1.0, 50),
+    "shuffle": lambda g: shuffled(g),
+    "standard_cauchy": lambda g: g.standard_cauchy(50),
+    "standard_exponential": lambda g: g.standard_exponential(50),
+    "standard_gamma": lambda g: g.standard_gamma(2.5, 50),
+    "standard_normal": lambda g: g.standard_normal(50),
+    "standard_t": lambda g: g.standard_t(5.0, 50),
+    "triangular": lambda g: g.triangular(0.0, 0.3, 1.0, 50),
+    "uniform": lambda g: g.uniform(-1.0, 1.0, 50),
+    "vonmises": lambda g: g.vonmises(0.0, 4.0, 50),
+    "wald": lambda g: g.wald(1.0, 2.0, 50),
+    "weibull": lambda g: g.weibull(1.5, 50),
+    "zipf": lambda g: g.zipf(2.0, 50),
+}
+
+
+def shuffled(generator):
+    values = np.arange(50)
+    generator.shuffle(values)
+    return values
+
+
+def test_the_calls_cover_every_generator_method():
+    public = {name for name in dir(np.random.Generator) if not name.startswith("_")}
+    assert set(GENERATOR_CALLS) == public - {"bit_generator"}
+
+
+# SUBKEY32's words with a key step by a constant: their low bits repeat, and numpy's masked rejection
+# for small ranges (the shuffles) never ends on them.
+NEVER_ENDING = {"SUBKEY32": {"permutation", "permuted", "shuffle"}}
+
+
+def seed_for(engine):
+    return None if engine == "RDRAND" else SEED
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_every_generator_method_runs_on_every_engine(engine):
+    if not next(info for info in qvalea.methods() if info["name"] == engine)["available"]:
+        pytest.skip(f"this processor has no {engine}")
+    results = {}
+    for name, call in GENERATOR_CALLS.items():
+        if name in NEVER_ENDING.get(engine, ()):
+            continue
+        generator = np.random.Generator(qvalea.BitGenerator(engine, seed=seed_for(engine), key=key_for(engine)))
+        results[name] = call(generator)
+        assert np.all(np.isfinite(results[name])), name
+    assert np.all((results["random"] >= 0) & (results["random"] < 1))
+    if "permutation" in results:
+        assert sorted(results["permutation"]) == list(range(50))
+    if engine in REPRODUCIBLE:
+        for name, call in GENERATOR_CALLS.items():
+            if name not in results:
+                continue
+            again = call(np.random.Generator(qvalea.BitGenerator(engine, seed=SEED, key=key_for(engine))))
+            np.testing.assert_array_equal(again, results[name], err_msg=name)
+
+
+@pytest.mark.parametrize("engine", REPRODUCIBLE)
+def test_numpy_draws_the_engine_words(engine):
+    key = key_for(engine)
+    key_options = ["--key", key] if key else []
+    words = qvrand_words("draw", "--method", engine, "--seed", SEED, *key_options, "-n", 20, "next64")
+    generator = np.random.Generator(qvalea.BitGenerator(engine, seed=SEED, key=key))
+    np.testing.assert_array_equal(generator.random(20), (words >> np.uint64(11)) * 2.0**-53)
+    generator = np.random.Generator(qvalea.BitGenerator(engine, seed=SEED, key=key))
+    np.testing.assert_array_equal(generator.integers(0, 2**64, 20, dtype=np.uint64, endpoint=False), words)
+
+    bits = qvalea.Stream(engine).native_bits
+    native = qvrand_words("draw", "--method", engine, "--seed", SEED, *key_options, "-n", 20, f"next{bits}")
+    raw = qvalea.BitGenerator(engine, seed=SEED, key=key).random_raw(20)
+    assert raw.dtype == np.uint64
+    np.testing.assert_array_equal(raw, native)
+
+
+def test_attributes_and_repr():
+    bit_generator = qvalea.BitGenerator("TF", seed=7, key=3, key_offset=2)
+    assert repr(bit_generator) == "qvalea.BitGenerator(method='FRY4X64', seed=7, key=3, key_offset=2)"
+    assert hasattr(bit_generator.lock, "acquire")
+    generator = np.random.Generator(bit_generator)
+    assert generator.bit_generator is bit_generator
+    assert bit_generator.random_raw() == qvalea.Stream("FRY4X64", seed=7, key=3, key_offset=2).random_raw()
+    assert bit_generator.random_raw(5, output=False) is None

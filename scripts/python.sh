@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and installs the Python package (python/) into a virtual environment over Debian's Python,
+# which sees Debian's numpy, dask, distributed and pytest, then runs the Python tests against qvrand.
+# The environment is build/python-venv; nothing is installed into the system.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python=/usr/bin/python3
+venv=$PWD/build/python-venv
+jobs=${QVALEA_JOBS:-$(nproc)}
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target qvrand qvalea
+[ -x "$venv/bin/python" ] || "$python" -m venv --system-site-packages --without-pip "$venv"
+QVALEA_JOBS=$jobs "$venv/bin/python" -m pip install --no-build-isolation --no-deps --no-index --quiet ./python
+# From outside python/, so that the tests import the installed package.
+cd build
+QVRAND=$PWD/default/qvrand "$venv/bin/python" -m pytest -q -p no:cacheprovider ../python/tests
