@@ -1,5 +1,6 @@
 // qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on stdout, until the
 // requested number of bytes is written or the reader closes the pipe; for statistical test suites.
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -19,11 +20,31 @@
 
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 16;
+// Words are drawn in bulk into a buffer of this size and written with one call each, so that neither
+// the draws nor the writes go word by word.
+constexpr size_t kChunkBytes = 1 << 20;
+static_assert(std::endian::native == std::endian::little, "the words are written as they lie in memory");
 
-void put_little_endian(unsigned char* target, uint64_t word, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    target[i] = static_cast<unsigned char>(word >> (8 * i));
+void draw_words(qv::RngStream* stream, uint32_t* out, size_t count) {
+  qv::draw_words32(stream, out, count);
+}
+void draw_words(qv::RngStream* stream, uint64_t* out, size_t count) {
+  qv::draw_words64(stream, out, count);
+}
+
+// Writes the stream's next words (Word: next32 or next64) until limit bytes are written (no limit:
+// until the reader has gone); a last word that the limit cuts is written in part.
+template <class Word>
+void write_words(qv::RngStream* stream, std::optional<int64_t> limit) {
+  std::vector<Word> chunk(kChunkBytes / sizeof(Word));
+  uint64_t written = 0;
+  while (!limit || written < static_cast<uint64_t>(*limit)) {
+    const uint64_t left = limit ? static_cast<uint64_t>(*limit) - written : UINT64_MAX;
+    const size_t bytes = left < kChunkBytes ? static_cast<size_t>(left) : kChunkBytes;
+    draw_words(stream, chunk.data(), (bytes + sizeof(Word) - 1) / sizeof(Word));
+    if (std::fwrite(chunk.data(), 1, bytes, stdout) != bytes) break;  // the reader has gone
+    written += bytes;
+  }
 }
 
 constexpr qvcli::OptionSpec kRawOptions[] = {
@@ -70,25 +91,14 @@ int run_raw(const qvcli::CommandLine& line) {
   }
   qvcmd::StreamPtr stream = qvcmd::make_stream(*request);
   const qv::RngMethod* method = stream->method;
-  void* state = stream->engine_state;
   if (words64 ? method->next64 == nullptr : method->next32 == nullptr) {
     qvcli::print_error(std::string("method ") + method->name + " has no raw output");
     return qvcli::kExitUsage;
   }
-  const int word_bytes = words64 ? 8 : 4;
-  std::vector<unsigned char> chunk(kChunkBytes);
-  uint64_t written = 0;
-  while (!limit || written < static_cast<uint64_t>(*limit)) {
-    size_t filled = 0;
-    while (filled + word_bytes <= chunk.size()) {
-      const uint64_t word = words64 ? method->next64(state) : method->next32(state);
-      put_little_endian(chunk.data() + filled, word, word_bytes);
-      filled += word_bytes;
-    }
-    if (limit && static_cast<uint64_t>(*limit) - written < filled)
-      filled = static_cast<size_t>(*limit - written);
-    if (std::fwrite(chunk.data(), 1, filled, stdout) != filled) break;  // the reader has gone
-    written += filled;
+  if (words64) {
+    write_words<uint64_t>(stream.get(), limit);
+  } else {
+    write_words<uint32_t>(stream.get(), limit);
   }
   std::fflush(stdout);
   return qvcli::kExitOk;

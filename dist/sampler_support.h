@@ -63,4 +63,34 @@ int32_t array_form(RngStream* stream, Params... params) {
   return 0;
 }
 
+// Array form of a sampler that takes exactly one uniform per value when its parameters are valid and
+// none otherwise: Takes(params...) says which, From(u, params...) computes the value from its uniform
+// exactly as the scalar form does, and Skip(params...) is the value without a draw. The uniforms come
+// from the engine's bulk draws, a piece at a time and never more than the values need.
+template <auto Takes, auto From, auto Skip, typename... Params>
+int32_t array_form_one_uniform(RngStream* stream, Params... params) {
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  double* out = stream->fill_array;
+  const int64_t count = stream->fill_count;
+  if (!Takes(params...)) {
+    for (int64_t i = 0; i < count; ++i) {
+      stream_check(stream, 1);
+      out[i] = Skip(params...);
+    }
+    return 0;
+  }
+  constexpr int64_t kPiece = 256;
+  double uniforms[kPiece];
+  for (int64_t at = 0; at < count; at += kPiece) {
+    const int64_t piece = count - at < kPiece ? count - at : kPiece;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(piece));
+    for (int64_t k = 0; k < piece; ++k) {
+      stream_check(stream, 1);
+      out[at + k] = From(uniforms[k], params...);
+    }
+  }
+  return 0;
+}
+
 }  // namespace qv

@@ -10,14 +10,32 @@
 namespace qv {
 namespace {
 
+// The samplers that take exactly one uniform per value are written as a test of their parameters
+// (no draw when they are invalid) and the value from its uniform, shared by the scalar and the array
+// forms; the array forms take their uniforms in bulk.
+bool always(auto...) {
+  return true;
+}
+double missing(auto...) {
+  return missing_value();
+}
+
 double sample_uniform(RngStream* stream) {
   return draw_uniform(stream);
 }
+double uniform_from(double u) {
+  return u;
+}
 
-double sample_bernoulli(RngStream* stream, double p) {
-  if (std::isnan(p) || p < 0 || p > 1) return missing_value();
-  const double u = draw_uniform(stream);
+bool bernoulli_draws(double p) {
+  return !(std::isnan(p) || p < 0 || p > 1);
+}
+double bernoulli_from(double u, double p) {
   return p >= u ? 1.0 : 0.0;
+}
+double sample_bernoulli(RngStream* stream, double p) {
+  if (!bernoulli_draws(p)) return missing_value();
+  return bernoulli_from(draw_uniform(stream), p);
 }
 
 // Ratio of the coordinates of a point drawn uniformly in the disc of radius 0.5 about (0.5, 0.5).
@@ -34,36 +52,53 @@ double sample_cauchy(RngStream* stream) {
   }
 }
 
+double exponential_from(double u) {
+  return 0 - qv::math::log(u);
+}
 double sample_exponential(RngStream* stream) {
-  return 0 - qv::math::log(draw_uniform(stream));
+  return exponential_from(draw_uniform(stream));
 }
 
-double sample_triangular(RngStream* stream, double c) {
-  if (std::isnan(c) || c < 0 || c > 1) return missing_value();
-  const double u = draw_uniform(stream);
+bool triangular_draws(double c) {
+  return !(std::isnan(c) || c < 0 || c > 1);
+}
+double triangular_from(double u, double c) {
   if (c < u) return 1 - std::sqrt(1 - c - u * (1 - c));
   return std::sqrt(c * u);
 }
+double sample_triangular(RngStream* stream, double c) {
+  if (!triangular_draws(c)) return missing_value();
+  return triangular_from(draw_uniform(stream), c);
+}
 
 // An infinite scale has no finite variate (and 0 * inf where the power underflows).
+bool weibull_draws(double shape, double scale) {
+  return !(std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale));
+}
+double weibull_from(double u, double shape, double scale) {
+  return qv::math::pow(0 - qv::math::log(u), 1 / shape) * scale;
+}
 double sample_weibull(RngStream* stream, double shape, double scale) {
-  if (std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale)) {
-    return missing_value();
-  }
-  return qv::math::pow(0 - qv::math::log(draw_uniform(stream)), 1 / shape) * scale;
+  if (!weibull_draws(shape, scale)) return missing_value();
+  return weibull_from(draw_uniform(stream), shape, scale);
 }
 
 // The 1-based position at which the running sum of the probabilities reaches one uniform, or
 // count + 1 when it never does. A missing table of a positive count gives the missing value.
-double sample_table(RngStream* stream, int32_t count, const double* probabilities) {
-  if (count > 0 && probabilities == nullptr) return missing_value();
-  const double u = draw_uniform(stream);
+bool table_draws(int32_t count, const double* probabilities) {
+  return !(count > 0 && probabilities == nullptr);
+}
+double table_from(double u, int32_t count, const double* probabilities) {
   double sum = 0;
   for (int32_t i = 0; i < count; ++i) {
     sum += probabilities[i];
     if (sum >= u) return i + 1.0;
   }
   return count + 1.0;
+}
+double sample_table(RngStream* stream, int32_t count, const double* probabilities) {
+  if (!table_draws(count, probabilities)) return missing_value();
+  return table_from(draw_uniform(stream), count, probabilities);
 }
 
 // log(1 + x), with a short rational series near zero where log(1 + x) would lose digits.
@@ -112,14 +147,14 @@ double rand_uniform(RngStream* stream) {
   return scalar_form<sample_uniform>(stream);
 }
 int32_t fill_uniform(RngStream* stream) {
-  return array_form<sample_uniform>(stream);
+  return array_form_one_uniform<always<>, uniform_from, missing<>>(stream);
 }
 
 double rand_bernoulli(RngStream* stream, double p) {
   return scalar_form<sample_bernoulli>(stream, p);
 }
 int32_t fill_bernoulli(RngStream* stream, double p) {
-  return array_form<sample_bernoulli>(stream, p);
+  return array_form_one_uniform<bernoulli_draws, bernoulli_from, missing<double>>(stream, p);
 }
 
 double rand_cauchy(RngStream* stream) {
@@ -134,7 +169,7 @@ double rand_exponential(RngStream* stream) {
 }
 // Returns 1 in every case, also after filling.
 int32_t fill_exponential(RngStream* stream) {
-  array_form<sample_exponential>(stream);
+  array_form_one_uniform<always<>, exponential_from, missing<>>(stream);
   return 1;
 }
 
@@ -142,21 +177,22 @@ double rand_triangular(RngStream* stream, double mode) {
   return scalar_form<sample_triangular>(stream, mode);
 }
 int32_t fill_triangular(RngStream* stream, double mode) {
-  return array_form<sample_triangular>(stream, mode);
+  return array_form_one_uniform<triangular_draws, triangular_from, missing<double>>(stream, mode);
 }
 
 double rand_weibull(RngStream* stream, double shape, double scale) {
   return scalar_form<sample_weibull>(stream, shape, scale);
 }
 int32_t fill_weibull(RngStream* stream, double shape, double scale) {
-  return array_form<sample_weibull>(stream, shape, scale);
+  return array_form_one_uniform<weibull_draws, weibull_from, missing<double, double>>(stream, shape, scale);
 }
 
 double rand_table(RngStream* stream, int32_t count, const double* probabilities) {
   return scalar_form<sample_table>(stream, count, probabilities);
 }
 int32_t fill_table(RngStream* stream, int32_t count, const double* probabilities) {
-  return array_form<sample_table>(stream, count, probabilities);
+  return array_form_one_uniform<table_draws, table_from, missing<int32_t, const double*>>(stream, count,
+                                                                                          probabilities);
 }
 
 double rand_geometric(RngStream* stream, double p) {

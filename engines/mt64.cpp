@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
 #include "engines/mersenne_twister.h"
@@ -89,6 +90,24 @@ uint64_t temper(uint64_t y) {
   return temper(s.mt[s.index++]);
 }
 
+// The bulk draws' view of the state: the position in a local, the words where they are.
+struct Mt64Cursor {
+  Mt64State* s;
+  uint32_t index;
+  explicit Mt64Cursor(void* state) : s(&as_state(state)), index(static_cast<uint32_t>(s->index)) {}
+  void store(void*) const { s->index = static_cast<int32_t>(index); }
+};
+
+// mt64_next64 on a cursor.
+[[gnu::always_inline]] inline uint64_t cursor_next64(void* cursor) {
+  Mt64Cursor& c = *static_cast<Mt64Cursor*>(cursor);
+  if (c.index >= static_cast<uint32_t>(kWords)) {
+    regenerate(*c.s);
+    c.index = 0;
+  }
+  return temper(c.s->mt[c.index++]);
+}
+
 // ---- Seeding ---------------------------------------------------------------------------------------
 
 void init_64(Mt64State& s, uint64_t seed) {
@@ -160,5 +179,12 @@ void register_mt64(RngMethod* method, uint64_t) {
   method->next64 = mt64_next64;
   install_conversions64<mt64_next64>(method);
 }
+
+const BulkMethod kBulkMt64{next32_high_half<mt64_next64>,
+                           mt64_next64,
+                           u64_redraw<mt64_next64>,
+                           fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
+                           fill_through<Mt64Cursor, cursor_next64, uint64_t>,
+                           fill_through<Mt64Cursor, u64_redraw<cursor_next64>, double>};
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // The key selects the generator's stream through the increment.
 #include <cstdint>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/registration_values.h"
@@ -124,5 +125,12 @@ void register_pcg32i(RngMethod* method, uint64_t) {
   method->next64 = next64_two_draws<pcg32i_next32>;
   install_conversions32<pcg32i_next32>(method);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+const BulkMethod kBulkPcg64i =
+    bulk_method<Pcg64State, next32_high_half<pcg64i_next64>, pcg64i_next64, u64_redraw<pcg64i_next64>>();
+const BulkMethod kBulkPcg32i =
+    bulk_method<Pcg32State, pcg32i_next32, next64_two_draws<pcg32i_next32>, u32_redraw<pcg32i_next32>>();
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/key_hash.h"
@@ -338,5 +339,14 @@ void register_fry4x64(RngMethod* method, uint64_t) {
   method->next64 = fry4x64_next64;
   install_conversions64<fry4x64_next64>(method);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+const BulkMethod kBulkFry2x64 = bulk_method<Threefry2x64State, next32_high_half<fry2x64_next64>,
+                                            fry2x64_next64, u64_redraw<fry2x64_next64>>();
+const BulkMethod kBulkFry2x32 = bulk_method<Threefry2x32State, fry2x32_next32,
+                                            next64_two_draws<fry2x32_next32>, u32_redraw<fry2x32_next32>>();
+const BulkMethod kBulkFry4x64 = bulk_method<Threefry4x64State, next32_high_half<fry4x64_next64>,
+                                            fry4x64_next64, u64_redraw<fry4x64_next64>>();
 
 }  // namespace qv

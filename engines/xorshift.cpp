@@ -1,6 +1,7 @@
 // The xorshift family: XOR64 (xorshift64*), XOR128 (xorshift128+), XOR1024 (xorshift1024*),
 // XOR4096 (xorshift4096*) and XORGENS (Brent's xorgens, 4096 bits and a Weyl sequence). All have
 // 64-bit output, a 64-bit seed and no key; next32 is the top half of the 64-bit output.
+#include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
@@ -68,14 +69,20 @@ void xor64_seed_state(void* state, uint64_t seed) {
 
 // ---- XOR128 ------------------------------------------------------------------------------------------
 
+// The vectoriser would merge the stores of s0 and s1 into one 128-bit store, from which the next
+// draw's two 64-bit loads cannot be forwarded: they would wait for the store to complete. The empty
+// asm between the stores (it emits nothing) keeps them two 64-bit stores; a state held in registers
+// (the bulk draws) is not affected by it.
 uint64_t xor128_next64(void* state) {
   auto* st = static_cast<Xor128State*>(state);
   uint64_t a = st->s0;
   const uint64_t b = st->s1;
-  st->s0 = b;
   a ^= a << 23;
-  st->s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
-  return st->s1 + b;
+  const uint64_t s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
+  st->s0 = b;
+  asm("" ::: "memory");
+  st->s1 = s1;
+  return s1 + b;
 }
 
 void xor128_seed_state(void* state, uint64_t seed) {
@@ -224,5 +231,18 @@ void register_xor4096(RngMethod* method, uint64_t) {
 void register_xorgens(RngMethod* method, uint64_t) {
   register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_state, xorgens_seed_bytes>(method);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+template <class State, Next64Fn Next64>
+constexpr BulkMethod xorshift_bulk() {
+  return bulk_method<State, next32_high_half<Next64>, Next64, u64_redraw<Next64>>();
+}
+
+const BulkMethod kBulkXor64 = xorshift_bulk<Xor64State, xor64_next64>();
+const BulkMethod kBulkXor128 = xorshift_bulk<Xor128State, xor128_next64>();
+const BulkMethod kBulkXor1024 = xorshift_bulk<Xor1024State, xor1024_next64>();
+const BulkMethod kBulkXor4096 = xorshift_bulk<Xor4096State, xor4096_next64>();
+const BulkMethod kBulkXorgens = xorshift_bulk<XorgensState, xorgens_next64>();
 
 }  // namespace qv

@@ -1,7 +1,8 @@
 // The shuffle of a call whose exchanges cannot fail: every value a number, or every value a
 // fixed-length character value of one consistent length that fits the local buffer. Such a call draws
-// its uniforms ahead in batches, in the same order, and prefetches the values it will exchange, so
-// that large argument lists are not held up by one memory access after another.
+// the uniforms of a batch of exchanges at once through the engine's bulk draws (in the same order, and
+// no more than the call takes) and prefetches the values it will exchange, so that large argument lists
+// are not held up by one memory access after another.
 #include <cstdint>
 #include <cstring>
 
@@ -101,16 +102,16 @@ bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUni
   if (kind == UniformKind::mixed) return false;
 
   ArgumentEntry* entries = arguments->entries + first_index;
-  const UniformFn uniform = stream->uniform;
-  void* state = stream->engine_state;
   // Small argument lists stay in the caches; prefetching only pays for large ones.
   const bool far = n > kPrefetchFrom;
   int32_t partner[kBatch];
+  double uniforms[kBatch];
   for (int32_t start = 0; start < rounds; start += kBatch) {
     const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(count));
     double range = static_cast<double>(n - start);
     for (int32_t k = 0; k < count; ++k) {
-      partner[k] = start + k + offset_below(uniform(state), range);
+      partner[k] = start + k + offset_below(uniforms[k], range);
       if (far) __builtin_prefetch(&entries[partner[k]]);
       range -= 1;
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engines/bulk.h"
 #include "engines/rng_method.h"
 
 namespace qv {
@@ -130,6 +131,7 @@ struct RngStream {
   RngMethod method_record;
   alignas(16) unsigned char state_area[kStateAreaBytes];
   DistributionSlots dist;
+  BulkMethod bulk;  // the engine's bulk draws, looked up when the method is resolved
 };
 
 // Points the stream at its record and state area, sets it up, installs the distribution operations.
@@ -138,8 +140,16 @@ int32_t stream_init(RngStream* stream);
 // Resolves the method, validates seed and key, announces, hands seed and key to the engine and resets
 // the sampler caches. Returns the stream's status (0x803fc002 for a null stream).
 uint32_t stream_setup(RngStream* stream);
-// Hook called by every distribution operation before it draws; does nothing.
-void stream_check(RngStream* stream, int64_t count);
+// count values of the stream's uniform, count next32 or next64 words: exactly what as many calls of
+// the slot give, in order, leaving the engine where they leave it. Through the engine's bulk draws while
+// the stream draws through the slots they reproduce, else one call after another.
+void draw_uniforms(RngStream* stream, double* out, size_t count);
+void draw_words32(RngStream* stream, uint32_t* out, size_t count);
+void draw_words64(RngStream* stream, uint64_t* out, size_t count);
+
+// Hook called by every distribution operation before it draws; does nothing (inline, so that an array
+// form's call per element costs nothing).
+inline void stream_check(RngStream*, int64_t) {}
 
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.

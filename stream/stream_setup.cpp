@@ -98,6 +98,7 @@ void resolve_method(RngStream* stream) {
       select_method(request, measured_length(request, wide_request), stream->method, stream->stream_flags);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
+  stream->bulk = bulk_method_for(*method);
   if (method->describe != nullptr) method->describe();
   std::memcpy(stream->method_label, method->wide_name, sizeof stream->method_label);
   stream->method_label[15] = 0;
@@ -243,7 +244,5 @@ uint32_t stream_setup(RngStream* stream) {
   stream->ready = 1;
   return stream->status;
 }
-
-void stream_check(RngStream*, int64_t) {}
 
 }  // namespace qv

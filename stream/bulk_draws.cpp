@@ -1,0 +1,40 @@
+// A stream's draws in bulk: the engine's bulk operations while the stream still draws through the
+// scalar slots they reproduce, one call after another otherwise (a record filled by hand, a uniform
+// replaced after set-up).
+#include "stream/rng_stream.h"
+
+namespace qv {
+
+void draw_uniforms(RngStream* stream, double* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  if (bulk.fill_uniform != nullptr && bulk.uniform == stream->uniform) {
+    bulk.fill_uniform(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = stream->uniform(stream->engine_state);
+}
+
+void draw_words32(RngStream* stream, uint32_t* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  const Next32Fn next32 = stream->method->next32;
+  if (bulk.fill32 != nullptr && bulk.next32 == next32) {
+    bulk.fill32(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = next32(stream->engine_state);
+}
+
+void draw_words64(RngStream* stream, uint64_t* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  const Next64Fn next64 = stream->method->next64;
+  if (bulk.fill64 != nullptr && bulk.next64 == next64) {
+    bulk.fill64(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = next64(stream->engine_state);
+}
+
+}  // namespace qv
