@@ -82,6 +82,42 @@ double sample_binomial(RngStream* stream, int32_t n, double p) {
   return binomial_inversion(stream, n, p);
 }
 
+// The first steps of poisson_from_mode that do not depend on the uniform, each way, with the same
+// arithmetic in the same order: the search then compares its uniform with the recorded sums and goes
+// on with the recurrence only past them.
+void set_up_poisson_ladder(RngStream* stream) {
+  PoissonLadder& ladder = stream->pois_ladder;
+  const double m = stream->pois_mode;
+  int64_t k = static_cast<int64_t>(m);
+  double f = stream->pois_mode_pmf;
+  double c = stream->pois_mode_cdf;
+  ladder.down_steps = 0;
+  ladder.down_reaches_zero = false;
+  while (ladder.down_steps < kPoissonLadderSteps) {
+    c = c - f;
+    ladder.down_cdf[ladder.down_steps++] = c;
+    f = f * static_cast<double>(k) / m;
+    k = k - 1;
+    if (k == 0) {
+      ladder.down_reaches_zero = true;
+      break;
+    }
+  }
+  ladder.down_pmf = f;
+
+  k = static_cast<int64_t>(m);
+  f = stream->pois_mode_pmf;
+  c = stream->pois_mode_cdf;
+  for (int32_t step = 0; step < kPoissonLadderSteps; ++step) {
+    f = f * m / static_cast<double>(k + 1);
+    c = c + f;
+    k = k + 1;
+    ladder.up_cdf[step] = c;
+    ladder.up_stops[step] = c >= stream->pois_top || f <= kPoissonTinyTerm;
+  }
+  ladder.up_pmf = f;
+}
+
 void set_up_poisson(RngStream* stream, double mean) {
   stream->pois_mean = mean;
   if (mean >= 85) {
@@ -104,6 +140,7 @@ void set_up_poisson(RngStream* stream, double mean) {
   }
   stream->pois_mode_pmf = pmf;
   stream->pois_mode_cdf = cdf;
+  stream->pois_ladder.draws = 0;
 }
 
 // Inversion from zero with one draw, for rate r whose P(0) is p0.
@@ -123,29 +160,62 @@ int64_t poisson_from_zero(RngStream* stream, double r, double p0) {
   return j;
 }
 
-// Search from the mode m of a Poisson(m), one draw.
-int64_t poisson_from_mode(RngStream* stream) {
-  const double m = stream->pois_mode;
-  int64_t k = static_cast<int64_t>(m);
-  double f = stream->pois_mode_pmf;
-  double c = stream->pois_mode_cdf;
-  const double u = draw_uniform(stream);
-  if (u <= c) {
-    for (;;) {
-      c = c - f;
-      if (u > c) break;
-      f = f * static_cast<double>(k) / m;
-      k = k - 1;
-      if (k == 0) break;
-    }
-  } else {
-    do {
-      f = f * m / static_cast<double>(k + 1);
-      c = c + f;
-      k = k + 1;
-    } while (!(u <= c || c >= stream->pois_top || f <= kPoissonTinyTerm));
+// The search from the mode m for u: down from state (k, f, c) while u lies at or below the cumulative
+// sum c, or up until it does (or the sum or the term says the tail is used up).
+int64_t search_down(double u, double m, int64_t k, double f, double c) {
+  for (;;) {
+    c = c - f;
+    if (u > c) break;
+    f = f * static_cast<double>(k) / m;
+    k = k - 1;
+    if (k == 0) break;
   }
   return k;
+}
+
+int64_t search_up(const RngStream* stream, double u, double m, int64_t k, double f, double c) {
+  do {
+    f = f * m / static_cast<double>(k + 1);
+    c = c + f;
+    k = k + 1;
+  } while (!(u <= c || c >= stream->pois_top || f <= kPoissonTinyTerm));
+  return k;
+}
+
+// The ladder's recorded steps, then the recurrence from where they left off.
+int64_t search_ladder(const RngStream* stream, double u, double m, int64_t mode) {
+  const PoissonLadder& ladder = stream->pois_ladder;
+  if (u <= stream->pois_mode_cdf) {
+    for (int32_t step = 0; step < ladder.down_steps; ++step) {
+      if (u > ladder.down_cdf[step]) return mode - step;
+    }
+    if (ladder.down_reaches_zero) return 0;
+    return search_down(u, m, mode - ladder.down_steps, ladder.down_pmf,
+                       ladder.down_cdf[ladder.down_steps - 1]);
+  }
+  for (int32_t step = 0; step < kPoissonLadderSteps; ++step) {
+    if (u <= ladder.up_cdf[step] || ladder.up_stops[step]) return mode + step + 1;
+  }
+  return search_up(stream, u, m, mode + kPoissonLadderSteps, ladder.up_pmf,
+                   ladder.up_cdf[kPoissonLadderSteps - 1]);
+}
+
+// Search from the mode m of a Poisson(m), one draw; the first draw of a mean without the ladder, the
+// second builds it.
+int64_t poisson_from_mode(RngStream* stream) {
+  const double m = stream->pois_mode;
+  const int64_t mode = static_cast<int64_t>(m);
+  const double u = draw_uniform(stream);
+  PoissonLadder& ladder = stream->pois_ladder;
+  if (ladder.draws < 2) {
+    if (ladder.draws++ == 0) {
+      const double f = stream->pois_mode_pmf;
+      const double c = stream->pois_mode_cdf;
+      return u <= c ? search_down(u, m, mode, f, c) : search_up(stream, u, m, mode, f, c);
+    }
+    set_up_poisson_ladder(stream);
+  }
+  return search_ladder(stream, u, m, mode);
 }
 
 double poisson_normal(RngStream* stream, double mean) {

@@ -71,7 +71,22 @@ inline constexpr uint64_t kCacheResetBits = 0xC00921FB54442D18ULL;
 // Bit pattern of the missing value that samplers return for invalid parameters.
 inline constexpr uint64_t kMissingValueBits = 0xFFFFD10000000000ULL;
 
-inline constexpr size_t kStateAreaBytes = 2512;  // the largest engine state, MT64's 2504 bytes, fits
+inline constexpr size_t kStateAreaBytes = 2512;
+
+// The first steps of the Poisson search from the mode, both ways: the cumulative sums the search
+// compares its uniform with, and where it stops on its own. Computed at the second draw of one mean
+// (a mean drawn once, as the negative binomial draws them, does not pay for it).
+inline constexpr int32_t kPoissonLadderSteps = 24;
+struct PoissonLadder {
+  uint8_t draws;                         // 0, 1 or 2 (built) draws from the mode since the set-up
+  double down_cdf[kPoissonLadderSteps];  // the sum after each step down from the mode
+  double up_cdf[kPoissonLadderSteps];    // the sum after each step up
+  bool up_stops[kPoissonLadderSteps];    // the step up ends the search whatever the uniform
+  int32_t down_steps;                    // steps recorded down; the search ends at 0 after them if
+  bool down_reaches_zero;                // down_reaches_zero, else it goes on from down_pmf
+  double down_pmf;
+  double up_pmf;  // the term after the recorded steps up, to go on from
+};                // the largest engine state, MT64's 2504 bytes, fits
 
 struct RngStream {
   uint64_t head_magic;
@@ -131,7 +146,8 @@ struct RngStream {
   RngMethod method_record;
   alignas(16) unsigned char state_area[kStateAreaBytes];
   DistributionSlots dist;
-  BulkMethod bulk;  // the engine's bulk draws, looked up when the method is resolved
+  BulkMethod bulk;            // the engine's bulk draws, looked up when the method is resolved
+  PoissonLadder pois_ladder;  // part of the Poisson cache, for the search from the mode
 };
 
 // Points the stream at its record and state area, sets it up, installs the distribution operations.
