@@ -92,6 +92,34 @@ void swap_characters(void* a, void* b, uint64_t bytes) {
   }
 }
 
+// Exchanges value a with value b, numbers or character values of fixed_bytes bytes.
+template <bool Characters>
+void exchange(ArgumentEntry& a, ArgumentEntry& b, uint64_t fixed_bytes) {
+  if constexpr (Characters) {
+    swap_characters(static_cast<CharValue*>(a.value)->chars, static_cast<CharValue*>(b.value)->chars,
+                    fixed_bytes);
+  } else {
+    swap_numbers(a.value, b.value);
+  }
+}
+
+// A list that stays in the caches: each exchange right after its partner is known, no prefetching.
+template <bool Characters>
+void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n, int32_t rounds,
+                  uint64_t fixed_bytes) {
+  double uniforms[kBatch];
+  for (int32_t start = 0; start < rounds; start += kBatch) {
+    const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(count));
+    double range = static_cast<double>(n - start);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t partner = start + k + offset_below(uniforms[k], range);
+      range -= 1;
+      exchange<Characters>(entries[start + k], entries[partner], fixed_bytes);
+    }
+  }
+}
+
 }  // namespace
 
 bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
@@ -104,6 +132,14 @@ bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUni
   ArgumentEntry* entries = arguments->entries + first_index;
   // Small argument lists stay in the caches; prefetching only pays for large ones.
   const bool far = n > kPrefetchFrom;
+  if (!far) {
+    if (kind == UniformKind::fixed_chars) {
+      shuffle_near<true>(entries, stream, n, rounds, fixed_bytes);
+    } else {
+      shuffle_near<false>(entries, stream, n, rounds, fixed_bytes);
+    }
+    return true;
+  }
   int32_t partner[kBatch];
   double uniforms[kBatch];
   for (int32_t start = 0; start < rounds; start += kBatch) {

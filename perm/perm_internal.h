@@ -2,6 +2,8 @@
 // routines and the exchange of two values.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -82,12 +84,11 @@ uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthU
 struct RngStream;
 
 // trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
-// returns (NaN gives 0), without branches.
+// returns (NaN gives 0), without branches: SSE2's maxsd (a > b ? a : b) and minsd (a < b ? a : b),
+// which compilers would otherwise turn into branches that a shuffle's last few ranges mispredict.
 inline int32_t offset_below(double u, double range) {
-  double scaled = u * range;
-  scaled = scaled >= 0 ? scaled : 0;
-  const double top = range - 1;
-  return static_cast<int32_t>(scaled < top ? scaled : top);
+  const __m128d scaled = _mm_max_sd(_mm_set_sd(u * range), _mm_setzero_pd());
+  return _mm_cvttsd_si32(_mm_min_sd(scaled, _mm_set_sd(range - 1)));
 }
 
 // Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same

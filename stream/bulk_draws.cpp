@@ -1,19 +1,9 @@
-// A stream's draws in bulk: the engine's bulk operations while the stream still draws through the
-// scalar slots they reproduce, one call after another otherwise (a record filled by hand, a uniform
-// replaced after set-up).
+// A stream's raw words in bulk: the engine's bulk operations while the record still holds the scalar
+// slots they reproduce, one call after another otherwise (a record filled by hand). The uniforms' part
+// is inline in the stream's header.
 #include "stream/rng_stream.h"
 
 namespace qv {
-
-void draw_uniforms(RngStream* stream, double* out, size_t count) {
-  const BulkMethod& bulk = stream->bulk;
-  if (bulk.fill_uniform != nullptr && bulk.uniform == stream->uniform) {
-    bulk.fill_uniform(stream->engine_state, out, count);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i)
-    out[i] = stream->uniform(stream->engine_state);
-}
 
 void draw_words32(RngStream* stream, uint32_t* out, size_t count) {
   const BulkMethod& bulk = stream->bulk;

@@ -159,7 +159,7 @@ uint32_t stream_setup(RngStream* stream);
 // count values of the stream's uniform, count next32 or next64 words: exactly what as many calls of
 // the slot give, in order, leaving the engine where they leave it. Through the engine's bulk draws while
 // the stream draws through the slots they reproduce, else one call after another.
-void draw_uniforms(RngStream* stream, double* out, size_t count);
+inline void draw_uniforms(RngStream* stream, double* out, size_t count);
 void draw_words32(RngStream* stream, uint32_t* out, size_t count);
 void draw_words64(RngStream* stream, uint64_t* out, size_t count);
 
@@ -170,5 +170,16 @@ inline void stream_check(RngStream*, int64_t) {}
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags);
+
+// Inline: the shuffles call it per batch, and a call of a few values costs little more than the test.
+inline void draw_uniforms(RngStream* stream, double* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  if (bulk.fill_uniform != nullptr && bulk.uniform == stream->uniform) [[likely]] {
+    bulk.fill_uniform(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = stream->uniform(stream->engine_state);
+}
 
 }  // namespace qv
