@@ -47,6 +47,19 @@ void zero_mt32_words(unsigned char* area) {
     put_u32(area, 4 * k, 0);
 }
 
+// The MT64 state word that tempers to y: each step of the tempering undone, last first.
+uint64_t untemper64(uint64_t y) {
+  y ^= y >> 43;
+  y ^= (y << 37) & 0xfff7eee000000000ULL;
+  uint64_t x = y;
+  for (int i = 0; i < 4; ++i)
+    x = y ^ ((x << 17) & 0x71d67fffeda60000ULL);
+  y = x;
+  for (int i = 0; i < 3; ++i)
+    x = y ^ ((x >> 29) & 0x5555555555555555ULL);
+  return x;
+}
+
 const Setup kSetups[] = {
     {"XOR64", qv::register_xor64, 5, 0, nullptr},
     {"XOR128", qv::register_xor128, 5, 0, nullptr},
@@ -91,13 +104,26 @@ const Setup kSetups[] = {
        put_u32(area, kMtIndexOffset, 621);
      }},
     {"MT64", qv::register_mt64, 5489, 77, nullptr},
-    {"MT64_ZeroWords", qv::register_mt64, 5489, 0,
+    {"MT64_UnusableWords", qv::register_mt64, 5489, 0,
      [](unsigned char* area) {
        RngMethod method{};
        qv::register_mt64(&method, 0);
        method.next64(area);
        for (uint32_t k : {0u, 1u, 2u, 100u, 311u})
          put_u64(area, 8 * k, 0);
+       // Words that round to 1.0, which u64_redraw draws again, inside and at the edge of pairs.
+       for (uint32_t k : {5u, 8u, 9u, 200u, 310u})
+         put_u64(area, 8 * k, untemper64(0xfffffffffffffc00ULL + k));
+       put_u32(area, kMtIndexOffset, 0);
+     }},
+    {"MT64_UntemperCheck", qv::register_mt64, 5489, 0,
+     [](unsigned char* area) {
+       RngMethod method{};
+       qv::register_mt64(&method, 0);
+       method.next64(area);
+       put_u64(area, 8 * 7, untemper64(0x0123456789abcdefULL));
+       put_u32(area, kMtIndexOffset, 7);
+       ASSERT_EQ(method.next64(area), 0x0123456789abcdefULL);
        put_u32(area, kMtIndexOffset, 0);
      }},
     {"MT64_NegativeIndex", qv::register_mt64, 5489, 0,
