@@ -1,6 +1,6 @@
-// The array forms that take one uniform per value draw their uniforms in bulk from the engine: on real
-// engine streams they give the scalar forms' values and leave the stream where the scalar forms leave
-// it, across the pieces in which they draw.
+// The array forms that know how many uniforms each value takes (one, or two for some Poisson means)
+// draw them in bulk from the engine: on real engine streams they give the scalar forms' values and
+// leave the stream where the scalar forms leave it, across the pieces in which they draw.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -48,6 +48,23 @@ const OneUniformForm kForms[] = {
      [](RngStream* s) { return s->dist.fill_table(s, 3, kTable); }},
     {"invalid triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 2); },
      [](RngStream* s) { return s->dist.fill_triangular(s, 2); }},
+    // One or two uniforms per value, by the method the mean sets up.
+    {"poisson 0", [](RngStream* s) { return s->dist.rand_poisson(s, 0); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 0); }},
+    {"poisson 3", [](RngStream* s) { return s->dist.rand_poisson(s, 3); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 3); }},
+    {"poisson 5.5", [](RngStream* s) { return s->dist.rand_poisson(s, 5.5); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 5.5); }},
+    {"poisson 30.5", [](RngStream* s) { return s->dist.rand_poisson(s, 30.5); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 30.5); }},
+    {"poisson 100", [](RngStream* s) { return s->dist.rand_poisson(s, 100); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 100); }},
+    {"invalid poisson", [](RngStream* s) { return s->dist.rand_poisson(s, -1); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, -1); }},
+    {"binomial by inversion", [](RngStream* s) { return s->dist.rand_binomial(s, 20, 0.7); },
+     [](RngStream* s) { return s->dist.fill_binomial(s, 20, 0.7); }},
+    {"binomial by the normal", [](RngStream* s) { return s->dist.rand_binomial(s, 1000, 0.5); },
+     [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); }},
 };
 
 class BulkArrayForms : public testing::Test {
