@@ -60,6 +60,21 @@ uint64_t untemper64(uint64_t y) {
   return x;
 }
 
+// A PCG state from which the steps-th next state is 0 (which the output permutation maps to 0, a word
+// the uniform slot draws again): the congruential step undone steps times from 0.
+template <class Word>
+void put_pcg_state_before_zero(unsigned char* area, Word multiplier, int steps) {
+  Word increment;
+  std::memcpy(&increment, area + sizeof(Word), sizeof increment);
+  Word inverse = multiplier;  // Newton's iteration for the inverse modulo 2^bits
+  for (int i = 0; i < 6; ++i)
+    inverse *= 2 - multiplier * inverse;
+  Word state = 0;
+  for (int i = 0; i < steps; ++i)
+    state = (state - increment) * inverse;
+  std::memcpy(area, &state, sizeof state);
+}
+
 const Setup kSetups[] = {
     {"XOR64", qv::register_xor64, 5, 0, nullptr},
     {"XOR128", qv::register_xor128, 5, 0, nullptr},
@@ -82,6 +97,10 @@ const Setup kSetups[] = {
     {"RANUNI_FixedPoint", qv::register_ranuni, 2147483647, 0, nullptr},
     {"PCG32I", qv::register_pcg32i, 5, 77, nullptr},
     {"PCG64I", qv::register_pcg64i, 5, 77, nullptr},
+    {"PCG32I_ZeroOutput", qv::register_pcg32i, 5, 77,
+     [](unsigned char* area) { put_pcg_state_before_zero<uint32_t>(area, 747796405U, 6); }},
+    {"PCG64I_ZeroOutput", qv::register_pcg64i, 5, 77,
+     [](unsigned char* area) { put_pcg_state_before_zero<uint64_t>(area, 6364136223846793005ULL, 9); }},
     {"MH3", qv::register_mh3, 5, 0, nullptr},
     {"MT1998", qv::register_mt1998, 5489, 0, nullptr},
     {"MT32", qv::register_mt32, 5489, 77, nullptr},
