@@ -23,7 +23,7 @@ namespace {
 using qv::RngMethod;
 
 // One engine state after seeding (and keying), then an optional poke at its bytes.
-struct Setup {
+struct EngineSetup {
   const char* label;
   qv::RegisterFn registration;
   uint64_t seed;
@@ -75,13 +75,25 @@ void put_pcg_state_before_zero(unsigned char* area, Word multiplier, int steps) 
   std::memcpy(area, &state, sizeof state);
 }
 
-const Setup kSetups[] = {
+const EngineSetup kSetups[] = {
     {"XOR64", qv::register_xor64, 5, 0, nullptr},
     {"XOR128", qv::register_xor128, 5, 0, nullptr},
     {"XOR1024", qv::register_xor1024, 5, 0, nullptr},
     {"XOR4096", qv::register_xor4096, 5, 0, nullptr},
     {"XORGENS", qv::register_xorgens, 5, 0, nullptr},
     {"FRY2X32", qv::register_fry2x32, 5, 77, nullptr},
+    // Word 190387301 of key 77 is 0, which u32_redraw draws again: it comes up in a two-block run.
+    {"FRY2X32_ZeroWord", qv::register_fry2x32, 5, 77,
+     [](unsigned char* area) {
+       RngMethod method{};
+       qv::register_fry2x32(&method, 0);
+       method.seek32(area, 190387296);
+       unsigned char copy[qv::kStateAreaBytes];
+       std::memcpy(copy, area, sizeof copy);
+       for (int i = 0; i < 5; ++i)
+         method.next32(copy);
+       ASSERT_EQ(method.next32(copy), 0u);
+     }},
     {"FRY2X64", qv::register_fry2x64, 5, 77, nullptr},
     {"FRY4X64", qv::register_fry4x64, 5, 77, nullptr},
     {"FRY4X64_MidBlock", qv::register_fry4x64, 5, 77,
@@ -149,7 +161,7 @@ const Setup kSetups[] = {
      [](unsigned char* area) { put_u32(area, kMtIndexOffset, static_cast<uint32_t>(-1)); }},
 };
 
-void PrintTo(const Setup& setup, std::ostream* os) {
+void PrintTo(const EngineSetup& setup, std::ostream* os) {
   *os << setup.label;
 }
 
@@ -158,7 +170,7 @@ struct EngineCopy {
   qv::BulkMethod bulk{};
   alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
 
-  explicit EngineCopy(const Setup& setup) {
+  explicit EngineCopy(const EngineSetup& setup) {
     setup.registration(&method, 0);
     if (method.seed64 != nullptr) method.seed64(area, setup.seed);
     if (setup.key != 0 && method.key64 != nullptr) method.key64(area, setup.key);
@@ -167,7 +179,7 @@ struct EngineCopy {
   }
 };
 
-class BulkDraws : public HostTest, public testing::WithParamInterface<Setup> {};
+class BulkDraws : public HostTest, public testing::WithParamInterface<EngineSetup> {};
 
 TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
   EngineCopy bulk(GetParam());
@@ -210,7 +222,27 @@ TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
   }
 }
 
-std::string setup_name(const testing::TestParamInfo<Setup>& info) {
+// The zero word of FRY2X32 under key 77 (see kSetups) in the first and in the second block of the bulk
+// uniform's first two-block run, and at each place within those blocks.
+TEST(BulkDrawsFry2x32, RedrawAZeroWordInsideATwoBlockRun) {
+  for (uint32_t start : {190387294u, 190387295u, 190387296u, 190387297u, 190387298u, 190387299u}) {
+    SCOPED_TRACE(start);
+    EngineSetup setup{"FRY2X32", qv::register_fry2x32, 5, 77, [start](unsigned char* area) {
+                        RngMethod method{};
+                        qv::register_fry2x32(&method, 0);
+                        method.seek32(area, start);
+                      }};
+    EngineCopy bulk(setup);
+    EngineCopy scalar(setup);
+    double got[9];
+    bulk.bulk.fill_uniform(bulk.area, got, 9);
+    for (double value : got)
+      EXPECT_EQ(value, scalar.method.uniform(scalar.area));
+    EXPECT_EQ(0, std::memcmp(bulk.area, scalar.area, sizeof bulk.area));
+  }
+}
+
+std::string setup_name(const testing::TestParamInfo<EngineSetup>& info) {
   return info.param.label;
 }
 
