@@ -12,8 +12,8 @@
 namespace qv {
 namespace {
 
-constexpr int32_t kBatch = 64;
-constexpr int32_t kPrefetchDistance = 8;
+constexpr int32_t kBatch = 256;
+constexpr int32_t kPrefetchDistance = 32;
 constexpr int32_t kPrefetchFrom = 16384;
 constexpr uint64_t kLocalBufferBytes = 200;
 
