@@ -56,6 +56,16 @@ void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 
+// next64 through the record, one call per draw: XOR128's two state stores, kept apart, let the next
+// call's loads take the stored words forwarded.
+void BM_ScalarNext64(benchmark::State& state, qv::RegisterFn register_engine) {
+  BulkEngine e(register_engine);
+  const qv::Next64Fn next64 = e.method.next64;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(next64(e.area));
+  state.SetItemsProcessed(state.iterations());
+}
+
 // ---- Peers with the engines' conversions ----------------------------------------------------------
 
 template <class Generator>
@@ -166,5 +176,7 @@ BENCHMARK_CAPTURE(BM_BulkUniform, SUBKEY64, qv::register_subkey64);
 BENCHMARK_CAPTURE(BM_ScalarUniform, SUBKEY64, qv::register_subkey64);
 BENCHMARK_CAPTURE(BM_BulkUniform, RANUNI, qv::register_ranuni);
 BENCHMARK_CAPTURE(BM_ScalarUniform, RANUNI, qv::register_ranuni);
+BENCHMARK_CAPTURE(BM_ScalarNext64, XOR64, qv::register_xor64);
+BENCHMARK_CAPTURE(BM_ScalarNext64, XOR128, qv::register_xor128);
 BENCHMARK_CAPTURE(BM_ScalarUniform, MT32, qv::register_mt32);
 BENCHMARK_CAPTURE(BM_ScalarUniform, MT64, qv::register_mt64);
