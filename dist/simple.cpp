@@ -75,12 +75,12 @@ double sample_triangular(RngStream* stream, double c) {
 bool weibull_draws(double shape, double scale) {
   return !(std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale));
 }
-double weibull_from(double u, double shape, double scale) {
-  return qv::math::pow(0 - qv::math::log(u), 1 / shape) * scale;
+double weibull_power(double u, double inverse_shape, double scale) {
+  return qv::math::pow(0 - qv::math::log(u), inverse_shape) * scale;
 }
 double sample_weibull(RngStream* stream, double shape, double scale) {
   if (!weibull_draws(shape, scale)) return missing_value();
-  return weibull_from(draw_uniform(stream), shape, scale);
+  return weibull_power(draw_uniform(stream), 1 / shape, scale);
 }
 
 // The 1-based position at which the running sum of the probabilities reaches one uniform, or
@@ -109,11 +109,21 @@ double log1p_near_zero(double x) {
   return w + w * w * w * (0.08333333333333427 - 0.0023812878804825234 * w2) / (1 - 0.178575454351365 * w2);
 }
 
+bool geometric_valid(double p) {
+  return !(std::isnan(p) || p <= 0 || p > 1);
+}
+bool geometric_by_inversion(double p) {
+  return p < 0.001;
+}
+double geometric_inversion(double u, double log_failure) {
+  return std::ceil(qv::math::log(u) / log_failure);
+}
+
 // Trials up to and including the first success: by inversion for small p, else by counting.
 double sample_geometric(RngStream* stream, double p) {
-  if (std::isnan(p) || p <= 0 || p > 1) return missing_value();
+  if (!geometric_valid(p)) return missing_value();
   if (p == 1) return 1;
-  if (p < 0.001) return std::ceil(qv::math::log(draw_uniform(stream)) / log1p_near_zero(-p));
+  if (geometric_by_inversion(p)) return geometric_inversion(draw_uniform(stream), log1p_near_zero(-p));
   double trials = 0;
   RejectionBudget budget;
   for (;;) {
@@ -183,8 +193,17 @@ int32_t fill_triangular(RngStream* stream, double mode) {
 double rand_weibull(RngStream* stream, double shape, double scale) {
   return scalar_form<sample_weibull>(stream, shape, scale);
 }
+// 1 / shape once for the whole array: the quotient each value's scalar form computes.
 int32_t fill_weibull(RngStream* stream, double shape, double scale) {
-  return array_form_one_uniform<weibull_draws, weibull_from, missing<double, double>>(stream, shape, scale);
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  if (!weibull_draws(shape, scale)) {
+    fill_missing(stream);
+    return 0;
+  }
+  const double inverse_shape = 1 / shape;
+  fill_from_uniforms<1>(stream, [&](const double* u) { return weibull_power(u[0], inverse_shape, scale); });
+  return 0;
 }
 
 double rand_table(RngStream* stream, int32_t count, const double* probabilities) {
@@ -198,8 +217,16 @@ int32_t fill_table(RngStream* stream, int32_t count, const double* probabilities
 double rand_geometric(RngStream* stream, double p) {
   return scalar_form<sample_geometric>(stream, p);
 }
+// By inversion (small p) one uniform per value, drawn in bulk, and log(1 - p) once for the array;
+// counting trials takes a varying number.
 int32_t fill_geometric(RngStream* stream, double p) {
-  return array_form<sample_geometric>(stream, p);
+  if (!geometric_valid(p) || p == 1 || !geometric_by_inversion(p))
+    return array_form<sample_geometric>(stream, p);
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  const double log_failure = log1p_near_zero(-p);
+  fill_from_uniforms<1>(stream, [&](const double* u) { return geometric_inversion(u[0], log_failure); });
+  return 0;
 }
 
 double rand_hypergeometric(RngStream* stream, int32_t population, int32_t successes, int32_t draws) {
