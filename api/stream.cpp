@@ -702,6 +702,14 @@ bool Stream::operator==(const Stream& other) const {
           std::bit_cast<uint64_t>(a.normal_spare) == std::bit_cast<uint64_t>(b.normal_spare));
 }
 
+void Stream::generate(std::span<uint32_t> out) {
+  qv::draw_words32(stream_, out.data(), out.size());
+}
+
+void Stream::generate(std::span<uint64_t> out) {
+  qv::draw_words64(stream_, out.data(), out.size());
+}
+
 std::optional<double> Stream::draw(std::string_view slot) {
   const qv::UniformFn conversion = find_slot(*stream_->method, slot);
   if (conversion == nullptr) return std::nullopt;

@@ -162,6 +162,13 @@ int register_all() {
   register_gsl("normal", [](const gsl_rng* r) { return gsl_ran_gaussian(r, 1.0); });
 #endif
 
+  register_stream_scalar("exponential", [](RngStream* s) { return s->dist.rand_exponential(s); });
+  register_stream_array("exponential", [](RngStream* s) { return s->dist.fill_exponential(s); });
+  register_std("exponential", std::exponential_distribution<double>());
+#if QVALEA_HAVE_GSL
+  register_gsl("exponential", [](const gsl_rng* r) { return gsl_ran_exponential(r, 1.0); });
+#endif
+
   for (double shape : {0.5, 3.0}) {
     const std::string name = "gamma(" + std::to_string(shape).substr(0, 3) + ")";
     register_stream_scalar(name, [shape](RngStream* s) { return s->dist.rand_gamma(s, shape); });

@@ -1,8 +1,10 @@
 // qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on stdout, until the
 // requested number of bytes is written or the reader closes the pipe; for statistical test suites.
+#include <bit>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,11 +19,24 @@
 namespace qvcli {
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 16;
+// Words are drawn in bulk into a buffer of this size and written with one call each, so that neither
+// the draws nor the writes go word by word.
+constexpr size_t kChunkBytes = 1 << 20;
+static_assert(std::endian::native == std::endian::little, "the words are written as they lie in memory");
 
-void put_little_endian(unsigned char* target, uint64_t word, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    target[i] = static_cast<unsigned char>(word >> (8 * i));
+// Writes the stream's next words (Word: next32 or next64) until limit bytes are written (no limit:
+// until the reader has gone); a last word that the limit cuts is written in part.
+template <class Word>
+void write_words(qvalea::Stream& stream, std::optional<int64_t> limit) {
+  std::vector<Word> chunk(kChunkBytes / sizeof(Word));
+  uint64_t written = 0;
+  while (!limit || written < static_cast<uint64_t>(*limit)) {
+    const uint64_t left = limit ? static_cast<uint64_t>(*limit) - written : UINT64_MAX;
+    const size_t bytes = left < kChunkBytes ? static_cast<size_t>(left) : kChunkBytes;
+    stream.generate(std::span<Word>(chunk.data(), (bytes + sizeof(Word) - 1) / sizeof(Word)));
+    if (std::fwrite(chunk.data(), 1, bytes, stdout) != bytes) break;  // the reader has gone
+    written += bytes;
+  }
 }
 
 constexpr CommandOption kRawOptions[] = {
@@ -38,18 +53,6 @@ constexpr const char* kRawUsage =
     "raw [--method NAME] [--seed X] [--key X] [--words64] [--bytes N]\n\n"
     "Writes the engine's raw next32 words (next64 with --words64) to stdout as little-endian binary\n"
     "until N bytes are written or the reader closes the pipe, for statistical test suites.";
-
-// Fills a chunk with whole words of the stream.
-size_t fill_chunk(qvalea::Stream& stream, bool words64, std::vector<unsigned char>& chunk) {
-  const int word_bytes = words64 ? 8 : 4;
-  size_t filled = 0;
-  while (filled + word_bytes <= chunk.size()) {
-    const uint64_t word = words64 ? stream.next64() : stream.next32();
-    put_little_endian(chunk.data() + filled, word, word_bytes);
-    filled += word_bytes;
-  }
-  return filled;
-}
 
 int run_raw(const CommandLine& line) {
   if (!line.positional().empty()) {
@@ -73,14 +76,10 @@ int run_raw(const CommandLine& line) {
 #else
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe ends the output with a write error instead
 #endif
-  std::vector<unsigned char> chunk(kChunkBytes);
-  uint64_t written = 0;
-  while (!limit || written < static_cast<uint64_t>(*limit)) {
-    size_t filled = fill_chunk(*stream, words64, chunk);
-    if (limit && static_cast<uint64_t>(*limit) - written < filled)
-      filled = static_cast<size_t>(*limit - written);
-    if (std::fwrite(chunk.data(), 1, filled, stdout) != filled) break;  // the reader has gone
-    written += filled;
+  if (words64) {
+    write_words<uint64_t>(*stream, limit);
+  } else {
+    write_words<uint32_t>(*stream, limit);
   }
   std::fflush(stdout);
   return kExitOk;

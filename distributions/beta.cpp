@@ -46,6 +46,9 @@ void set_up_both_below_one(double a, double b, double* work) {
   const double t = 1 / (std::sqrt((((1 - b) * b) / a) / (1 - a)) + 1);
   work[0] = t;
   work[1] = (b * t) / ((1 - t) * a + b * t);
+  // The exponents of the two branches, divided once here instead of at every attempt.
+  work[2] = 1 / a;
+  work[3] = 1 / b;
 }
 
 void set_up_both_above_one(double a, double b, double* work) {
@@ -114,11 +117,11 @@ double beta_both_below_one(SamplerStream* stream, double a, double b) {
     const double u = draw_uniform(stream);
     const double e = 0 - qv::math::log(draw_uniform(stream));
     if (u <= p) {
-      const double x = qv::math::pow(u / p, 1 / a) * t;
+      const double x = qv::math::pow(u / p, stream->beta_work[2]) * t;
       if (e >= ((t - x) * (1 - b)) / (1 - t)) return x;
       if (e >= (1 - b) * qv::math::log((1 - x) / (1 - t))) return x;
     } else {
-      const double x = 1 - qv::math::pow((1 - u) / (1 - p), 1 / b) * (1 - t);
+      const double x = 1 - qv::math::pow((1 - u) / (1 - p), stream->beta_work[3]) * (1 - t);
       const double q = x / t;
       if (e >= (q - 1) * (1 - a)) return x;
       if (e >= (1 - a) * qv::math::log(q)) return x;

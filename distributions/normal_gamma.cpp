@@ -139,6 +139,8 @@ double gamma_variate(SamplerStream* stream, double shape) {
   if (!(shape == stream->gamma_shape)) set_up_gamma(stream, shape);
   if (shape > 1) return gamma_above_one(stream, shape);
   const double t = gamma_fraction(stream);
+  // No whole part: the product is empty, log(1) is exactly 0 and t - 0 is t (NaN and -0 included).
+  if (stream->gamma_whole <= 0) return t;
   double product = 1;
   for (int32_t i = 0; i < stream->gamma_whole; ++i)
     product *= draw_uniform(stream);

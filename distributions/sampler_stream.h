@@ -2,6 +2,7 @@
 // and the set-up caches of the samplers; and the forty distribution operations over it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -11,11 +12,30 @@ inline constexpr uint64_t kCacheResetBits = 0xC00921FB54442D18ULL;
 // Bit pattern of the missing value that samplers return for invalid parameters.
 inline constexpr uint64_t kMissingValueBits = 0xFFFFD10000000000ULL;
 
+// The first steps of the Poisson search from the mode, both ways: the cumulative sums the search
+// compares its uniform with, and where it stops on its own. Computed at the second draw of one mean
+// (a mean drawn once, as the negative binomial draws them, does not pay for it).
+inline constexpr int32_t kPoissonLadderSteps = 24;
+struct PoissonLadder {
+  uint8_t draws;                         // 0, 1 or 2 (built) draws from the mode since the set-up
+  double down_cdf[kPoissonLadderSteps];  // the sum after each step down from the mode
+  double up_cdf[kPoissonLadderSteps];    // the sum after each step up
+  bool up_stops[kPoissonLadderSteps];    // the step up ends the search whatever the uniform
+  int32_t down_steps;                    // steps recorded down; the search ends at 0 after them if
+  bool down_reaches_zero;                // down_reaches_zero, else it goes on from down_pmf
+  double down_pmf;
+  double up_pmf;  // the term after the recorded steps up, to go on from
+};
+
 struct SamplerStream {
   int64_t fill_count;
   double* fill_array;
   void* engine_state;
   double (*uniform)(void* state);  // the engine's uniform in (0, 1): the samplers' only randomness
+  // The engine's bulk form of the uniform slot bulk_uniform: count values at once, exactly what as many
+  // calls give. Null when the engine has none.
+  void (*fill_uniforms)(void* state, double* out, size_t count);
+  double (*bulk_uniform)(void* state);
 
   // beta cache (beta, F)
   double beta_a;
@@ -52,6 +72,7 @@ struct SamplerStream {
   // normal spare (normal, lognormal, t)
   uint8_t normal_cached;
   double normal_spare;
+  PoissonLadder pois_ladder;  // part of the Poisson cache, for the search from the mode
 };
 
 // The forty distribution operations: slot k (0..19) is the scalar form of distribution k and slot
@@ -101,7 +122,21 @@ struct DistributionSlots {
 };
 static_assert(sizeof(DistributionSlots) == 40 * sizeof(void*));
 
-// Hook called by every distribution operation before it draws; does nothing.
+// Hook called by every distribution operation before it draws; does nothing (inline, so that an array
+// form's call per element costs nothing).
 inline void stream_check(SamplerStream*, int64_t) {}
+
+// count values of the stream's uniform: exactly what as many calls of the slot give, in order, leaving
+// the engine where they leave it. Through the engine's bulk form while the stream draws through the
+// slot it reproduces, else one call after another. Inline: the shuffles call it per batch, and a call
+// of a few values costs little more than the test.
+inline void draw_uniforms(SamplerStream* stream, double* out, size_t count) {
+  if (stream->fill_uniforms != nullptr && stream->bulk_uniform == stream->uniform) [[likely]] {
+    stream->fill_uniforms(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = stream->uniform(stream->engine_state);
+}
 
 }  // namespace qv

@@ -63,4 +63,51 @@ int32_t array_form(SamplerStream* stream, Params... params) {
   return 0;
 }
 
+// Array forms that know how many uniforms each value takes draw them in bulk from the engine, a piece
+// at a time and never more than the values need.
+
+// The missing value into every element, the hook before each: invalid parameters, no draw.
+inline void fill_missing(SamplerStream* stream) {
+  for (int64_t i = 0; i < stream->fill_count; ++i) {
+    stream_check(stream, 1);
+    stream->fill_array[i] = missing_value();
+  }
+}
+
+// Every element from PerValue successive uniforms: value(u) computes it from u[0 .. PerValue - 1]
+// exactly as the scalar form computes it from its draws. The hook runs before each element.
+template <int PerValue, class Value>
+void fill_from_uniforms(SamplerStream* stream, Value value) {
+  constexpr int64_t kPieceValues = 256 / PerValue;
+  double uniforms[kPieceValues * PerValue];
+  double* out = stream->fill_array;
+  const int64_t count = stream->fill_count;
+  for (int64_t at = 0; at < count; at += kPieceValues) {
+    const int64_t piece = count - at < kPieceValues ? count - at : kPieceValues;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(piece * PerValue));
+    for (int64_t k = 0; k < piece; ++k) {
+      stream_check(stream, 1);
+      out[at + k] = value(uniforms + k * PerValue);
+    }
+  }
+}
+
+// Array form of a sampler that takes exactly one uniform per value when its parameters are valid and
+// none otherwise: Takes(params...) says which, From(u, params...) computes the value from its uniform
+// exactly as the scalar form does, and Skip(params...) is the value without a draw.
+template <auto Takes, auto From, auto Skip, typename... Params>
+int32_t array_form_one_uniform(SamplerStream* stream, Params... params) {
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  if (!Takes(params...)) {
+    for (int64_t i = 0; i < stream->fill_count; ++i) {
+      stream_check(stream, 1);
+      stream->fill_array[i] = Skip(params...);
+    }
+    return 0;
+  }
+  fill_from_uniforms<1>(stream, [&](const double* u) { return From(u[0], params...); });
+  return 0;
+}
+
 }  // namespace qv

@@ -10,14 +10,32 @@
 namespace qv {
 namespace {
 
+// The samplers that take exactly one uniform per value are written as a test of their parameters
+// (no draw when they are invalid) and the value from its uniform, shared by the scalar and the array
+// forms; the array forms take their uniforms in bulk.
+bool always(auto...) {
+  return true;
+}
+double missing(auto...) {
+  return missing_value();
+}
+
 double sample_uniform(SamplerStream* stream) {
   return draw_uniform(stream);
 }
+double uniform_from(double u) {
+  return u;
+}
 
-double sample_bernoulli(SamplerStream* stream, double p) {
-  if (std::isnan(p) || p < 0 || p > 1) return missing_value();
-  const double u = draw_uniform(stream);
+bool bernoulli_draws(double p) {
+  return !(std::isnan(p) || p < 0 || p > 1);
+}
+double bernoulli_from(double u, double p) {
   return p >= u ? 1.0 : 0.0;
+}
+double sample_bernoulli(SamplerStream* stream, double p) {
+  if (!bernoulli_draws(p)) return missing_value();
+  return bernoulli_from(draw_uniform(stream), p);
 }
 
 // Ratio of the coordinates of a point drawn uniformly in the disc of radius 0.5 about (0.5, 0.5).
@@ -34,36 +52,53 @@ double sample_cauchy(SamplerStream* stream) {
   }
 }
 
+double exponential_from(double u) {
+  return 0 - qv::math::log(u);
+}
 double sample_exponential(SamplerStream* stream) {
-  return 0 - qv::math::log(draw_uniform(stream));
+  return exponential_from(draw_uniform(stream));
 }
 
-double sample_triangular(SamplerStream* stream, double c) {
-  if (std::isnan(c) || c < 0 || c > 1) return missing_value();
-  const double u = draw_uniform(stream);
+bool triangular_draws(double c) {
+  return !(std::isnan(c) || c < 0 || c > 1);
+}
+double triangular_from(double u, double c) {
   if (c < u) return 1 - std::sqrt(1 - c - u * (1 - c));
   return std::sqrt(c * u);
 }
+double sample_triangular(SamplerStream* stream, double c) {
+  if (!triangular_draws(c)) return missing_value();
+  return triangular_from(draw_uniform(stream), c);
+}
 
 // An infinite scale has no finite variate (and 0 * inf where the power underflows).
+bool weibull_draws(double shape, double scale) {
+  return !(std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale));
+}
+double weibull_power(double u, double inverse_shape, double scale) {
+  return qv::math::pow(0 - qv::math::log(u), inverse_shape) * scale;
+}
 double sample_weibull(SamplerStream* stream, double shape, double scale) {
-  if (std::isnan(shape) || std::isnan(scale) || shape <= 0 || scale <= 0 || std::isinf(scale)) {
-    return missing_value();
-  }
-  return qv::math::pow(0 - qv::math::log(draw_uniform(stream)), 1 / shape) * scale;
+  if (!weibull_draws(shape, scale)) return missing_value();
+  return weibull_power(draw_uniform(stream), 1 / shape, scale);
 }
 
 // The 1-based position at which the running sum of the probabilities reaches one uniform, or
 // count + 1 when it never does. A missing table of a positive count gives the missing value.
-double sample_table(SamplerStream* stream, int32_t count, const double* probabilities) {
-  if (count > 0 && probabilities == nullptr) return missing_value();
-  const double u = draw_uniform(stream);
+bool table_draws(int32_t count, const double* probabilities) {
+  return !(count > 0 && probabilities == nullptr);
+}
+double table_from(double u, int32_t count, const double* probabilities) {
   double sum = 0;
   for (int32_t i = 0; i < count; ++i) {
     sum += probabilities[i];
     if (sum >= u) return i + 1.0;
   }
   return count + 1.0;
+}
+double sample_table(SamplerStream* stream, int32_t count, const double* probabilities) {
+  if (!table_draws(count, probabilities)) return missing_value();
+  return table_from(draw_uniform(stream), count, probabilities);
 }
 
 // log(1 + x), with a short rational series near zero where log(1 + x) would lose digits.
@@ -74,11 +109,21 @@ double log1p_near_zero(double x) {
   return w + w * w * w * (0.08333333333333427 - 0.0023812878804825234 * w2) / (1 - 0.178575454351365 * w2);
 }
 
+bool geometric_valid(double p) {
+  return !(std::isnan(p) || p <= 0 || p > 1);
+}
+bool geometric_by_inversion(double p) {
+  return p < 0.001;
+}
+double geometric_inversion(double u, double log_failure) {
+  return std::ceil(qv::math::log(u) / log_failure);
+}
+
 // Trials up to and including the first success: by inversion for small p, else by counting.
 double sample_geometric(SamplerStream* stream, double p) {
-  if (std::isnan(p) || p <= 0 || p > 1) return missing_value();
+  if (!geometric_valid(p)) return missing_value();
   if (p == 1) return 1;
-  if (p < 0.001) return std::ceil(qv::math::log(draw_uniform(stream)) / log1p_near_zero(-p));
+  if (geometric_by_inversion(p)) return geometric_inversion(draw_uniform(stream), log1p_near_zero(-p));
   double trials = 0;
   RejectionBudget budget;
   for (;;) {
@@ -113,14 +158,14 @@ double rand_uniform(SamplerStream* stream) {
   return scalar_form<sample_uniform>(stream);
 }
 int32_t fill_uniform(SamplerStream* stream) {
-  return array_form<sample_uniform>(stream);
+  return array_form_one_uniform<always<>, uniform_from, missing<>>(stream);
 }
 
 double rand_bernoulli(SamplerStream* stream, double p) {
   return scalar_form<sample_bernoulli>(stream, p);
 }
 int32_t fill_bernoulli(SamplerStream* stream, double p) {
-  return array_form<sample_bernoulli>(stream, p);
+  return array_form_one_uniform<bernoulli_draws, bernoulli_from, missing<double>>(stream, p);
 }
 
 double rand_cauchy(SamplerStream* stream) {
@@ -135,7 +180,7 @@ double rand_exponential(SamplerStream* stream) {
 }
 // Returns 1 in every case, also after filling.
 int32_t fill_exponential(SamplerStream* stream) {
-  array_form<sample_exponential>(stream);
+  array_form_one_uniform<always<>, exponential_from, missing<>>(stream);
   return 1;
 }
 
@@ -143,28 +188,46 @@ double rand_triangular(SamplerStream* stream, double mode) {
   return scalar_form<sample_triangular>(stream, mode);
 }
 int32_t fill_triangular(SamplerStream* stream, double mode) {
-  return array_form<sample_triangular>(stream, mode);
+  return array_form_one_uniform<triangular_draws, triangular_from, missing<double>>(stream, mode);
 }
 
 double rand_weibull(SamplerStream* stream, double shape, double scale) {
   return scalar_form<sample_weibull>(stream, shape, scale);
 }
+// 1 / shape once for the whole array: the quotient each value's scalar form computes.
 int32_t fill_weibull(SamplerStream* stream, double shape, double scale) {
-  return array_form<sample_weibull>(stream, shape, scale);
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  if (!weibull_draws(shape, scale)) {
+    fill_missing(stream);
+    return 0;
+  }
+  const double inverse_shape = 1 / shape;
+  fill_from_uniforms<1>(stream, [&](const double* u) { return weibull_power(u[0], inverse_shape, scale); });
+  return 0;
 }
 
 double rand_table(SamplerStream* stream, int32_t count, const double* probabilities) {
   return scalar_form<sample_table>(stream, count, probabilities);
 }
 int32_t fill_table(SamplerStream* stream, int32_t count, const double* probabilities) {
-  return array_form<sample_table>(stream, count, probabilities);
+  return array_form_one_uniform<table_draws, table_from, missing<int32_t, const double*>>(stream, count,
+                                                                                          probabilities);
 }
 
 double rand_geometric(SamplerStream* stream, double p) {
   return scalar_form<sample_geometric>(stream, p);
 }
+// By inversion (small p) one uniform per value, drawn in bulk, and log(1 - p) once for the array;
+// counting trials takes a varying number.
 int32_t fill_geometric(SamplerStream* stream, double p) {
-  return array_form<sample_geometric>(stream, p);
+  if (!geometric_valid(p) || p == 1 || !geometric_by_inversion(p))
+    return array_form<sample_geometric>(stream, p);
+  stream_check(stream, 1);
+  if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
+  const double log_failure = log1p_near_zero(-p);
+  fill_from_uniforms<1>(stream, [&](const double* u) { return geometric_inversion(u[0], log_failure); });
+  return 0;
 }
 
 double rand_hypergeometric(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws) {

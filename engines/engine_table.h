@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engines/bulk.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 
@@ -39,33 +40,47 @@ inline constexpr int kMaxEngineNames = 5;
 struct EngineEntry {
   const EngineRegistration* values;
   RegisterFn register_engine;              // fills the record except the seed slots
-  SeedStateFn seed_state;                  // null for the hardware engine, which takes no seed
+  SeedStateFn seed_state;                  // null for the hardware engine (seed_bits 0): no seed
+  const BulkMethod* bulk;                  // the engine's bulk draws
   const char16_t* names[kMaxEngineNames];  // upper case, as users write them; unused entries null
 };
 
 inline constexpr EngineEntry kEngineTable[] = {
-    {&registration::kXor64, register_xor64, seed_state_xor64, {u"XOR64"}},
-    {&registration::kXor128, register_xor128, seed_state_xor128, {u"XOR128"}},
-    {&registration::kXor1024, register_xor1024, seed_state_xor1024, {u"XOR1024"}},
-    {&registration::kXor4096, register_xor4096, seed_state_xor4096, {u"XOR4096"}},
-    {&registration::kXorgens, register_xorgens, seed_state_xorgens, {u"XORGENS"}},
-    {&registration::kFry2x32, register_fry2x32, seed_state_fry2x32, {u"FRY2X32", u"THREEFRY2X32"}},
-    {&registration::kFry2x64, register_fry2x64, seed_state_fry2x64, {u"FRY2X64", u"TF2", u"THREEFRY2X64"}},
+    {&registration::kXor64, register_xor64, seed_state_xor64, &kBulkXor64, {u"XOR64"}},
+    {&registration::kXor128, register_xor128, seed_state_xor128, &kBulkXor128, {u"XOR128"}},
+    {&registration::kXor1024, register_xor1024, seed_state_xor1024, &kBulkXor1024, {u"XOR1024"}},
+    {&registration::kXor4096, register_xor4096, seed_state_xor4096, &kBulkXor4096, {u"XOR4096"}},
+    {&registration::kXorgens, register_xorgens, seed_state_xorgens, &kBulkXorgens, {u"XORGENS"}},
+    {&registration::kFry2x32,
+     register_fry2x32,
+     seed_state_fry2x32,
+     &kBulkFry2x32,
+     {u"FRY2X32", u"THREEFRY2X32"}},
+    {&registration::kFry2x64,
+     register_fry2x64,
+     seed_state_fry2x64,
+     &kBulkFry2x64,
+     {u"FRY2X64", u"TF2", u"THREEFRY2X64"}},
     {&registration::kFry4x64,
      register_fry4x64,
      seed_state_fry4x64,
+     &kBulkFry4x64,
      {u"FRY4X64", u"TF", u"TF4", u"THREEFRY", u"THREEFRY4X64"}},
-    {&registration::kSubkey32, register_subkey32, seed_state_subkey32, {u"SUBKEY32"}},
-    {&registration::kSubkey64, register_subkey64, seed_state_subkey64, {u"SUBKEY64"}},
-    {&registration::kRanuni, register_ranuni, seed_state_ranuni, {u"RANUNI"}},
-    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, {u"PCG32I"}},
-    {&registration::kPcg64i, register_pcg64i, seed_state_pcg64i, {u"PCG64I", u"PCG"}},
-    {&registration::kMh3, register_mh3, seed_state_mh3, {u"MH3"}},
-    {&registration::kMt1998, register_mt1998, seed_state_mt1998, {u"MT1998"}},
-    {&registration::kMt32, register_mt32, seed_state_mt32, {u"MT32", u"MT2002"}},
-    {&registration::kMt64, register_mt64, seed_state_mt64, {u"MT64", u"MT"}},
-    {&registration::kMthybrid, register_mthybrid, seed_state_mthybrid, {u"MTHYBRID"}},
-    {&registration::kRdrand, register_rdrand, nullptr, {u"RDRAND", u"HARD", u"HARDWARE", u"TRNG"}},
+    {&registration::kSubkey32, register_subkey32, seed_state_subkey32, &kBulkSubkey32, {u"SUBKEY32"}},
+    {&registration::kSubkey64, register_subkey64, seed_state_subkey64, &kBulkSubkey64, {u"SUBKEY64"}},
+    {&registration::kRanuni, register_ranuni, seed_state_ranuni, &kBulkRanuni, {u"RANUNI"}},
+    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, &kBulkPcg32i, {u"PCG32I"}},
+    {&registration::kPcg64i, register_pcg64i, seed_state_pcg64i, &kBulkPcg64i, {u"PCG64I", u"PCG"}},
+    {&registration::kMh3, register_mh3, seed_state_mh3, &kBulkMh3, {u"MH3"}},
+    {&registration::kMt1998, register_mt1998, seed_state_mt1998, &kBulkMt32, {u"MT1998"}},
+    {&registration::kMt32, register_mt32, seed_state_mt32, &kBulkMt32, {u"MT32", u"MT2002"}},
+    {&registration::kMt64, register_mt64, seed_state_mt64, &kBulkMt64, {u"MT64", u"MT"}},
+    {&registration::kMthybrid, register_mthybrid, seed_state_mthybrid, &kBulkMt32, {u"MTHYBRID"}},
+    {&registration::kRdrand,
+     register_rdrand,
+     nullptr,
+     &kBulkRdrand,
+     {u"RDRAND", u"HARD", u"HARDWARE", u"TRNG"}},
 };
 
 inline constexpr int32_t kEngineCount = static_cast<int32_t>(sizeof kEngineTable / sizeof kEngineTable[0]);

@@ -1,6 +1,7 @@
 // MH3: one 64-bit word of state, replaced at every draw by its MurmurHash3 finaliser fmix64. A 64-bit
 // seed, no key. fmix64 maps 0 to 0, so the engine is never left on zero: a seeding that would give 0
 // (an automatic seed of 0, all-zero bytes) stores a fixed non-zero word instead.
+#include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
@@ -54,5 +55,10 @@ void register_mh3(RngMethod* method, uint64_t) {
 void seed_state_mh3(void* state, uint64_t seed) {
   mh3_seed_state(state, seed);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+const BulkMethod kBulkMh3 =
+    bulk_method<Mh3State, next32_high_half<mh3_next64>, mh3_next64, u64_redraw<mh3_next64>>();
 
 }  // namespace qv

@@ -2,9 +2,12 @@
 // seed word becomes the initial state, and the byte-string seeding shared with MT64.
 #include "engines/mt32.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
@@ -109,6 +112,89 @@ uint32_t temper(uint32_t y) {
 
 double uniform_native32(void* state) {
   return mt_next32(state) * kNative32Scale;
+}
+
+// ---- Bulk draws --------------------------------------------------------------------------------------
+
+// The tempering of four words at once in SSE2 (part of the x86-64 baseline).
+inline __m128i temper4(__m128i y) {
+  y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9d2c5680))));
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xefc60000))));
+  y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+  return y;
+}
+
+// count outputs of mt_next32 handed to sink, four tempered words at a time while four outputs are
+// wanted, four words are left and none of them tempers to 0; one at a time otherwise, skipping a zero
+// exactly as mt_next32 does. The position lives in a local for the run.
+template <class Sink>
+[[gnu::always_inline]] inline void mt_run(void* state, size_t count, Sink& sink) {
+  Mt32State& s = as_state(state);
+  uint32_t index = static_cast<uint32_t>(s.index);
+  size_t done = 0;
+  while (done < count) {
+    if (index >= static_cast<uint32_t>(kWords)) {
+      regenerate(s);
+      index = 0;
+    }
+    while (count - done >= 4 && index <= static_cast<uint32_t>(kWords - 4)) {
+      const __m128i y = temper4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + index)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(y, _mm_setzero_si128())) != 0) break;
+      sink.put4(done, y);
+      index += 4;
+      done += 4;
+    }
+    if (done < count && index < static_cast<uint32_t>(kWords)) {
+      const uint32_t y = temper(s.mt[index++]);
+      if (y != 0) sink.put1(done++, y);
+    }
+  }
+  s.index = static_cast<int32_t>(index);
+}
+
+struct WordSink {
+  uint32_t* out;
+  void put4(size_t at, __m128i y) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), y); }
+  void put1(size_t at, uint32_t y) const { out[at] = y; }
+};
+
+// u32_redraw of an output that is never 0 is u * 2^-32. In SSE2 the words convert as signed integers:
+// (u - 2^31) * 2^-32 + 0.5, every step exact, so the bits equal the scalar conversion's.
+struct UniformSink {
+  double* out;
+  void put4(size_t at, __m128i y) const {
+    const __m128i centred = _mm_xor_si128(y, _mm_set1_epi32(static_cast<int>(0x80000000)));
+    const __m128d scale = _mm_set1_pd(kTwoPowMinus32);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(centred), scale), half);
+    const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(centred, 8)), scale), half);
+    _mm_storeu_pd(out + at, low);
+    _mm_storeu_pd(out + at + 2, high);
+  }
+  void put1(size_t at, uint32_t y) const { out[at] = y * kTwoPowMinus32; }
+};
+
+void mt_fill32(void* state, uint32_t* out, size_t count) {
+  WordSink sink{out};
+  mt_run(state, count, sink);
+}
+
+void mt_fill_uniform(void* state, double* out, size_t count) {
+  UniformSink sink{out};
+  mt_run(state, count, sink);
+}
+
+// next64 is two outputs, the first the high half: words in pieces through a local buffer.
+void mt_fill64(void* state, uint64_t* out, size_t count) {
+  constexpr size_t kPiece = 128;
+  uint32_t words[2 * kPiece];
+  for (size_t at = 0; at < count; at += kPiece) {
+    const size_t piece = count - at < kPiece ? count - at : kPiece;
+    mt_fill32(state, words, 2 * piece);
+    for (size_t i = 0; i < piece; ++i)
+      out[at + i] = static_cast<uint64_t>(words[2 * i]) << 32 | words[2 * i + 1];
+  }
 }
 
 // ---- Initialisations -------------------------------------------------------------------------------
@@ -273,5 +359,8 @@ void seed_state_mt32(void* state, uint64_t seed) {
 void seed_state_mthybrid(void* state, uint64_t seed) {
   seed_state<init_mthybrid>(state, seed);
 }
+
+const BulkMethod kBulkMt32{
+    mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>, mt_fill32, mt_fill64, mt_fill_uniform};
 
 }  // namespace qv

@@ -1,9 +1,12 @@
 // MT64: the 64-bit Mersenne Twister (MT19937-64), one 64-bit output per step, with every 64-bit
 // conversion and the byte-string seeding shared with the 32-bit engines.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "core/missing_value.h"
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
@@ -89,6 +92,61 @@ uint64_t temper(uint64_t y) {
   return temper(s.mt[s.index++]);
 }
 
+// The bulk draws' view of the state: the position in a local, the words where they are.
+struct Mt64Cursor {
+  Mt64State* s;
+  uint32_t index;
+  explicit Mt64Cursor(void* state) : s(&as_state(state)), index(static_cast<uint32_t>(s->index)) {}
+  void store(void*) const { s->index = static_cast<int32_t>(index); }
+};
+
+// mt64_next64 on a cursor.
+[[gnu::always_inline]] inline uint64_t cursor_next64(void* cursor) {
+  Mt64Cursor& c = *static_cast<Mt64Cursor*>(cursor);
+  if (c.index >= static_cast<uint32_t>(kWords)) {
+    regenerate(*c.s);
+    c.index = 0;
+  }
+  return temper(c.s->mt[c.index++]);
+}
+
+// The tempering of two words at once in SSE2.
+inline __m128i temper2(__m128i y) {
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_srli_epi64(y, 29), _mm_set1_epi64x(0x5555555555555555LL)));
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi64(y, 17), _mm_set1_epi64x(0x71d67fffeda60000LL)));
+  y = _mm_xor_si128(
+      y, _mm_and_si128(_mm_slli_epi64(y, 37), _mm_set1_epi64x(static_cast<int64_t>(0xfff7eee000000000ULL))));
+  y = _mm_xor_si128(y, _mm_srli_epi64(y, 43));
+  return y;
+}
+
+// u64_redraw of mt64_next64, count values: two words tempered at once while two values are wanted, two
+// words are left and both are usable (neither 0 nor rounding to 1.0, which u64_redraw would redraw);
+// otherwise one draw of the scalar conversion, which redraws exactly as u64_redraw does.
+void mt64_fill_uniform(void* state, double* out, size_t count) {
+  Mt64Cursor cursor(state);
+  Mt64State& s = *cursor.s;
+  size_t done = 0;
+  while (done < count) {
+    if (cursor.index >= static_cast<uint32_t>(kWords)) {
+      regenerate(s);
+      cursor.index = 0;
+    }
+    while (count - done >= 2 && cursor.index <= static_cast<uint32_t>(kWords - 2)) {
+      const __m128i y = temper2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + cursor.index)));
+      const uint64_t x0 = static_cast<uint64_t>(_mm_cvtsi128_si64(y));
+      const uint64_t x1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(y, y)));
+      if (x0 - 1 >= kRoundsToTwoPow64 - 1 || x1 - 1 >= kRoundsToTwoPow64 - 1) break;
+      out[done] = u64_to_double(x0) * kTwoPowMinus64;
+      out[done + 1] = u64_to_double(x1) * kTwoPowMinus64;
+      cursor.index += 2;
+      done += 2;
+    }
+    if (done < count) out[done++] = u64_redraw<cursor_next64>(&cursor);
+  }
+  cursor.store(state);
+}
+
 // ---- Seeding ---------------------------------------------------------------------------------------
 
 void init_64(Mt64State& s, uint64_t seed) {
@@ -162,5 +220,12 @@ void register_mt64(RngMethod* method, uint64_t) {
 void seed_state_mt64(void* state, uint64_t seed) {
   seed_state(state, seed);
 }
+
+const BulkMethod kBulkMt64{next32_high_half<mt64_next64>,
+                           mt64_next64,
+                           u64_redraw<mt64_next64>,
+                           fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
+                           fill_through<Mt64Cursor, cursor_next64, uint64_t>,
+                           mt64_fill_uniform};
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // The key selects the generator's stream through the increment.
 #include <cstdint>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/jump_ahead.h"
@@ -161,5 +162,83 @@ void seed_state_pcg64i(void* state, uint64_t seed) {
 void seed_state_pcg32i(void* state, uint64_t seed) {
   seed_state<uint32_t>(state, seed);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+// The bulk uniform of both engines splits the congruential recurrence, whose multiply-add is a chain
+// of dependent steps, into two interleaved chains two steps apart (s' = M^2 s + (M + 1) c, exact modulo
+// the word size), so that two outputs take one step's latency. Pairs are converted as the uniform
+// slot converts them while both words are usable as they are; a pair with a word the slot would draw
+// again, and the values after the last pair, go through the slot's own loop from the state after the
+// last word taken.
+namespace {
+
+template <class Word>
+constexpr Word pcg_multiplier() {
+  if constexpr (sizeof(Word) == 8) {
+    return kPcg64Multiplier;
+  } else {
+    return kPcg32Multiplier;
+  }
+}
+
+inline bool usable_as_is(uint64_t x) {
+  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
+}
+inline double uniform_of(uint64_t x) {
+  return u64_to_double(x) * kTwoPowMinus64;
+}
+inline bool usable_as_is(uint32_t u) {
+  return u != 0;
+}
+inline double uniform_of(uint32_t u) {
+  return u * kTwoPowMinus32;
+}
+
+inline uint64_t permute_output(uint64_t s) {
+  return rxs_m_xs_64(s);
+}
+inline uint32_t permute_output(uint32_t s) {
+  return rxs_m_xs_32(s);
+}
+
+template <class Word, UniformFn Uniform>
+void pcg_fill_uniform(void* state, double* out, size_t count) {
+  auto& g = *static_cast<PcgState<Word>*>(state);
+  constexpr Word kM = pcg_multiplier<Word>();
+  const Word increment = g.increment;
+  const Word double_multiplier = kM * kM;
+  const Word double_increment = kM * increment + increment;
+  Word last = g.state;                 // the state after the last word taken
+  Word first = last * kM + increment;  // the next two states
+  Word second = first * kM + increment;
+  size_t done = 0;
+  for (; done + 2 <= count; done += 2) {
+    const Word x = permute_output(first);
+    const Word y = permute_output(second);
+    if (!usable_as_is(x) || !usable_as_is(y)) break;
+    out[done] = uniform_of(x);
+    out[done + 1] = uniform_of(y);
+    last = second;
+    first = first * double_multiplier + double_increment;
+    second = second * double_multiplier + double_increment;
+  }
+  g.state = last;
+  fill_with<PcgState<Word>, Uniform, double>(state, out + done, count - done);
+}
+
+template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform, class Word>
+constexpr BulkMethod pcg_bulk() {
+  BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
+  bulk.fill_uniform = pcg_fill_uniform<Word, Uniform>;
+  return bulk;
+}
+
+}  // namespace
+
+const BulkMethod kBulkPcg64i = pcg_bulk<Pcg64State, next32_high_half<pcg64i_next64>, pcg64i_next64,
+                                        u64_redraw<pcg64i_next64>, uint64_t>();
+const BulkMethod kBulkPcg32i = pcg_bulk<Pcg32State, pcg32i_next32, next64_two_draws<pcg32i_next32>,
+                                        u32_redraw<pcg32i_next32>, uint32_t>();
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 //   u32_cc               x / (2^31 - 2)                                [0,1]
 // x = 0 is a fixed point (seeds 2147483647 and 4294967294): after 99 zero draws uniform returns
 // 1 / (2^31 - 1), the smallest value of its grid, so that it never leaves (0,1).
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
@@ -98,5 +99,10 @@ void register_ranuni(RngMethod* method, uint64_t) {
 void seed_state_ranuni(void* state, uint64_t seed) {
   ranuni_seed_state(state, seed);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+const BulkMethod kBulkRanuni =
+    bulk_method<RanuniState, ranuni_next32, next64_two_draws<ranuni_next32>, ranuni_u32_redraw>();
 
 }  // namespace qv

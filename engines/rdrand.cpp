@@ -7,6 +7,7 @@
 // return their value for 0. The stream's uniform (u64_redraw) gives up after 99 unusable words and
 // returns 2^-64 for 0 (the largest double below 1 for a word rounding to 1.0), so a generator that
 // answers nothing cannot hold a caller for ever.
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/hardware.h"
 #include "engines/registration_values.h"
@@ -56,5 +57,12 @@ void register_rdrand(RngMethod* method, uint64_t) {
   method->u64_redraw = u64_redraw_bounded<rdrand_next64, kRedrawLimit>;
   method->uniform = method->u64_redraw;
 }
+
+const BulkMethod kBulkRdrand{rdrand_next32,
+                             rdrand_next64,
+                             u64_redraw_bounded<rdrand_next64, kRedrawLimit>,
+                             fill_each<rdrand_next32, uint32_t>,
+                             fill_each<rdrand_next64, uint64_t>,
+                             fill_each<u64_redraw_bounded<rdrand_next64, kRedrawLimit>, double>};
 
 }  // namespace qv

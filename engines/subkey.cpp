@@ -9,6 +9,7 @@
 //   1.0) it returns 2^-64 for 0 and the largest double below 1 otherwise. Those 1025 values lie
 //   together, so a non-zero key (at worst 1 or -1) leaves them after at most 1025 steps and only
 //   k = 0 reaches the bound.
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/key_slots.h"
@@ -108,5 +109,14 @@ void seed_state_subkey32(void* state, uint64_t seed) {
 void seed_state_subkey64(void* state, uint64_t seed) {
   seed_state<uint64_t>(state, seed);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+const BulkMethod kBulkSubkey32 =
+    bulk_method<Subkey32State, subtract_key<uint32_t>, next64_two_draws<subtract_key<uint32_t>>,
+                u32_redraw_open<subtract_key<uint32_t>>>();
+const BulkMethod kBulkSubkey64 =
+    bulk_method<Subkey64State, next32_high_half<subtract_key<uint64_t>>, subtract_key<uint64_t>,
+                u64_redraw_bounded<subtract_key<uint64_t>, kSubkey64RedrawLimit>>();
 
 }  // namespace qv

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/missing_value.h"
+#include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/jump_ahead.h"
@@ -407,5 +409,76 @@ bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
   }
   return true;
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+// The bulk uniform takes two whole blocks at a time while the buffer is empty and at least 2 Width
+// values are wanted: both blocks computed side by side straight from the counter (their rounds are
+// independent), every word converted as the uniform slot converts it, as long as none of the words is
+// one that the slot would draw again. The state is then what the slot leaves after those words: the
+// counter two blocks on, the second block in the buffer, the buffer empty. Everything else goes through
+// the slot itself. The state is kept in a local for the run.
+namespace {
+
+inline bool usable_as_is(uint64_t x) {
+  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
+}
+inline double uniform_of(uint64_t x) {
+  return u64_to_double(x) * kTwoPowMinus64;
+}
+inline bool usable_as_is(uint32_t u) {
+  return u != 0;
+}
+inline double uniform_of(uint32_t u) {
+  return u * kTwoPowMinus32;
+}
+
+template <class State, UniformFn Uniform>
+[[gnu::flatten]] void threefry_fill_uniform(void* state, double* out, size_t count) {
+  constexpr size_t kWidth = State::kWidth;
+  State s;
+  std::memcpy(&s, state, sizeof s);
+  size_t done = 0;
+  while (done < count) {
+    if (s.output_index == 0 && count - done >= 2 * kWidth) {
+      State first = s;
+      State second = s;
+      increment_counter(second);
+      compute_block(first);
+      compute_block(second);
+      bool usable = true;
+      for (size_t i = 0; i < kWidth; ++i)
+        usable = usable && usable_as_is(first.output[i]) && usable_as_is(second.output[i]);
+      if (usable) {
+        for (size_t i = 0; i < kWidth; ++i) {
+          out[done + i] = uniform_of(first.output[i]);
+          out[done + kWidth + i] = uniform_of(second.output[i]);
+        }
+        done += 2 * kWidth;
+        s = second;
+        increment_counter(s);
+        continue;
+      }
+    }
+    out[done++] = Uniform(&s);
+  }
+  std::memcpy(state, &s, sizeof s);
+}
+
+template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
+constexpr BulkMethod threefry_bulk() {
+  BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
+  bulk.fill_uniform = threefry_fill_uniform<State, Uniform>;
+  return bulk;
+}
+
+}  // namespace
+
+const BulkMethod kBulkFry2x64 = threefry_bulk<Threefry2x64State, next32_high_half<fry2x64_next64>,
+                                              fry2x64_next64, u64_redraw<fry2x64_next64>>();
+const BulkMethod kBulkFry2x32 = threefry_bulk<Threefry2x32State, fry2x32_next32,
+                                              next64_two_draws<fry2x32_next32>, u32_redraw<fry2x32_next32>>();
+const BulkMethod kBulkFry4x64 = threefry_bulk<Threefry4x64State, next32_high_half<fry4x64_next64>,
+                                              fry4x64_next64, u64_redraw<fry4x64_next64>>();
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The xorshift family: XOR64 (xorshift64*), XOR128 (xorshift128+), XOR1024 (xorshift1024*),
 // XOR4096 (xorshift4096*) and XORGENS (Brent's xorgens, 4096 bits and a Weyl sequence). All have
 // 64-bit output, a 64-bit seed and no key; next32 is the top half of the 64-bit output.
+#include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/key_hash.h"
@@ -68,14 +69,20 @@ void xor64_seed_state(void* state, uint64_t seed) {
 
 // ---- XOR128 ------------------------------------------------------------------------------------------
 
+// The vectoriser would merge the stores of s0 and s1 into one 128-bit store, from which the next
+// draw's two 64-bit loads cannot be forwarded: they would wait for the store to complete. The empty
+// asm between the stores (it emits nothing) keeps them two 64-bit stores; a state held in registers
+// (the bulk draws) is not affected by it.
 uint64_t xor128_next64(void* state) {
   auto* st = static_cast<Xor128State*>(state);
   uint64_t a = st->s0;
   const uint64_t b = st->s1;
-  st->s0 = b;
   a ^= a << 23;
-  st->s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
-  return st->s1 + b;
+  const uint64_t s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
+  st->s0 = b;
+  asm("" ::: "memory");
+  st->s1 = s1;
+  return s1 + b;
 }
 
 void xor128_seed_state(void* state, uint64_t seed) {
@@ -242,5 +249,84 @@ void seed_state_xor4096(void* state, uint64_t seed) {
 void seed_state_xorgens(void* state, uint64_t seed) {
   xorgens_seed_state(state, seed);
 }
+
+// ---- Bulk draws ------------------------------------------------------------------------------------
+
+namespace {
+
+// The bulk draws' view of XOR1024 and XOR4096: the index in a local, and the word the last step wrote
+// (the next step's z) in a register instead of read back from the array it was just stored to.
+template <class State, int Words>
+struct WordArrayCursor {
+  uint64_t* w;
+  int32_t p;
+  uint64_t last;
+  explicit WordArrayCursor(void* state)
+      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p), last(w[p & (Words - 1)]) {}
+  void store(void* state) const { static_cast<State*>(state)->p = p; }
+};
+
+// xor1024_next64 and xor4096_next64 on a cursor, with the same shifts.
+template <class State, int Words, int A, int B, int C, uint64_t Multiplier>
+[[gnu::always_inline]] inline uint64_t cursor_next64(void* cursor) {
+  auto& c = *static_cast<WordArrayCursor<State, Words>*>(cursor);
+  const uint64_t z = c.last;
+  c.p = (c.p + 1) & (Words - 1);
+  uint64_t y = c.w[c.p];
+  y ^= y << A;
+  c.last = y ^ z ^ (y >> B) ^ (z >> C);
+  c.w[c.p] = c.last;
+  return c.last * Multiplier;
+}
+
+// XORGENS on a cursor: the index and the Weyl word in locals.
+struct XorgensCursor {
+  XorgensState* s;
+  int32_t i;
+  uint64_t w;
+  explicit XorgensCursor(void* state) : s(static_cast<XorgensState*>(state)), i(s->i), w(s->w) {}
+  void store(void*) const {
+    s->i = i;
+    s->w = w;
+  }
+};
+
+[[gnu::always_inline]] inline uint64_t xorgens_cursor_next64(void* cursor) {
+  auto& c = *static_cast<XorgensCursor*>(cursor);
+  c.i = (c.i + 1) & 63;
+  xorgens_update(c.s, c.i);
+  c.w += kWeylIncrement;
+  return c.s->x[c.i] + (c.w ^ (c.w >> 27));
+}
+
+template <class State, Next64Fn Next64>
+constexpr BulkMethod xorshift_bulk() {
+  return bulk_method<State, next32_high_half<Next64>, Next64, u64_redraw<Next64>>();
+}
+
+// The table of an engine whose bulk draws go through Cursor and its step CursorNext64.
+template <class Cursor, Next64Fn Next64, Next64Fn CursorNext64>
+constexpr BulkMethod cursor_bulk() {
+  return BulkMethod{next32_high_half<Next64>,
+                    Next64,
+                    u64_redraw<Next64>,
+                    fill_through<Cursor, next32_high_half<CursorNext64>, uint32_t>,
+                    fill_through<Cursor, CursorNext64, uint64_t>,
+                    fill_through<Cursor, u64_redraw<CursorNext64>, double>};
+}
+
+using Xor1024Cursor = WordArrayCursor<Xor1024State, 16>;
+using Xor4096Cursor = WordArrayCursor<Xor4096State, 64>;
+
+}  // namespace
+
+const BulkMethod kBulkXor64 = xorshift_bulk<Xor64State, xor64_next64>();
+const BulkMethod kBulkXor128 = xorshift_bulk<Xor128State, xor128_next64>();
+const BulkMethod kBulkXor1024 =
+    cursor_bulk<Xor1024Cursor, xor1024_next64,
+                cursor_next64<Xor1024State, 16, 31, 11, 30, kXor1024Multiplier>>();
+const BulkMethod kBulkXor4096 = cursor_bulk<Xor4096Cursor, xor4096_next64,
+                                            cursor_next64<Xor4096State, 64, 25, 3, 49, kXor4096Multiplier>>();
+const BulkMethod kBulkXorgens = cursor_bulk<XorgensCursor, xorgens_next64, xorgens_cursor_next64>();
 
 }  // namespace qv

@@ -1,7 +1,8 @@
 // The shuffle of a call whose exchanges cannot fail: every value a number, or every value a
 // fixed-length character value of one consistent length that fits the local buffer. Such a call draws
-// its uniforms ahead in batches, in the same order, and prefetches the values it will exchange, so
-// that large argument lists are not held up by one memory access after another.
+// the uniforms of a batch of exchanges at once through the engine's bulk draws (in the same order, and
+// no more than the call takes) and prefetches the values it will exchange, so that large argument lists
+// are not held up by one memory access after another.
 #include <cstdint>
 #include <cstring>
 
@@ -11,8 +12,8 @@
 namespace qv {
 namespace {
 
-constexpr int32_t kBatch = 64;
-constexpr int32_t kPrefetchDistance = 8;
+constexpr int32_t kBatch = 256;
+constexpr int32_t kPrefetchDistance = 32;
 constexpr int32_t kPrefetchFrom = 16384;
 constexpr uint64_t kLocalBufferBytes = 200;
 
@@ -91,6 +92,34 @@ void swap_characters(void* a, void* b, uint64_t bytes) {
   }
 }
 
+// Exchanges value a with value b, numbers or character values of fixed_bytes bytes.
+template <bool Characters>
+void exchange(ArgumentEntry& a, ArgumentEntry& b, uint64_t fixed_bytes) {
+  if constexpr (Characters) {
+    swap_characters(static_cast<CharValue*>(a.value)->chars, static_cast<CharValue*>(b.value)->chars,
+                    fixed_bytes);
+  } else {
+    swap_numbers(a.value, b.value);
+  }
+}
+
+// A list that stays in the caches: each exchange right after its partner is known, no prefetching.
+template <bool Characters>
+void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n, int32_t rounds,
+                  uint64_t fixed_bytes) {
+  double uniforms[kBatch];
+  for (int32_t start = 0; start < rounds; start += kBatch) {
+    const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(count));
+    double range = static_cast<double>(n - start);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t partner = start + k + offset_below(uniforms[k], range);
+      range -= 1;
+      exchange<Characters>(entries[start + k], entries[partner], fixed_bytes);
+    }
+  }
+}
+
 }  // namespace
 
 bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
@@ -101,16 +130,24 @@ bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUni
   if (kind == UniformKind::mixed) return false;
 
   ArgumentEntry* entries = arguments->entries + first_index;
-  const UniformFn uniform = stream->uniform;
-  void* state = stream->engine_state;
   // Small argument lists stay in the caches; prefetching only pays for large ones.
   const bool far = n > kPrefetchFrom;
+  if (!far) {
+    if (kind == UniformKind::fixed_chars) {
+      shuffle_near<true>(entries, stream, n, rounds, fixed_bytes);
+    } else {
+      shuffle_near<false>(entries, stream, n, rounds, fixed_bytes);
+    }
+    return true;
+  }
   int32_t partner[kBatch];
+  double uniforms[kBatch];
   for (int32_t start = 0; start < rounds; start += kBatch) {
     const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(count));
     double range = static_cast<double>(n - start);
     for (int32_t k = 0; k < count; ++k) {
-      partner[k] = start + k + offset_below(uniform(state), range);
+      partner[k] = start + k + offset_below(uniforms[k], range);
       if (far) __builtin_prefetch(&entries[partner[k]]);
       range -= 1;
     }

@@ -2,6 +2,8 @@
 // routines and the exchange of two values.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -82,12 +84,13 @@ uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthU
 struct RngStream;
 
 // trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
-// returns (NaN gives 0), without branches.
+// returns (NaN gives 0), without branches (a shuffle's last few ranges would mispredict them). SSE2's
+// minsd(top, x) is top < x ? top : x, so it caps x at top and passes NaN and negative values through;
+// their truncation (0x80000000 for NaN and for values beyond the int32 range, which only negative ones
+// still are) is negative, and the integer maximum with 0 takes them to 0.
 inline int32_t offset_below(double u, double range) {
-  double scaled = u * range;
-  scaled = scaled >= 0 ? scaled : 0;
-  const double top = range - 1;
-  return static_cast<int32_t>(scaled < top ? scaled : top);
+  const int32_t offset = _mm_cvttsd_si32(_mm_min_sd(_mm_set_sd(range - 1), _mm_set_sd(u * range)));
+  return offset > 0 ? offset : 0;
 }
 
 // Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same

@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on a Debian machine (as root).
 set -euo pipefail
 packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-dev
-          librandom123-dev libpcg-cpp-dev libmurmurhash-dev libboost-math-dev libgsl-dev pkgconf
+          librandom123-dev libpcg-cpp-dev libmurmurhash-dev libboost-dev libboost-math-dev libgsl-dev pkgconf
           clang libclang-rt-14-dev
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
           dieharder

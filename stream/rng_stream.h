@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "distributions/sampler_stream.h"
+#include "engines/bulk.h"
 #include "engines/rng_method.h"
 
 namespace qv {
@@ -40,6 +41,7 @@ struct RngStream : SamplerStream {
   RngMethod method_record;
   alignas(16) unsigned char state_area[kStateAreaBytes];
   DistributionSlots dist;
+  BulkMethod bulk;  // the engine's bulk draws, looked up when the method is resolved
 };
 
 // Points the stream at its record and state area, sets it up, installs the distribution operations.
@@ -55,6 +57,16 @@ void stream_resolve_method(RngStream* stream);
 // The largest key the stream hands to the engine as given: max_key, or for an engine without a
 // key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
 uint64_t usable_key_limit(const RngMethod* method);
+// Takes over the engine's bulk draws for the method just resolved, into the stream and its sampler
+// view.
+void install_bulk_draws(RngStream* stream);
+
+// count next32 or next64 words: exactly what as many calls of the slot give, in order, leaving the
+// engine where they leave it. Through the engine's bulk draws while the stream draws through the slots
+// they reproduce, else one call after another. (draw_uniforms, for the uniform slot, belongs to the
+// sampler view.)
+void draw_words32(RngStream* stream, uint32_t* out, size_t count);
+void draw_words64(RngStream* stream, uint64_t* out, size_t count);
 
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.

@@ -99,6 +99,7 @@ void stream_resolve_method(RngStream* stream) {
       select_method(request, measured_length(request, wide_request), stream->method, stream->stream_flags);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
+  install_bulk_draws(stream);
   if (method->describe != nullptr) method->describe();
   std::memcpy(stream->method_label, method->wide_name, sizeof stream->method_label);
   stream->method_label[15] = 0;

@@ -210,6 +210,10 @@ class Stream {
   uint64_t next64() { return next64_(state_); }
   uint32_t next32() { return next32_(state_); }
   double uniform() { return uniform_(state_); }
+  // Fills the span with the engine's next words: exactly what as many calls of next32() (or next64())
+  // give, drawn in bulk.
+  void generate(std::span<uint32_t> out);
+  void generate(std::span<uint64_t> out);
 
   // Restarts the sequence from the stream's seed and key (set-up runs again).
   void restart();

@@ -1,0 +1,107 @@
+// Bulk draws: n raw 32-bit words, n raw 64-bit words or n values of the uniform slot in one call, with
+// the engine's step inlined in a loop and a small state held in locals (registers) for the whole run
+// instead of a trip through memory and an indirect call per draw. Each bulk operation gives exactly
+// what n calls of its scalar slot give and leaves exactly the state those calls leave, so bulk and
+// scalar calls can be interleaved in any order.
+//
+// The table is the module's own: it is not part of RngMethod, whose layout the host sees. A stream
+// looks its engine's table up once when its method is resolved (bulk_method_for) and keeps a copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engines/rng_method.h"
+
+namespace qv {
+
+using Fill32Fn = void (*)(void* state, uint32_t* out, size_t count);
+using Fill64Fn = void (*)(void* state, uint64_t* out, size_t count);
+using FillUniformFn = void (*)(void* state, double* out, size_t count);
+
+struct BulkMethod {
+  // The scalar slots that the bulk operations reproduce: a caller uses a bulk operation only while its
+  // stream still draws through that very slot.
+  Next32Fn next32;
+  Next64Fn next64;
+  UniformFn uniform;
+  Fill32Fn fill32;             // count next32 words
+  Fill64Fn fill64;             // count next64 words
+  FillUniformFn fill_uniform;  // count values of uniform
+};
+
+// States up to this size are copied into locals for a run; larger ones (arrays of words indexed at run
+// time) stay where they are.
+inline constexpr size_t kLocalStateBytes = 128;
+
+// count results of Draw, the state copied into a local for the run when it is small. flatten inlines
+// the conversion and the engine's step into the loop (but not routines marked noinline, such as a
+// Mersenne Twister's regeneration).
+template <class State, auto Draw, class Out>
+[[gnu::flatten]] void fill_with(void* state, Out* out, size_t count) {
+  if constexpr (sizeof(State) <= kLocalStateBytes) {
+    State local;
+    std::memcpy(&local, state, sizeof local);
+    for (size_t i = 0; i < count; ++i)
+      out[i] = Draw(&local);
+    std::memcpy(state, &local, sizeof local);
+  } else {
+    for (size_t i = 0; i < count; ++i)
+      out[i] = Draw(state);
+  }
+}
+
+// count results of Draw over a cursor: an engine whose state is too large for locals keeps its
+// position there (constructed from the state, stored back by store) and its words in place.
+template <class Cursor, auto Draw, class Out>
+[[gnu::flatten]] void fill_through(void* state, Out* out, size_t count) {
+  Cursor cursor(state);
+  for (size_t i = 0; i < count; ++i)
+    out[i] = Draw(&cursor);
+  cursor.store(state);
+}
+
+// The plain loop, for the hardware engine: it keeps no state, and each draw is an instruction.
+template <auto Draw, class Out>
+void fill_each(void* state, Out* out, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    out[i] = Draw(state);
+}
+
+// The table of an engine from its three scalar slots, every bulk operation the loop above.
+template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
+constexpr BulkMethod bulk_method() {
+  return BulkMethod{Next32,
+                    Next64,
+                    Uniform,
+                    fill_with<State, Next32, uint32_t>,
+                    fill_with<State, Next64, uint64_t>,
+                    fill_with<State, Uniform, double>};
+}
+
+// The tables of the engine families, defined beside each engine's registration. MT1998, MT32 and
+// MTHYBRID share one step and so one table.
+extern const BulkMethod kBulkXor64;
+extern const BulkMethod kBulkXor128;
+extern const BulkMethod kBulkXor1024;
+extern const BulkMethod kBulkXor4096;
+extern const BulkMethod kBulkXorgens;
+extern const BulkMethod kBulkFry2x32;
+extern const BulkMethod kBulkFry2x64;
+extern const BulkMethod kBulkFry4x64;
+extern const BulkMethod kBulkRdrand;
+extern const BulkMethod kBulkSubkey32;
+extern const BulkMethod kBulkSubkey64;
+extern const BulkMethod kBulkRanuni;
+extern const BulkMethod kBulkPcg32i;
+extern const BulkMethod kBulkPcg64i;
+extern const BulkMethod kBulkMh3;
+extern const BulkMethod kBulkMt32;
+extern const BulkMethod kBulkMt64;
+
+// The table whose scalar slots are the record's next32, next64 and uniform; all null for a record that
+// matches none (not yet filled, or filled by hand).
+BulkMethod bulk_method_for(const RngMethod& method);
+
+}  // namespace qv
