@@ -13,6 +13,7 @@
 
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
 

@@ -9,6 +9,7 @@
 #include <pcg_random.hpp>
 
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/rng_method.h"
 
 namespace {

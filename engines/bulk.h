@@ -80,25 +80,8 @@ constexpr BulkMethod bulk_method() {
                     fill_with<State, Uniform, double>};
 }
 
-// The tables of the engine families, defined beside each engine's registration. MT1998, MT32 and
-// MTHYBRID share one step and so one table.
-extern const BulkMethod kBulkXor64;
-extern const BulkMethod kBulkXor128;
-extern const BulkMethod kBulkXor1024;
-extern const BulkMethod kBulkXor4096;
-extern const BulkMethod kBulkXorgens;
-extern const BulkMethod kBulkFry2x32;
-extern const BulkMethod kBulkFry2x64;
-extern const BulkMethod kBulkFry4x64;
-extern const BulkMethod kBulkRdrand;
-extern const BulkMethod kBulkSubkey32;
-extern const BulkMethod kBulkSubkey64;
-extern const BulkMethod kBulkRanuni;
-extern const BulkMethod kBulkPcg32i;
-extern const BulkMethod kBulkPcg64i;
-extern const BulkMethod kBulkMh3;
-extern const BulkMethod kBulkMt32;
-extern const BulkMethod kBulkMt64;
+// Each engine's table is declared with the engine table (engines/engine_table.h) and defined beside
+// the engine's registration. MT1998, MT32 and MTHYBRID share one step and so one table.
 
 // The table whose scalar slots are the record's next32, next64 and uniform; all null for a record that
 // matches none (not yet filled, or filled by hand).

@@ -16,24 +16,80 @@ namespace qv {
 // means (see stream/seed_slots.h).
 using SeedStateFn = void (*)(void* state, uint64_t seed);
 
+// What each engine's source defines: its registration routine, its integer seeding (not for the
+// hardware engine) and its bulk draws (MT1998 and MTHYBRID use MT32's).
+void register_xor64(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor64(void* state, uint64_t seed);
+extern const BulkMethod kBulkXor64;
+
+void register_xor128(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor128(void* state, uint64_t seed);
+extern const BulkMethod kBulkXor128;
+
+void register_xor1024(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor1024(void* state, uint64_t seed);
+extern const BulkMethod kBulkXor1024;
+
+void register_xor4096(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor4096(void* state, uint64_t seed);
+extern const BulkMethod kBulkXor4096;
+
+void register_xorgens(RngMethod* method, uint64_t stream_flags);
 void seed_state_xorgens(void* state, uint64_t seed);
+extern const BulkMethod kBulkXorgens;
+
+void register_fry2x32(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry2x32(void* state, uint64_t seed);
+extern const BulkMethod kBulkFry2x32;
+
+void register_fry2x64(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry2x64(void* state, uint64_t seed);
+extern const BulkMethod kBulkFry2x64;
+
+void register_fry4x64(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry4x64(void* state, uint64_t seed);
+extern const BulkMethod kBulkFry4x64;
+
+void register_subkey32(RngMethod* method, uint64_t stream_flags);
 void seed_state_subkey32(void* state, uint64_t seed);
+extern const BulkMethod kBulkSubkey32;
+
+void register_subkey64(RngMethod* method, uint64_t stream_flags);
 void seed_state_subkey64(void* state, uint64_t seed);
+extern const BulkMethod kBulkSubkey64;
+
+void register_ranuni(RngMethod* method, uint64_t stream_flags);
 void seed_state_ranuni(void* state, uint64_t seed);
+extern const BulkMethod kBulkRanuni;
+
+void register_pcg32i(RngMethod* method, uint64_t stream_flags);
 void seed_state_pcg32i(void* state, uint64_t seed);
+extern const BulkMethod kBulkPcg32i;
+
+void register_pcg64i(RngMethod* method, uint64_t stream_flags);
 void seed_state_pcg64i(void* state, uint64_t seed);
+extern const BulkMethod kBulkPcg64i;
+
+void register_mh3(RngMethod* method, uint64_t stream_flags);
 void seed_state_mh3(void* state, uint64_t seed);
+extern const BulkMethod kBulkMh3;
+
+void register_mt1998(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt1998(void* state, uint64_t seed);
+
+void register_mt32(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt32(void* state, uint64_t seed);
+extern const BulkMethod kBulkMt32;
+
+void register_mt64(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt64(void* state, uint64_t seed);
+extern const BulkMethod kBulkMt64;
+
+void register_mthybrid(RngMethod* method, uint64_t stream_flags);
 void seed_state_mthybrid(void* state, uint64_t seed);
+
+void register_rdrand(RngMethod* method, uint64_t stream_flags);
+extern const BulkMethod kBulkRdrand;
 
 inline constexpr int kMaxEngineNames = 5;
 

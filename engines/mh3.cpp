@@ -4,6 +4,7 @@
 #include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"

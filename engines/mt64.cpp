@@ -8,6 +8,7 @@
 #include "core/missing_value.h"
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/mt32.h"

@@ -6,6 +6,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_table.h"
 #include "engines/jump_ahead.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"

@@ -13,6 +13,7 @@
 // 1 / (2^31 - 1), the smallest value of its grid, so that it never leaves (0,1).
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"

@@ -9,6 +9,7 @@
 // answers nothing cannot hold a caller for ever.
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/hardware.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"

@@ -115,26 +115,8 @@ struct EngineRegistration {
 // defaults of the key and key-offset slots. The engine then installs its own routines.
 void begin_registration(RngMethod* method, const EngineRegistration& values);
 
-// Each engine's registration routine: fills the record for that engine. Cannot fail.
+// An engine's registration routine: fills the record for that engine. Cannot fail. The routines are
+// declared with the engine table (engines/engine_table.h).
 using RegisterFn = void (*)(RngMethod* method, uint64_t stream_flags);
-void register_xor64(RngMethod* method, uint64_t stream_flags);
-void register_xor128(RngMethod* method, uint64_t stream_flags);
-void register_xor1024(RngMethod* method, uint64_t stream_flags);
-void register_xor4096(RngMethod* method, uint64_t stream_flags);
-void register_xorgens(RngMethod* method, uint64_t stream_flags);
-void register_fry2x32(RngMethod* method, uint64_t stream_flags);
-void register_fry2x64(RngMethod* method, uint64_t stream_flags);
-void register_fry4x64(RngMethod* method, uint64_t stream_flags);
-void register_rdrand(RngMethod* method, uint64_t stream_flags);
-void register_subkey32(RngMethod* method, uint64_t stream_flags);
-void register_subkey64(RngMethod* method, uint64_t stream_flags);
-void register_ranuni(RngMethod* method, uint64_t stream_flags);
-void register_pcg32i(RngMethod* method, uint64_t stream_flags);
-void register_pcg64i(RngMethod* method, uint64_t stream_flags);
-void register_mh3(RngMethod* method, uint64_t stream_flags);
-void register_mt1998(RngMethod* method, uint64_t stream_flags);
-void register_mt32(RngMethod* method, uint64_t stream_flags);
-void register_mt64(RngMethod* method, uint64_t stream_flags);
-void register_mthybrid(RngMethod* method, uint64_t stream_flags);
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_table.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"

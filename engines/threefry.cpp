@@ -10,6 +10,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_table.h"
 #include "engines/jump_ahead.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"

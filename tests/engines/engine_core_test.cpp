@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "support/engine_host.h"
