@@ -27,7 +27,7 @@ INVC_BITS = 12  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a dou
 LOG_HEAD_BITS = 31  # log's z_hi: the r_tail it leaves is below 2^-30, small beside r^2/2
 LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
 EXP_TABLE_BITS = 7
-LOG_POLY_DEGREE = 2  # log outside the interval of 1.0
+LOG_POLY_DEGREE = 2  # log outside the five intervals around 1.0
 LOG_LONG_POLY_DEGREE = 3  # pow's double-double log and log next to 1
 EXP_N = 1 << EXP_TABLE_BITS
 
@@ -178,7 +178,9 @@ def log_poly_absolute(r_min, r_max, degree, nodes=300, rounds=30):
         total = sum(w * e for w, e in zip(weights, errors))
         weights = [w * e / total for w, e in zip(weights, errors)]
     coeffs = [nearest_double(c[j]) for j in range(degree + 1)]
-    error = max(abs(sum(mpf(coeffs[j]) * r ** (3 + j) for j in range(degree + 1)) - g(r)) for r in points)
+    error = max(
+        abs(sum(mpf(coeffs[j]) * r ** (3 + j) for j in range(degree + 1)) - g(r)) for r in points
+    )
     return coeffs, error
 
 
@@ -243,8 +245,10 @@ def main():
     w("constexpr double kLn2Hi = %s;  // multiple of 2^-42" % hexd(ln2_hi))
     w("constexpr double kLn2Lo = %s;" % hexd(ln2_lo))
     for label, coeffs, err, note, fit in (
-        ("kLogPoly", log_coeffs, log_err, "log outside the interval of 1.0", "error %s on r^3 * P"),
-        ("kLogLongPoly", long_coeffs, long_err, "log inside it and pow", "Chebyshev fit, error %s on P"),
+        ("kLogPoly", log_coeffs, log_err, "log outside the intervals next to 1.0",
+         "error %s on r^3 * P"),
+        ("kLogLongPoly", long_coeffs, long_err, "log next to 1.0 and pow",
+         "Chebyshev fit, error %s on P"),
     ):
         degree = len(coeffs) - 1
         w("// log1p(r) = r - r^2/2 + r^3 * (P0 + ... + P%d r^%d), %s;" % (degree, degree, note))
