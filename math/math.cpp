@@ -64,6 +64,8 @@ struct DoubleDouble {
 // at most 21 significant bits, so its square is also exact. The 31-bit head keeps r_tail below 2^-30,
 // where rounding r_tail + r^2/2 costs nothing. Next to 1 (c = 1, k = 0) log takes r = x - 1 itself
 // and pow a z_hi of 37 bits (r_head a multiple of 2^-37 below 2^-12, its square exact).
+// log reads k*ln2 from a table by k (hi exact, lo rounded once), which spares it the conversion of k
+// and two products.
 
 // The reduction of a positive finite x (bits ix) onto its table interval.
 struct LogReduction {
@@ -359,9 +361,8 @@ double log(double x) {
   const double r_head = z_hi * invc - 1.0;
   const double r_tail = (z - z_hi) * invc;
   const double r = r_head + r_tail;
-  const double kd = static_cast<double>(static_cast<int32_t>(k));
-  const double hi = (kd * kLn2Hi + logc.hi) + r_head;  // exact
-  const double lo = r_tail + (kd * kLn2Lo + logc.lo);
+  const double hi = (kLogTable.k_ln2_hi[k - kLogKMin] + logc.hi) + r_head;  // exact
+  const double lo = r_tail + (kLogTable.k_ln2_lo[k - kLogKMin] + logc.lo);
   const double r2 = r * r;
   const double q = (-0.5 + r * kLogPoly[0]) + r2 * (kLogPoly[1] + r * kLogPoly[2]);
   return (lo + r2 * q) + hi;

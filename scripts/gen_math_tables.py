@@ -26,6 +26,7 @@ LOG_OFF = 0x3FE6000000000000 + (1 << (51 - LOG_TABLE_BITS))
 INVC_BITS = 12  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a double
 LOG_HEAD_BITS = 31  # log's z_hi: the r_tail it leaves is below 2^-30, small beside r^2/2
 LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
+LOG_K_MIN, LOG_K_MAX = -1075, 1024  # exponents of normalized positive doubles, subnormals included
 EXP_TABLE_BITS = 7
 LOG_POLY_DEGREE = 2  # log outside the five intervals around 1.0
 LOG_LONG_POLY_DEGREE = 3  # pow's double-double log and log next to 1
@@ -227,6 +228,12 @@ def main():
     inv_ln2_n, ln2_n_hi, ln2_n_lo = exp_constants()
     exp_coeffs, exp_err = exp_poly()
     require(significant_bits(ln2_hi) <= 42, "ln2_hi too long")
+    k_rows = ([], [])
+    for k in range(LOG_K_MIN, LOG_K_MAX + 1):
+        k_hi = k * ln2_hi
+        require(mpf(k_hi) == k * mpf(ln2_hi), "k * ln2_hi is not exact for k = %d" % k)
+        k_rows[0].append(k_hi)
+        k_rows[1].append(nearest_double(k * ln2 - mpf(k_hi)))
 
     out = []
     w = out.append
@@ -261,9 +268,12 @@ def main():
     w("struct LogC {")
     w("  double hi, lo;")
     w("};")
+    w("// k*ln2 as k_ln2_hi[k - kLogKMin] + k_ln2_lo[k - kLogKMin], the first exact (k * kLn2Hi).")
+    w("constexpr int kLogKMin = %d;" % LOG_K_MIN)
     w("struct LogTable {")
     w("  LogC logc[%d];" % LOG_N)
     w("  double invc[%d];" % LOG_N)
+    w("  double k_ln2_hi[%d], k_ln2_lo[%d];" % (LOG_K_MAX - LOG_K_MIN + 1, LOG_K_MAX - LOG_K_MIN + 1))
     w("};")
     w("constexpr LogTable kLogTable = {")
     w("    {")
@@ -274,6 +284,11 @@ def main():
     for row in rows:
         w("        %s," % hexd(row[0]))
     w("    },")
+    for column in k_rows:
+        w("    {")
+        for value in column:
+            w("        %s," % hexd(value))
+        w("    },")
     w("};")
     w("")
     w("// ---- exp ----------------------------------------------------------------------------------------")
