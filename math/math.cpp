@@ -70,7 +70,7 @@ struct DoubleDouble {
 // The reduction of a positive finite x (bits ix) onto its table interval.
 struct LogReduction {
   double r_head, r_tail, r;  // r = r_head + r_tail exactly
-  double k;
+  int64_t k;
   uint64_t index;
 };
 
@@ -89,7 +89,7 @@ LogReduction reduce_for_log(uint64_t ix, int near_one_cleared_bits) {
   const double invc = kLogTable.invc[index];
   const double r_head = z_hi * invc - 1.0;
   const double r_tail = (z - z_hi) * invc;
-  return {r_head, r_tail, r_head + r_tail, static_cast<double>(k), index};
+  return {r_head, r_tail, r_head + r_tail, k, index};
 }
 
 // P(r) of log1p(r) = r - r^2/2 + r^3 * P(r) to 2^-70 relative, with r2 = r*r; Estrin's scheme.
@@ -285,7 +285,7 @@ DoubleDouble log_extended(double ax) {
   if ((ix >> 52) == 0) ix = bits_of(ax * 0x1p52) - (uint64_t{52} << 52);  // subnormal
   const LogReduction red = reduce_for_log(ix, 16);
   const double r = red.r;
-  const double t1 = red.k * kLn2Hi + kLogTable.logc[red.index].hi;  // exact
+  const double t1 = kLogTable.k_ln2_hi[red.k - kLogKMin] + kLogTable.logc[red.index].hi;  // exact
   const double t2 = t1 + r;
   const double lo1 = (t1 - t2) + r;
   // -r^2/2 = -r_head^2/2 - r_tail * (r_head + r_tail/2), the first term exact.
@@ -296,7 +296,8 @@ DoubleDouble log_extended(double ax) {
   const double r2 = r * r;
   const double p = (r * r2) * log_long_poly(r, r2);
   // Not renormalized: |lo| < 2^-20 |hi| is all the product with y needs.
-  return {hi, (((red.k * kLn2Lo + kLogTable.logc[red.index].lo) + lo1) + (lo2 + lo3)) + p};
+  return {hi,
+          (((kLogTable.k_ln2_lo[red.k - kLogKMin] + kLogTable.logc[red.index].lo) + lo1) + (lo2 + lo3)) + p};
 }
 
 // x^y for positive finite x and |y| <= 2^64: y * log x as e_hi + e_lo, both factors split into 26-bit
