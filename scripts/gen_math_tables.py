@@ -220,7 +220,6 @@ def exp_poly():
 def main():
     ln2 = mpmath.log(2)
     ln2_hi = round_to_quantum(ln2, LOGC_HI_QUANTUM)
-    ln2_lo = nearest_double(ln2 - mpf(ln2_hi))
     rows, one_index, r_min, r_max = log_table()
     log_coeffs, log_err = log_poly_absolute(r_min, r_max, LOG_POLY_DEGREE)
     long_coeffs, long_err = log_poly(r_min, r_max, LOG_LONG_POLY_DEGREE)
@@ -249,8 +248,6 @@ def main():
     w("constexpr int kLogTableBits = %d;" % LOG_TABLE_BITS)
     w("constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
     w("constexpr int kLogHeadBits = %d;  // significant bits of log's z_hi" % LOG_HEAD_BITS)
-    w("constexpr double kLn2Hi = %s;  // multiple of 2^-42" % hexd(ln2_hi))
-    w("constexpr double kLn2Lo = %s;" % hexd(ln2_lo))
     for label, coeffs, err, note, fit in (
         ("kLogPoly", log_coeffs, log_err, "log outside the intervals next to 1.0",
          "error %s on r^3 * P"),
@@ -268,7 +265,8 @@ def main():
     w("struct LogC {")
     w("  double hi, lo;")
     w("};")
-    w("// k*ln2 as k_ln2_hi[k - kLogKMin] + k_ln2_lo[k - kLogKMin], the first exact (k * kLn2Hi).")
+    w("// k*ln2 as k_ln2_hi[k - kLogKMin] + k_ln2_lo[k - kLogKMin]: k_ln2_hi = k * ln2_hi exactly, with")
+    w("// ln2_hi = %s a multiple of 2^-42; k_ln2_lo = k*ln2 - k_ln2_hi, rounded once." % hexd(ln2_hi))
     w("constexpr int kLogKMin = %d;" % LOG_K_MIN)
     w("struct LogTable {")
     w("  LogC logc[%d];" % LOG_N)
