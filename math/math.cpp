@@ -64,8 +64,8 @@ struct DoubleDouble {
 // at most 21 significant bits, so its square is also exact. The 31-bit head keeps r_tail below 2^-30,
 // where rounding r_tail + r^2/2 costs nothing. Next to 1 (c = 1, k = 0) log takes r = x - 1 itself
 // and pow a z_hi of 37 bits (r_head a multiple of 2^-37 below 2^-12, its square exact).
-// log reads k*ln2 from a table by k (hi exact, lo rounded once), which spares it the conversion of k
-// and two products.
+// k*ln2 comes from a table by k (hi exact, lo rounded once), which spares the conversion of k and two
+// products.
 
 // The reduction of a positive finite x (bits ix) onto its table interval.
 struct LogReduction {
