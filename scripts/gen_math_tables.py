@@ -19,14 +19,17 @@ from mpmath import mp, mpf
 
 mp.prec = 200
 
-LOG_TABLE_BITS = 10
+LOG_TABLE_BITS = 11
 LOG_N = 1 << LOG_TABLE_BITS
 # z = x / 2^k lies in [OFF, 2*OFF); OFF is offset by half an interval so that 1.0 is the centre of one.
-LOG_OFF = 0x3FE6020000000000
-INVC_BITS = 11  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a double
+LOG_OFF = 0x3FE6000000000000 + (1 << (51 - LOG_TABLE_BITS))
+INVC_BITS = 12  # significant bits of 1/c: with |r| < 2^-10, z*invc - 1 is a double
+LOG_HEAD_BITS = 31  # log's z_hi: the r_tail it leaves is below 2^-30, small beside r^2/2
 LOGC_HI_QUANTUM = mpf(2) ** -42  # k*ln2_hi + logc_hi is then exact for |k| < 2^11
+LOG_K_MIN, LOG_K_MAX = -1075, 1024  # exponents of normalized positive doubles, subnormals included
 EXP_TABLE_BITS = 7
-LOG_POLY_DEGREE = 3
+LOG_POLY_DEGREE = 2  # log outside the five intervals around 1.0
+LOG_LONG_POLY_DEGREE = 3  # pow's double-double log and log next to 1
 EXP_N = 1 << EXP_TABLE_BITS
 
 
@@ -83,20 +86,24 @@ def require(condition, message):
         sys.exit("gen_math_tables.py: " + message)
 
 
-def check_reduction(i, z_from, z_to, invc, cleared_counts):
+def check_reduction(i, z_from, z_to, invc, pow_cleared_counts):
     """z in [z_from, z_to], one binade: r = z*invc - 1 lies on the grid ulp(z) * ulp(invc), so with
     fewer than 2^53 steps it is a double and the exact r_head + r_tail rounds to it without error.
-    r_head must have at most 26 significant bits (its square is exact in pow) and, with the 21-bit
-    head, be a multiple of 2^-42 (k*ln2_hi + logc_hi + r_head is then exact)."""
+    pow's r_head (21-bit head, 37 bits next to 1) must have at most 26 significant bits (its square is
+    exact) and log's z_hi*invc (LOG_HEAD_BITS-bit head) must be exact; both r_heads must be multiples
+    of 2^-42 outside the interval of 1.0 (k*ln2_hi + logc_hi + r_head is then exact)."""
     ulp_invc = mpf(1) if invc == 1.0 else ulp(invc) * mpf(2) ** (53 - INVC_BITS)
     grid = ulp(float(z_from)) * ulp_invc
     r_bound = max(abs(z_from * mpf(invc) - 1), abs(z_to * mpf(invc) - 1))
     require(r_bound < grid * mpf(2) ** 53, "r is not a double in interval %d" % i)
-    for cleared in cleared_counts:
+    for cleared in pow_cleared_counts:
         head_grid = grid * mpf(2) ** cleared
         head_bound = r_bound + head_grid / ulp_invc * mpf(invc)
         require(head_bound < head_grid * mpf(2) ** 26, "r_head too long in interval %d" % i)
         require(cleared != 32 or head_grid >= LOGC_HI_QUANTUM, "r_head off the 2^-42 grid in interval %d" % i)
+    require(LOG_HEAD_BITS + INVC_BITS <= 53, "log's z_hi*invc is not exact")
+    log_head_grid = grid * mpf(2) ** (53 - LOG_HEAD_BITS)
+    require(log_head_grid >= LOGC_HI_QUANTUM, "log's r_head off the 2^-42 grid in interval %d" % i)
 
 
 def log_table():
@@ -116,8 +123,8 @@ def log_table():
         r_a, r_b = z_first * mpf(invc) - 1, z_last * mpf(invc) - 1
         r_min, r_max = min(r_min, r_a), max(r_max, r_b)
         r_bound = max(abs(r_a), abs(r_b))
-        # r = z*invc - 1 and the heads r_head = z_head*invc - 1 (z_head the leading 21 bits of z, or 37
-        # next to 1 in pow), checked per binade of z.
+        # r = z*invc - 1 and the heads r_head = z_head*invc - 1 (z_head the leading 21 or 31 bits of z,
+        # or 37 next to 1 in pow), checked per binade of z.
         if i == one_index:
             for z_from, z_to in ((z_first, mpf(1) - ulp(0.5)), (mpf(1), z_last)):
                 check_reduction(i, z_from, z_to, invc, (32, 16))
@@ -146,6 +153,36 @@ def log_poly(r_min, r_max, degree):
         return (mpmath.log1p(r) - r + r * r / 2) / (r * r * r)
 
     return chebyshev_fit(p, r_min * (1 + mpf(2) ** -20), r_max * (1 + mpf(2) ** -20), degree)
+
+
+def log_poly_absolute(r_min, r_max, degree, nodes=300, rounds=30):
+    """P as above, minimizing the largest error of r^3 * P(r) rather than of P: near-minimax by
+    Lawson's reweighted least squares on Chebyshev nodes. The error that matters is absolute (it adds
+    to log(c)), and this one is smaller where |r| is largest."""
+
+    def g(r):
+        return mpmath.log1p(r) - r + r * r / 2
+
+    mid, half = (r_min + r_max) / 2, (r_max - r_min) / 2 * (1 + mpf(2) ** -20)
+    points = [mid + half * mpmath.cos(mpmath.pi * (2 * i + 1) / (2 * nodes)) for i in range(nodes)]
+    weights = [mpf(1)] * nodes
+    for _ in range(rounds):
+        a = mpmath.matrix(nodes, degree + 1)
+        b = mpmath.matrix(nodes, 1)
+        for i, r in enumerate(points):
+            s = mpmath.sqrt(weights[i])
+            for j in range(degree + 1):
+                a[i, j] = s * r ** (3 + j)
+            b[i] = s * g(r)
+        c = mpmath.qr_solve(a, b)[0]
+        errors = [abs(sum(c[j] * r ** (3 + j) for j in range(degree + 1)) - g(r)) for r in points]
+        total = sum(w * e for w, e in zip(weights, errors))
+        weights = [w * e / total for w, e in zip(weights, errors)]
+    coeffs = [nearest_double(c[j]) for j in range(degree + 1)]
+    error = max(
+        abs(sum(mpf(coeffs[j]) * r ** (3 + j) for j in range(degree + 1)) - g(r)) for r in points
+    )
+    return coeffs, error
 
 
 def exp_table():
@@ -183,13 +220,19 @@ def exp_poly():
 def main():
     ln2 = mpmath.log(2)
     ln2_hi = round_to_quantum(ln2, LOGC_HI_QUANTUM)
-    ln2_lo = nearest_double(ln2 - mpf(ln2_hi))
     rows, one_index, r_min, r_max = log_table()
-    log_coeffs, log_err = log_poly(r_min, r_max, LOG_POLY_DEGREE)
+    log_coeffs, log_err = log_poly_absolute(r_min, r_max, LOG_POLY_DEGREE)
+    long_coeffs, long_err = log_poly(r_min, r_max, LOG_LONG_POLY_DEGREE)
     exp_rows = exp_table()
     inv_ln2_n, ln2_n_hi, ln2_n_lo = exp_constants()
     exp_coeffs, exp_err = exp_poly()
     require(significant_bits(ln2_hi) <= 42, "ln2_hi too long")
+    k_rows = ([], [])
+    for k in range(LOG_K_MIN, LOG_K_MAX + 1):
+        k_hi = k * ln2_hi
+        require(mpf(k_hi) == k * mpf(ln2_hi), "k * ln2_hi is not exact for k = %d" % k)
+        k_rows[0].append(k_hi)
+        k_rows[1].append(nearest_double(k * ln2 - mpf(k_hi)))
 
     out = []
     w = out.append
@@ -204,22 +247,45 @@ def main():
     w("// of 2^-42. Interval %d holds 1.0, with invc = 1. r = z*invc - 1 lies in [%s, %s]." % (one_index, mpmath.nstr(r_min, 6), mpmath.nstr(r_max, 6)))
     w("constexpr int kLogTableBits = %d;" % LOG_TABLE_BITS)
     w("constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
-    w("constexpr double kLn2Hi = %s;  // multiple of 2^-42" % hexd(ln2_hi))
-    w("constexpr double kLn2Lo = %s;" % hexd(ln2_lo))
-    w("// log1p(r) = r - r^2/2 + r^3 * (P0 + P1 r + ... + P%d r^%d), Chebyshev fit, error %s on P." % (LOG_POLY_DEGREE, LOG_POLY_DEGREE, mpmath.nstr(log_err, 3)))
-    w("constexpr double kLogPoly[%d] = {" % (LOG_POLY_DEGREE + 1))
-    for c in log_coeffs:
-        w("    %s," % hexd(c))
+    w("constexpr int kLogHeadBits = %d;  // significant bits of log's z_hi" % LOG_HEAD_BITS)
+    for label, coeffs, err, note, fit in (
+        ("kLogPoly", log_coeffs, log_err, "log outside the intervals next to 1.0",
+         "error %s on r^3 * P"),
+        ("kLogLongPoly", long_coeffs, long_err, "log next to 1.0 and pow",
+         "Chebyshev fit, error %s on P"),
+    ):
+        degree = len(coeffs) - 1
+        w("// log1p(r) = r - r^2/2 + r^3 * (P0 + ... + P%d r^%d), %s;" % (degree, degree, note))
+        w("// " + (fit % mpmath.nstr(err, 3)) + ".")
+        w("constexpr double %s[%d] = {" % (label, degree + 1))
+        for c in coeffs:
+            w("    %s," % hexd(c))
+        w("};")
+    w("// log(c) as hi, lo pairs and invc in a column of its own: two cache lines per lookup.")
+    w("struct LogC {")
+    w("  double hi, lo;")
     w("};")
-    w("// Column by column: one scaled-index load per value.")
+    w("// k*ln2 as k_ln2_hi[k - kLogKMin] + k_ln2_lo[k - kLogKMin]: k_ln2_hi = k * ln2_hi exactly, with")
+    w("// ln2_hi = %s a multiple of 2^-42; k_ln2_lo = k*ln2 - k_ln2_hi, rounded once." % hexd(ln2_hi))
+    w("constexpr int kLogKMin = %d;" % LOG_K_MIN)
     w("struct LogTable {")
-    w("  double invc[%d], logc_hi[%d], logc_lo[%d];" % (LOG_N, LOG_N, LOG_N))
+    w("  LogC logc[%d];" % LOG_N)
+    w("  double invc[%d];" % LOG_N)
+    w("  double k_ln2_hi[%d], k_ln2_lo[%d];" % (LOG_K_MAX - LOG_K_MIN + 1, LOG_K_MAX - LOG_K_MIN + 1))
     w("};")
     w("constexpr LogTable kLogTable = {")
-    for column in range(3):
+    w("    {")
+    for row in rows:
+        w("        {%s, %s}," % (hexd(row[1]), hexd(row[2])))
+    w("    },")
+    w("    {")
+    for row in rows:
+        w("        %s," % hexd(row[0]))
+    w("    },")
+    for column in k_rows:
         w("    {")
-        for row in rows:
-            w("        %s," % hexd(row[column]))
+        for value in column:
+            w("        %s," % hexd(value))
         w("    },")
     w("};")
     w("")
