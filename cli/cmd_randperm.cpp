@@ -195,6 +195,8 @@ bool read_options(const qvcli::CommandLine& line, bool k_permutation, qvhost::Re
   if (auto seed = line.value("seed")) {
     const std::optional<double> number = qvcli::parse_double(*seed);
     if (!number) return qvcli::print_error("--seed needs a number, not '" + *seed + "'"), false;
+    if (!std::isfinite(*number))
+      return qvcli::print_error("--seed needs a finite number, not '" + *seed + "'"), false;
     host.set_double(u"qvbug.RNGSEED", *number);
   }
   if (auto method = line.value("method")) host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,21 @@ constexpr const char* kRawUsage =
     "Writes the engine's raw next32 words (next64 with --words64) to stdout as little-endian binary\n"
     "until N bytes are written or the reader closes the pipe, for statistical test suites.";
 
+// A failed write: for output without a limit, a reader that has gone (a closed pipe) is how the output
+// ends; anything else, or a reader gone before the limit, fails the command with the error named.
+int write_failed(bool unlimited) {
+  const int error = errno;
+  std::clearerr(stdout);
+#if !defined(_WIN32)
+  if (unlimited && error == EPIPE) return qvcli::kExitOk;
+#else
+  (void)unlimited;
+#endif
+  qvcli::print_error(std::string("cannot write to standard output: ") +
+                     (error != 0 ? std::strerror(error) : "write error"));
+  return qvcli::kExitFailure;
+}
+
 int run_raw(const qvcli::CommandLine& line) {
   if (!line.positional().empty()) {
     qvcli::print_error("raw takes no arguments besides its options");
@@ -75,6 +91,8 @@ int run_raw(const qvcli::CommandLine& line) {
     qvcli::print_error(std::string("method ") + method->name + " has no raw output");
     return qvcli::kExitUsage;
   }
+  // Unbuffered: each chunk is one write, so a failed one leaves nothing behind for the final flush.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   const int word_bytes = words64 ? 8 : 4;
   std::vector<unsigned char> chunk(kChunkBytes);
   uint64_t written = 0;
@@ -87,10 +105,10 @@ int run_raw(const qvcli::CommandLine& line) {
     }
     if (limit && static_cast<uint64_t>(*limit) - written < filled)
       filled = static_cast<size_t>(*limit - written);
-    if (std::fwrite(chunk.data(), 1, filled, stdout) != filled) break;  // the reader has gone
+    errno = 0;
+    if (std::fwrite(chunk.data(), 1, filled, stdout) != filled) return write_failed(!limit);
     written += filled;
   }
-  std::fflush(stdout);
   return qvcli::kExitOk;
 }
 

@@ -33,6 +33,10 @@ std::optional<StreamRequest> stream_request(const qvcli::CommandLine& line) {
       qvcli::print_error(std::string("--") + name + " needs a number, not '" + *text + "'");
       return std::nullopt;
     }
+    if (name[0] == 's' && !std::isfinite(*number)) {
+      qvcli::print_error("--seed needs a finite number, not '" + *text + "'");
+      return std::nullopt;
+    }
     (name[0] == 's' ? request.seed : request.key) = *number;
   }
   if (auto text = line.value("key-offset")) {
