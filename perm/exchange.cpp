@@ -144,6 +144,15 @@ bool overlaps(const void* a, uint64_t a_bytes, const void* b, uint64_t b_bytes) 
   return a_start < b_start ? b_start - a_start < a_bytes : a_start - b_start < b_bytes;
 }
 
+// The bytes a character value's block holds by its descriptor: a varying value's allocated length, a
+// fixed value's length or greatest length, whichever is more.
+uint64_t held_bytes(const ArgumentEntry& entry, const CharValue& value, LengthUnit unit) {
+  const bool fixed = (entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR;
+  uint64_t held = 0;
+  if (!to_bytes(fixed ? value.length : value.allocated, unit, held)) return UINT64_MAX;
+  return fixed && value.greatest_bytes > held ? value.greatest_bytes : held;
+}
+
 // True when a character value of the block other than `owner` points into [block, block + bytes), or
 // that block lies inside another value's allocation. Hosts may pass values that share characters; such
 // a block is never replaced, since freeing it would leave the other value pointing at freed memory.
@@ -153,9 +162,7 @@ bool block_shared(const ArgumentBlock* arguments, LengthUnit unit, const CharVal
     const ArgumentEntry& entry = arguments->entries[i];
     if (!is_character_entry(entry) || entry.value == &owner) continue;
     const CharValue& value = *static_cast<const CharValue*>(entry.value);
-    uint64_t held = 0;
-    if (!to_bytes(value.allocated, unit, held)) held = UINT64_MAX;
-    if (overlaps(owner.chars, bytes, value.chars, held)) return true;
+    if (overlaps(owner.chars, bytes, value.chars, held_bytes(entry, value, unit))) return true;
   }
   return false;
 }
