@@ -1,9 +1,11 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "build_info.h"
 
@@ -150,6 +152,16 @@ bool CommandLine::apply_settings(qvhost::ReferenceHost& host, std::string* error
   return true;
 }
 
+int checked_output(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int error = errno;
+  print_error(std::string("cannot write to standard output: ") +
+              (error != 0 ? std::strerror(error) : "write error"));
+  return kExitFailure;
+}
+
 std::optional<double> parse_double(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.front() == '\t') return std::nullopt;
   const std::string copy(text);
@@ -178,7 +190,9 @@ std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::
   if (equals == std::string_view::npos || equals == 0) return std::nullopt;
   const std::u16string key = qvhost::utf16(key_value.substr(0, equals));
   const std::string_view text = key_value.substr(equals + 1);
-  if (!as_text) {
+  // OSENV keys are environment variables, which the module reads as text (or as whole numbers from text).
+  const bool environment = key_value.substr(0, equals).starts_with("OSENV.");
+  if (!as_text && !environment) {
     const std::optional<double> number = parse_double(text);
     if (number && std::isfinite(*number)) return std::make_pair(key, qvhost::StoreValue(*number));
   }

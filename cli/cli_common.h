@@ -56,7 +56,8 @@ bool register_command(const Command* command);
 
 // Options every command takes.
 inline constexpr CommandOption kCommonOptions[] = {
-    {"set", "KEY=VALUE", "store VALUE under KEY: a number as a double, anything else as text"},
+    {"set", "KEY=VALUE",
+     "store VALUE under KEY: a number as a double, anything else (and every OSENV.* key) as text"},
     {"set-text", "KEY=VALUE", "store VALUE under KEY as text"},
     {"help", nullptr, "show this command's usage"},
 };
@@ -97,7 +98,7 @@ std::optional<double> parse_double(std::string_view text);
 std::optional<int64_t> parse_integer(std::string_view text);
 
 // A setting KEY=VALUE: the key, and the value as a double when it reads as a finite number (unless
-// as_text), otherwise as text.
+// as_text, or the key is an OSENV.* environment variable), otherwise as text.
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
                                                                            bool as_text);
 
@@ -126,5 +127,10 @@ void print_usage(std::FILE* to);
 void print_error(std::string_view message);
 // "qvrand <version> (<source id>, <platform>)" on stdout.
 void print_version();
+
+// Flushes standard output and checks that every write to it succeeded: a command that could not write
+// its output (a full disk, a closed descriptor) has failed. Returns status, or kExitFailure with a
+// message naming the error.
+int checked_output(int status);
 
 }  // namespace qvcli

@@ -211,6 +211,7 @@ bool store_seed(const std::string& text, bool lenient, qvhost::ReferenceHost& ho
   const std::optional<qvalea::Number> number = parse_seed_literal(text, &error);
   if (!number) return print_error("--seed " + text + " " + error), false;
   const double value = number->as_double();
+  if (!std::isfinite(value)) return print_error("--seed needs a finite number, not '" + text + "'"), false;
   if (!lenient && number->integral() && !double_holds_exactly(*number))
     return print_error("--seed " + text + ": qvbug.RNGSEED holds a double, which cannot hold it exactly"),
            false;

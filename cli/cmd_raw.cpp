@@ -1,10 +1,13 @@
 // qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on stdout, until the
 // requested number of bytes is written or the reader closes the pipe; for statistical test suites.
 #include <bit>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,19 +27,36 @@ namespace {
 constexpr size_t kChunkBytes = 1 << 20;
 static_assert(std::endian::native == std::endian::little, "the words are written as they lie in memory");
 
+// A failed write: for output without a limit, a reader that has gone (a closed pipe) is how the output
+// ends; anything else, or a reader gone before the limit, fails the command with the error named.
+int write_failed(bool unlimited) {
+  const int error = errno;
+  std::clearerr(stdout);
+#if !defined(_WIN32)
+  if (unlimited && error == EPIPE) return kExitOk;
+#else
+  (void)unlimited;
+#endif
+  print_error(std::string("cannot write to standard output: ") +
+              (error != 0 ? std::strerror(error) : "write error"));
+  return kExitFailure;
+}
+
 // Writes the stream's next words (Word: next32 or next64) until limit bytes are written (no limit:
 // until the reader has gone); a last word that the limit cuts is written in part.
 template <class Word>
-void write_words(qvalea::Stream& stream, std::optional<int64_t> limit) {
+int write_words(qvalea::Stream& stream, std::optional<int64_t> limit) {
   std::vector<Word> chunk(kChunkBytes / sizeof(Word));
   uint64_t written = 0;
   while (!limit || written < static_cast<uint64_t>(*limit)) {
     const uint64_t left = limit ? static_cast<uint64_t>(*limit) - written : UINT64_MAX;
     const size_t bytes = left < kChunkBytes ? static_cast<size_t>(left) : kChunkBytes;
     stream.generate(std::span<Word>(chunk.data(), (bytes + sizeof(Word) - 1) / sizeof(Word)));
-    if (std::fwrite(chunk.data(), 1, bytes, stdout) != bytes) break;  // the reader has gone
+    errno = 0;
+    if (std::fwrite(chunk.data(), 1, bytes, stdout) != bytes) return write_failed(!limit);
     written += bytes;
   }
+  return kExitOk;
 }
 
 constexpr CommandOption kRawOptions[] = {
@@ -76,13 +96,9 @@ int run_raw(const CommandLine& line) {
 #else
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe ends the output with a write error instead
 #endif
-  if (words64) {
-    write_words<uint64_t>(*stream, limit);
-  } else {
-    write_words<uint32_t>(*stream, limit);
-  }
-  std::fflush(stdout);
-  return kExitOk;
+  // Unbuffered: each chunk is one write, so a failed one leaves nothing behind for the final flush.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  return words64 ? write_words<uint64_t>(*stream, limit) : write_words<uint32_t>(*stream, limit);
 }
 
 }  // namespace

@@ -149,6 +149,10 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
       print_error(std::string("--") + name + " " + *text + " " + error);
       return std::nullopt;
     }
+    if (name[0] == 's' && !std::isfinite(number->as_double())) {
+      print_error("--seed needs a finite number, not '" + *text + "'");
+      return std::nullopt;
+    }
     if (!options.lenient && !literal_usable(name, *text, *number, method)) return std::nullopt;
     (name[0] == 's' ? options.seed : options.key) = *number;
   }

@@ -107,6 +107,12 @@ int draw_with_array_form(qvalea::Stream& stream, const qvalea::DistributionForm&
                          OutputFormat format) {
   std::unique_ptr<double[]> buffer;
   if (count > 0) {
+    // A count whose byte size no allocation can have is refused before new[] would throw.
+    if (static_cast<uint64_t>(count) > static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(double)) {
+      std::fprintf(stderr, "qvrand draw: -n %lld is too large: that many values do not fit in memory\n",
+                   static_cast<long long>(count));
+      return 1;
+    }
     buffer.reset(new (std::nothrow) double[static_cast<size_t>(count)]);
     if (!buffer) {
       std::fprintf(stderr, "qvrand draw: no memory for %lld values\n", static_cast<long long>(count));

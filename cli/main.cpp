@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
     print_usage(stdout);
-    return kExitOk;
+    return checked_output(kExitOk);
   }
   if (name == "help") {
     const Command* command = find_command(args[1]);
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     print_command_usage(*command, stdout);
-    return kExitOk;
+    return checked_output(kExitOk);
   }
   const Command* command = find_command(name);
   if (command == nullptr) {
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   }
   if (line->help()) {
     print_command_usage(*command, stdout);
-    return kExitOk;
+    return checked_output(kExitOk);
   }
-  return command->run(*line);
+  // Every command's output goes through one check: a write that failed fails the command.
+  return checked_output(command->run(*line));
 }

@@ -111,7 +111,7 @@ double beta_both_below_one(SamplerStream* stream, double a, double b) {
   if (t == 0 || t == 1) return t;
   // Both shapes at the bottom of the subnormals: the branch probability is 0/0.
   if (std::isnan(p)) return missing_value();
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u = draw_uniform(stream);
@@ -139,7 +139,7 @@ double beta_both_above_one(SamplerStream* stream, double a) {
   // The product of the shapes overflowed, so beta is 0 or NaN and no attempt could be accepted.
   if (!(beta > 0)) return missing_value();
   double w;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
@@ -167,7 +167,7 @@ double beta_one_each_side(SamplerStream* stream, double a) {
   const double k2 = stream->beta_work[6];
   const double limit = stream->beta_work[7];
   double w;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);

@@ -36,7 +36,7 @@ double binomial_normal(SamplerStream* stream, int32_t n, double p) {
   // Truncation toward zero lands in 0..n exactly when the value lies in (-1, n + 1); testing the double
   // first keeps the conversion inside the int32 range.
   const double upper = n + 1.0;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);

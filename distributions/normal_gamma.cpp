@@ -42,7 +42,7 @@ double gamma_above_one(SamplerStream* stream, double shape) {
   // (shape - 1) + shape overflowed: the shape exceeds half the largest double, and the variate equals
   // the shape to double precision. The rejection test could never pass here.
   if (stream->gamma_a == 0) return shape;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
@@ -58,7 +58,7 @@ double gamma_above_one(SamplerStream* stream, double shape) {
 // curve below t = 0.5 mixed with an exponential tail above it.
 double gamma_fraction(SamplerStream* stream) {
   if (stream->gamma_frac == 0) return 0;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);
@@ -118,7 +118,7 @@ double sample_normal(SamplerStream* stream) {
   double a;
   double c;
   double q;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   do {
     if (budget.exhausted()) return missing_value();
     const double u1 = draw_uniform(stream);

@@ -27,6 +27,9 @@ struct PoissonLadder {
   double up_pmf;  // the term after the recorded steps up, to go on from
 };
 
+// The largest engine state a sampler may look at: the stream's state area.
+inline constexpr size_t kSamplerStateBytes = 2512;
+
 struct SamplerStream {
   int64_t fill_count;
   double* fill_array;
@@ -36,6 +39,9 @@ struct SamplerStream {
   // calls give. Null when the engine has none.
   void (*fill_uniforms)(void* state, double* out, size_t count);
   double (*bulk_uniform)(void* state);
+  // The bytes of engine state that determine its next draws, which a rejection loop compares to
+  // notice a stream that repeats itself (at most kSamplerStateBytes); 0 for an engine without state.
+  size_t state_size;
 
   // beta cache (beta, F)
   double beta_a;

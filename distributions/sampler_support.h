@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "distributions/sampler_stream.h"
 
@@ -29,18 +30,56 @@ inline double cache_reset_value() {
 
 inline constexpr double kTwoPi = 6.283185307179586;
 
-// Rounds a rejection loop may take before it gives up with the missing value. A stream whose uniform
-// never changes (a subtract-with-key engine without a key returns its seed at every draw) would keep
-// such a loop going for ever; a working engine needs this many rounds with a probability far below
-// 2^-1000, so no result of a working engine changes.
+// Rounds a rejection loop may take before it gives up with the missing value: a last guard for a
+// stream that keeps changing yet never gives an acceptable draw. A working engine needs this many rounds
+// with a probability far below 2^-1000 (the lowest acceptance rate of any loop is the geometric's
+// counting loop at p = 0.001).
 inline constexpr int64_t kRejectionLimit = int64_t{1} << 24;
+// From this round on, the stream's state is compared at every power of two of rounds.
+inline constexpr int64_t kRepeatCheckFrom = 64;
 
+// Ends a rejection loop whose stream has come back to a state it had at an earlier round: every round
+// is a fixed function of the engine state and the normal spare, so the rounds since then would repeat
+// for ever without accepting. A stream whose uniform stops changing (a subtract-with-key engine without
+// a key) gives up at round 128 instead of 2^24; a working engine never repeats its state within a loop,
+// so none of its results changes. The hardware engine has no state and is bounded by the count alone.
 class RejectionBudget {
  public:
-  bool exhausted() { return ++rounds_ > kRejectionLimit; }
+  explicit RejectionBudget(const SamplerStream* stream)
+      : stream_(stream), stateful_(stream->state_size != 0 && stream->engine_state != nullptr) {}
+
+  bool exhausted() {
+    ++rounds_;
+    if (rounds_ > kRejectionLimit) return true;
+    if (!stateful_ || rounds_ < kRepeatCheckFrom || (rounds_ & (rounds_ - 1)) != 0) return false;
+    if (have_snapshot_ && same_as_snapshot()) return true;
+    take_snapshot();
+    return false;
+  }
 
  private:
+  size_t state_size() const {
+    return stream_->state_size < sizeof state_ ? stream_->state_size : sizeof state_;
+  }
+  void take_snapshot() {
+    std::memcpy(state_, stream_->engine_state, state_size());
+    spare_cached_ = stream_->normal_cached;
+    spare_ = std::bit_cast<uint64_t>(stream_->normal_spare);
+    have_snapshot_ = true;
+  }
+  bool same_as_snapshot() const {
+    return spare_cached_ == stream_->normal_cached &&
+           spare_ == std::bit_cast<uint64_t>(stream_->normal_spare) &&
+           std::memcmp(state_, stream_->engine_state, state_size()) == 0;
+  }
+
+  const SamplerStream* stream_;
+  bool stateful_;
+  bool have_snapshot_ = false;
+  uint8_t spare_cached_ = 0;
+  uint64_t spare_ = 0;
   int64_t rounds_ = 0;
+  unsigned char state_[kSamplerStateBytes];
 };
 
 // Scalar form: the hook, then one variate.

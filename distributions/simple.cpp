@@ -41,7 +41,7 @@ double sample_bernoulli(SamplerStream* stream, double p) {
 // Ratio of the coordinates of a point drawn uniformly in the disc of radius 0.5 about (0.5, 0.5).
 // The centre itself has no direction and is drawn again.
 double sample_cauchy(SamplerStream* stream) {
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     const double u = draw_uniform(stream);
@@ -125,7 +125,7 @@ double sample_geometric(SamplerStream* stream, double p) {
   if (p == 1) return 1;
   if (geometric_by_inversion(p)) return geometric_inversion(draw_uniform(stream), log1p_near_zero(-p));
   double trials = 0;
-  RejectionBudget budget;
+  RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
     trials += 1;

@@ -130,6 +130,43 @@ bool varying_extent(const CharValue& value, LengthUnit unit, VaryingExtent& exte
   return extent.allocated == 0 || value.chars != nullptr;
 }
 
+bool is_character_entry(const ArgumentEntry& entry) {
+  const uint8_t type = entry.type & QV_ARG_TYPE_MASK;
+  return entry.value != nullptr && (type == QV_ARG_FIXED_CHAR || type == QV_ARG_VARYING_CHAR);
+}
+
+// True when the blocks [a, a + a_bytes) and [b, b + b_bytes) share a byte or start at one address.
+bool overlaps(const void* a, uint64_t a_bytes, const void* b, uint64_t b_bytes) {
+  const auto a_start = reinterpret_cast<uintptr_t>(a);
+  const auto b_start = reinterpret_cast<uintptr_t>(b);
+  if (a_start == 0 || b_start == 0) return false;
+  if (a_start == b_start) return true;
+  return a_start < b_start ? b_start - a_start < a_bytes : a_start - b_start < b_bytes;
+}
+
+// The bytes a character value's block holds by its descriptor: a varying value's allocated length, a
+// fixed value's length or greatest length, whichever is more.
+uint64_t held_bytes(const ArgumentEntry& entry, const CharValue& value, LengthUnit unit) {
+  const bool fixed = (entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR;
+  uint64_t held = 0;
+  if (!to_bytes(fixed ? value.length : value.allocated, unit, held)) return UINT64_MAX;
+  return fixed && value.greatest_bytes > held ? value.greatest_bytes : held;
+}
+
+// True when a character value of the block other than `owner` points into [block, block + bytes), or
+// that block lies inside another value's allocation. Hosts may pass values that share characters; such
+// a block is never replaced, since freeing it would leave the other value pointing at freed memory.
+bool block_shared(const ArgumentBlock* arguments, LengthUnit unit, const CharValue& owner, uint64_t bytes) {
+  const int32_t count = arguments->count > 0 ? arguments->count : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const ArgumentEntry& entry = arguments->entries[i];
+    if (!is_character_entry(entry) || entry.value == &owner) continue;
+    const CharValue& value = *static_cast<const CharValue*>(entry.value);
+    if (overlaps(owner.chars, bytes, value.chars, held_bytes(entry, value, unit))) return true;
+  }
+  return false;
+}
+
 uint32_t exchange_varying(ArgumentBlock* arguments, LengthUnit unit, int32_t a, int32_t b) {
   CharValue& first = *static_cast<CharValue*>(arguments->entries[a].value);
   CharValue& second = *static_cast<CharValue*>(arguments->entries[b].value);
@@ -142,13 +179,16 @@ uint32_t exchange_varying(ArgumentBlock* arguments, LengthUnit unit, int32_t a, 
     return refuse(arguments, a, b, QV_ROUTINE_NOT_DONE);
   if (&first == &second) return 0;
 
-  Scratch scratch(second.pool, second_extent.length);
-  if (scratch.data() == nullptr) return QV_ROUTINE_NO_MEMORY;
   // Each value grows from its own pool; nothing is copied until every block is there.
   void* second_block = second.chars;
   void* first_block = first.chars;
   const bool second_grows = second_extent.allocated < first_extent.length;
   const bool first_grows = first_extent.allocated < second_extent.length;
+  if ((second_grows && block_shared(arguments, unit, second, second_extent.allocated)) ||
+      (first_grows && block_shared(arguments, unit, first, first_extent.allocated)))
+    return refuse(arguments, a, b, QV_ROUTINE_NOT_DONE);
+  Scratch scratch(second.pool, second_extent.length);
+  if (scratch.data() == nullptr) return QV_ROUTINE_NO_MEMORY;
   if (second_grows) {
     second_block = second.pool->allocate(second.pool, first_extent.length, 0);
     if (second_block == nullptr) return QV_ROUTINE_NO_MEMORY;
@@ -162,19 +202,21 @@ uint32_t exchange_varying(ArgumentBlock* arguments, LengthUnit unit, int32_t a, 
   }
   rotate_characters(first_block, first.chars, first_extent.length, second_block, second.chars,
                     second_extent.length, scratch.data());
+  void* const second_replaced = second_grows ? second.chars : nullptr;
+  void* const first_replaced = first_grows ? first.chars : nullptr;
   if (second_grows) {
-    if (second.chars != nullptr) second.pool->free(second.pool, second.chars);
     second.chars = second_block;
     second.allocated = first.length;
   }
   if (first_grows) {
-    if (first.chars != nullptr) first.pool->free(first.pool, first.chars);
     first.chars = first_block;
     first.allocated = second.length;
   }
   const uint64_t held_length = first.length;
   first.length = second.length;
   second.length = held_length;
+  if (second_replaced != nullptr) second.pool->free(second.pool, second_replaced);
+  if (first_replaced != nullptr) first.pool->free(first.pool, first_replaced);
   return 0;
 }
 

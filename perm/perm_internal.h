@@ -26,10 +26,16 @@ inline constexpr int32_t kPermMessageLimit = 5;
 enum class LengthUnit : uint32_t { wide = 2, bytes = 1 };
 
 // Checks the arguments first .. first + count - 1 against the first one's type (and, for character
-// values, length, kind code or greatest length), marking and reporting those that do not fit, at most
-// five messages per call context with a lock. Returns 0, 0x8001d802 or 0x8001d811.
-uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, int32_t first, int32_t count,
-                            const char* routine_name);
+// values, a consistent descriptor, length, kind code or room for the longest value in bytes), marking
+// and reporting those that do not fit, at most five messages per call context with a lock. Returns 0,
+// 0x8001d802 or 0x8001d811.
+uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t first,
+                            int32_t count, const char* routine_name);
+
+// Reports, through the call context's message gate, why the values at entries a and b (0-based) could
+// not be exchanged on a call whose argument check was skipped.
+void report_refused_exchange(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
+                             int32_t b, const char* routine_name);
 
 // The message service of a call: the call site's, else the host's; may be null.
 MessageService* perm_message_service(const ArgumentBlock* arguments);

@@ -52,13 +52,17 @@ uint32_t call_site_stream(ADDITIONAL_FNCPAR_DATA* site, CallContext* context, Rn
 
 // Exchanges value i with a value drawn from i .. n - 1, for i = 0 .. rounds - 1; values start at entry
 // first_index. Stops at the first exchange that fails.
-uint32_t shuffle(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
-                 int32_t first_index, int32_t n, int32_t rounds) {
+// A refused pair is reported through the message gate: on a call whose check was skipped it is the only
+// word the host gets about it.
+uint32_t shuffle(const Routine& routine, ArgumentBlock* arguments, CallContext* context, LengthUnit unit,
+                 RngStream* stream, int32_t first_index, int32_t n, int32_t rounds) {
   if (shuffle_unfailing(arguments, context, unit, stream, first_index, n, rounds)) return 0;
   for (int32_t i = 0; i < rounds; ++i) {
     const double u = stream->uniform(stream->engine_state);
     const int32_t j = i + offset_below(u, static_cast<double>(n - i));
     const uint32_t status = exchange_values(arguments, context, unit, first_index + i, first_index + j);
+    if (status == QV_ROUTINE_NOT_DONE)
+      report_refused_exchange(arguments, context, unit, first_index + i, first_index + j, routine.name);
     if (status != 0) return status;
   }
   return 0;
@@ -94,7 +98,7 @@ uint32_t permute(const Routine& routine, LengthUnit unit, ArgumentBlock* argumen
     const uint32_t status = permutation_size(arguments, argument_count, rounds);
     if (status != 0) return status;
   }
-  return shuffle(arguments, context, unit, stream, first_index, n, rounds);
+  return shuffle(routine, arguments, context, unit, stream, first_index, n, rounds);
 }
 
 uint32_t run_routine(const Routine& routine, LengthUnit unit, ArgumentBlock* arguments, double* result,
@@ -110,7 +114,7 @@ uint32_t run_routine(const Routine& routine, LengthUnit unit, ArgumentBlock* arg
   if (arguments->limits == nullptr) {
     const int32_t argument_count = arguments->count > 0 ? arguments->count : 0;
     const int32_t values = argument_count - (routine.first - 1);
-    status = validate_arguments(arguments, context, routine.first, values, routine.name);
+    status = validate_arguments(arguments, context, unit, routine.first, values, routine.name);
   }
   if (status == 0) status = permute(routine, unit, arguments, stream, context);
   if (result != nullptr) *result = 1.0;

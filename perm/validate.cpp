@@ -1,5 +1,6 @@
 // The argument check of the permutation routines, its message gate (at most five argument messages per
 // call context with a lock) and the routines' own message output.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -120,24 +121,144 @@ void check_fixed_lengths(Check& check, int32_t first, int32_t last) {
   }
 }
 
-void check_varying_room(Check& check, int32_t first, int32_t last) {
+// A length in the value's unit as bytes; false when it does not fit a signed 64-bit byte count.
+bool length_bytes(uint64_t length, LengthUnit unit, uint64_t& bytes) {
+  const auto per_unit = static_cast<uint64_t>(unit);
+  if (length > static_cast<uint64_t>(INT64_MAX) / per_unit) return false;
+  bytes = length * per_unit;
+  return true;
+}
+
+// A character descriptor that contradicts itself: a current length beyond its greatest length (or, for
+// varying values, beyond its allocated block), or a length without characters to point at.
+bool contradicts_itself(const CharValue& value, LengthUnit unit, bool varying) {
+  uint64_t bytes = 0;
+  if (!length_bytes(value.length, unit, bytes) || bytes > value.greatest_bytes) return true;
+  if (varying) {
+    uint64_t allocated = 0;
+    if (!length_bytes(value.allocated, unit, allocated) || value.length > value.allocated) return true;
+    return allocated > 0 && value.chars == nullptr;
+  }
+  return bytes > 0 && value.chars == nullptr;
+}
+
+void check_descriptors(Check& check, int32_t first, int32_t last, LengthUnit unit, bool varying) {
+  for (int32_t k = first; k <= last; ++k) {
+    if (contradicts_itself(char_value(check.entry(k)), unit, varying))
+      check.reject(k, kPermArgumentUnusable, check.name, k);
+  }
+}
+
+struct HeldBlock {
+  uintptr_t start;
+  uint64_t bytes;
+  int32_t position;
+};
+
+// Varying values whose character blocks overlap: an exchange that grows one of them would free
+// characters the other still uses. The blocks are sorted by address in a scratch array from the
+// context's pool; without a pool the check is left to the exchanges, which refuse such a pair. When the
+// array cannot be allocated the call ends with 0x8001d811 before anything is exchanged.
+void check_shared_blocks(Check& check, int32_t first, int32_t last, LengthUnit unit) {
+  Pool* pool = check.context != nullptr ? check.context->pool : nullptr;
+  const auto count = static_cast<uint64_t>(last - first + 1);
+  if (pool == nullptr || count < 2 || check.result != 0) return;
+  auto* blocks = static_cast<HeldBlock*>(pool->allocate(pool, count * sizeof(HeldBlock), 0));
+  if (blocks == nullptr) {
+    check.result = QV_ROUTINE_NO_MEMORY;
+    return;
+  }
+  uint64_t held = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    const CharValue& value = char_value(check.entry(k));
+    uint64_t bytes = 0;
+    if (value.chars == nullptr || !length_bytes(value.allocated, unit, bytes)) continue;
+    blocks[held++] = {reinterpret_cast<uintptr_t>(value.chars), bytes, k};
+  }
+  std::sort(blocks, blocks + held, [](const HeldBlock& x, const HeldBlock& y) { return x.start < y.start; });
+  uint64_t reach = 0;  // index of the block that reaches furthest so far
+  for (uint64_t i = 1; i < held; ++i) {
+    const HeldBlock& before = blocks[reach];
+    const HeldBlock& block = blocks[i];
+    if (block.start == before.start || block.start - before.start < before.bytes) {
+      check.reject(block.position, kPermArgumentUnusable, check.name, block.position);
+      check.arguments->entries[before.position - 1].mark = 1;
+    }
+    if (block.start + block.bytes > before.start + before.bytes) reach = i;
+  }
+  pool->free(pool, blocks);
+}
+
+// Every varying value, the first included, must have room for the longest current value; lengths are
+// compared in bytes, as the greatest lengths are stored.
+void check_varying_room(Check& check, int32_t first, int32_t last, LengthUnit unit) {
   uint64_t longest = 0;
   int32_t longest_at = first;
   for (int32_t k = first; k <= last; ++k) {
-    const uint64_t length = char_value(check.entry(k)).length;
-    if (length > longest) {
-      longest = length;
+    uint64_t bytes = 0;
+    if (!length_bytes(char_value(check.entry(k)).length, unit, bytes)) continue;  // reported already
+    if (bytes > longest) {
+      longest = bytes;
       longest_at = k;
     }
   }
-  for (int32_t k = first + 1; k <= last; ++k) {
+  for (int32_t k = first; k <= last; ++k) {
     const uint64_t greatest = char_value(check.entry(k)).greatest_bytes;
     if (greatest < longest)
       check.reject(k, kPermCannotHoldLongest, check.name, longest_at, longest, k, greatest);
   }
 }
 
+// The classes that exchange with one another: the three numeric types are one.
+int class_of(const ArgumentEntry& entry) {
+  if (is_unusable(entry)) return 0;
+  switch (type_of(entry)) {
+    case QV_ARG_NUMERIC:
+    case QV_ARG_NUMERIC_B:
+    case QV_ARG_NUMERIC_C:
+      return 1;
+    case QV_ARG_FIXED_CHAR:
+      return 2;
+    case QV_ARG_VARYING_CHAR:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The reason a pair of the same character class was refused, reported for one of the two values.
+void report_refused_characters(Check& check, LengthUnit unit, int32_t a, int32_t b, bool varying) {
+  const CharValue& first = char_value(check.entry(a));
+  const CharValue& second = char_value(check.entry(b));
+  if (contradicts_itself(first, unit, varying)) return check.reject(a, kPermArgumentUnusable, check.name, a);
+  if (contradicts_itself(second, unit, varying)) return check.reject(b, kPermArgumentUnusable, check.name, b);
+  if (!varying) return check.reject(b, kPermLengthDiffers, check.name, a, first.length, b, second.length);
+  uint64_t first_bytes = 0;
+  uint64_t second_bytes = 0;
+  length_bytes(first.length, unit, first_bytes);
+  length_bytes(second.length, unit, second_bytes);
+  if (first_bytes > second.greatest_bytes)
+    return check.reject(b, kPermCannotHoldLongest, check.name, a, first_bytes, b, second.greatest_bytes);
+  if (second_bytes > first.greatest_bytes)
+    return check.reject(a, kPermCannotHoldLongest, check.name, b, second_bytes, a, first.greatest_bytes);
+  // Otherwise one of the two would have had to give up a block that another value shares.
+  check.reject(a, kPermArgumentUnusable, check.name, a);
+}
+
 }  // namespace
+
+void report_refused_exchange(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
+                             int32_t b, const char* routine_name) {
+  Check check{arguments, context, routine_name};
+  const int32_t first = a + 1;
+  const int32_t second = b + 1;
+  const int first_class = class_of(check.entry(first));
+  const int second_class = class_of(check.entry(second));
+  if (first_class == 0) return check.reject(first, kPermArgumentUnusable, routine_name, first);
+  if (second_class == 0) return check.reject(second, kPermArgumentUnusable, routine_name, second);
+  if (first_class != second_class) return check.reject(second, kPermTypeDiffers, routine_name, first, second);
+  if (first_class >= 2) report_refused_characters(check, unit, first, second, first_class == 3);
+}
 
 MessageService* perm_message_service(const ArgumentBlock* arguments) {
   if (arguments != nullptr && arguments->reb != nullptr && arguments->reb->messages != nullptr)
@@ -164,8 +285,8 @@ uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const
   return perm_show(arguments, QV_LEVEL_NOTE, kPermLimitNotice, limit, routine_name);
 }
 
-uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, int32_t first, int32_t count,
-                            const char* routine_name) {
+uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t first,
+                            int32_t count, const char* routine_name) {
   if (context != nullptr && limits_valid(published_limits(context))) return 0;
   if (has_lock(context) && acquire(context)) {
     const bool created = limits_under_lock(arguments, context) != nullptr;
@@ -209,9 +330,12 @@ uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, int3
   if (arguments->mode == kModeEntries || check.result != 0) return check.result;
 
   if (head_type == QV_ARG_FIXED_CHAR) {
+    check_descriptors(check, first, last, unit, false);
     check_fixed_lengths(check, first, last);
   } else if (head_type == QV_ARG_VARYING_CHAR) {
-    check_varying_room(check, first, last);
+    check_descriptors(check, first, last, unit, true);
+    check_varying_room(check, first, last, unit);
+    check_shared_blocks(check, first, last, unit);
   }
   return check.result;
 }

@@ -3,6 +3,7 @@
 // words. The clock is read through the host; every loop here is bounded.
 #include "stream/auto_seed.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr char16_t kForcedSeedKey[] = u"qvbug.RNGSEED";
 constexpr int32_t kForcedSeedKeyLength = 13;
 constexpr uint32_t kSeedMappingOutOfRange = QV_RNG_SEED_MAPPING;
+constexpr uint32_t kSeedMapped = QV_RNG_SEED_REPLACED;
 constexpr int64_t kClockSpinReadings = 10'000'000;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
@@ -41,6 +43,35 @@ uint64_t truncate_to_uint64(double v) {
 
 double forced_seed() {
   return config_get_double(kForcedSeedKey, kForcedSeedKeyLength, 0.0);
+}
+
+// A forced value that truncates to no usable seed (a fraction below 1, a value beyond the integer range,
+// NaN, an infinity, or low 32 bits of zero for a 32-bit seed) is mapped into 1 .. limit as a stream's
+// seed is, with warning 0x8c7fe818: a forced seed never gives way to an automatic one.
+uint64_t mapped_forced_seed(double forced, uint64_t limit) {
+  double mapped = map_seed(std::fabs(forced), limit);
+  if (!(mapped >= 1)) mapped = 1;
+  const auto seed = static_cast<uint64_t>(mapped);
+  rng_message(3, kSeedMapped, forced, limit, kForcedSeedKey, seed, seed);
+  return seed;
+}
+
+// The forced seed of qvbug.RNGSEED for a 64-bit seed, or 0 when none is set.
+uint64_t forced_seed64() {
+  const double forced = forced_seed();
+  if (forced == 0) return 0;
+  const uint64_t truncated = truncate_to_uint64(forced);
+  if (std::isfinite(forced) && truncated != 0) return truncated;
+  return mapped_forced_seed(forced, UINT64_MAX);
+}
+
+// The same for a 32-bit seed: the low 32 bits of the truncated value.
+uint32_t forced_seed32() {
+  const double forced = forced_seed();
+  if (forced == 0) return 0;
+  const auto truncated = static_cast<uint32_t>(truncate_to_int64(forced));
+  if (std::isfinite(forced) && truncated != 0) return truncated;
+  return static_cast<uint32_t>(mapped_forced_seed(forced, UINT32_MAX));
 }
 
 double read_clock() {
@@ -110,7 +141,7 @@ uint32_t clock_seed32() {
 }  // namespace
 
 uint64_t auto_seed64() {
-  const uint64_t forced = truncate_to_uint64(forced_seed());
+  const uint64_t forced = forced_seed64();
   if (forced != 0) return forced;
   uint64_t x = 0;
   if (hw_available() == 1) x = hw_draw64();
@@ -119,7 +150,7 @@ uint64_t auto_seed64() {
 }
 
 uint32_t auto_seed32() {
-  const auto forced = static_cast<uint32_t>(truncate_to_int64(forced_seed()));
+  const uint32_t forced = forced_seed32();
   if (forced != 0) return forced;
   uint32_t a = 0;
   if (hw_available() == 1) a = hw_draw32();
@@ -131,8 +162,12 @@ uint32_t auto_seed32() {
 double map_seed(double x, uint64_t limit) {
   if (is_missing_value(x) || x <= 0) return 0;
   if (x < kTwoPow64 && x == std::floor(x) && static_cast<uint64_t>(x) <= limit) return x;
+  // NaN and infinity have no frexp mantissa: their fraction bits stand in for it (infinity maps to 1).
   int exponent = 0;
-  const double m = std::frexp(x, &exponent);
+  const double m =
+      std::isfinite(x)
+          ? std::frexp(x, &exponent)
+          : 0.5 + static_cast<double>(std::bit_cast<uint64_t>(x) & ((uint64_t{1} << 52) - 1)) * 0x1p-53;
   const uint64_t c = limit < (uint64_t{1} << 53) ? limit : (uint64_t{1} << 53);
   const double cd = static_cast<double>(c);
   const double y = std::floor((m - 0.5) * 2 * (cd - 2) + 1);

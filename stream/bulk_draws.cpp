@@ -5,10 +5,13 @@
 
 namespace qv {
 
-void install_bulk_draws(RngStream* stream) {
+void install_sampler_view(RngStream* stream) {
   stream->bulk = bulk_method_for(*stream->method);
   stream->fill_uniforms = stream->bulk.fill_uniform;
   stream->bulk_uniform = stream->bulk.uniform;
+  // Every reproducible engine's draws are a function of its state area; the hardware engine has none.
+  const bool reproducible = (stream->method->flags & RNGF_REPRODUCIBLE) != 0;
+  stream->state_size = reproducible ? sizeof stream->state_area : 0;
 }
 
 void draw_words32(RngStream* stream, uint32_t* out, size_t count) {

@@ -20,6 +20,7 @@ inline constexpr uint64_t kStreamHeadMagic = 123456789;
 inline constexpr uint64_t kStreamTailMagic = 987654321;
 
 inline constexpr size_t kStateAreaBytes = 2512;  // the largest engine state, MT64's 2504 bytes, fits
+static_assert(kStateAreaBytes == kSamplerStateBytes);
 
 // The sampler's view (the engine's uniform and state, the array form's target, the caches) comes first,
 // so that every distribution operation takes the stream itself.
@@ -57,9 +58,9 @@ void stream_resolve_method(RngStream* stream);
 // The largest key the stream hands to the engine as given: max_key, or for an engine without a
 // key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
 uint64_t usable_key_limit(const RngMethod* method);
-// Takes over the engine's bulk draws for the method just resolved, into the stream and its sampler
-// view.
-void install_bulk_draws(RngStream* stream);
+// Takes over, for the method just resolved, the engine's bulk draws into the stream, and the bulk
+// uniform and the size of the state that rejection loops watch into the sampler view.
+void install_sampler_view(RngStream* stream);
 
 // count next32 or next64 words: exactly what as many calls of the slot give, in order, leaving the
 // engine where they leave it. Through the engine's bulk draws while the stream draws through the slots

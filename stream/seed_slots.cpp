@@ -110,8 +110,8 @@ uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed) {
   if (is_missing_value(value)) value = 0;
   if (value <= 0) return automatic_seed(seed_bits);
   const double mapped = map_seed(value, max_seed);
-  // The mapping leaves NaN as NaN and carries +infinity through (after its range report); neither
-  // names a seed, so both take the automatic seed like a missing one.
+  // The mapping gives NaN and infinity fixed seeds from their fraction bits; the guard stays for a
+  // mapping that left its range.
   if (!(mapped >= 0 && mapped < kTwoPow64)) return automatic_seed(seed_bits);
   const uint64_t seed = whole_double_to_seed(mapped);
   return seed_bits > 32 ? seed : seed & 0xffffffffULL;

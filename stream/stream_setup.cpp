@@ -99,7 +99,7 @@ void stream_resolve_method(RngStream* stream) {
       select_method(request, measured_length(request, wide_request), stream->method, stream->stream_flags);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
-  install_bulk_draws(stream);
+  install_sampler_view(stream);
   if (method->describe != nullptr) method->describe();
   std::memcpy(stream->method_label, method->wide_name, sizeof stream->method_label);
   stream->method_label[15] = 0;
@@ -219,8 +219,17 @@ void hand_over_key(RngStream* stream) {
     keep_first_status(stream, kKeyInvalid);
     rng_message(4, kMsgKeyTooLarge, key, limit, label(stream));
   }
+  // The offset has the bits below the key's; a wider offset would merge with the key (offset 2^21 would
+  // give the stream of key 1, and 2^43 on a 32-bit engine no key at all), so it is refused and ignored.
+  const uint64_t offset_limit = (uint64_t{1} << shift) - 1;
+  uint64_t offset = stream->key_offset;
+  if (offset > offset_limit) {
+    keep_first_status(stream, kKeyInvalid);
+    rng_message(3, kMsgKeyTooLarge, offset, offset_limit, label(stream));
+    offset = 0;
+  }
   // The packed key is applied even when the key was too large; its high bits are lost in the shift.
-  apply_key(stream, key << shift | stream->key_offset);
+  apply_key(stream, key << shift | offset);
 }
 
 }  // namespace

@@ -382,4 +382,73 @@ TEST(Qvrand, MethodsShowTheKeyRangeTaken) {
   }
 }
 
+#if !defined(_WIN32)
+// Every command, and the usage pages, with standard output on a full device and closed: a command that
+// could not write its output has failed, and says why.
+TEST(Qvrand, EveryCommandFailsWhenItCannotWrite) {
+  const char* const commands[] = {
+      "randperm --seed 5 1 2 3",
+      "randperm --seed 5 --varying a bb ccc",
+      "randperk --seed 5 2 1 2 3",
+      "draw --seed 1 -n 5 uniform",
+      "draw --seed 1 -n 5 --fill normal",
+      "draw --seed 1 next64",
+      "raw --bytes 1000",
+      "raw --bytes 100000",
+      "raw",
+      "methods",
+      "info",
+      "--help",
+      "help draw",
+      "draw --help",
+  };
+  const std::string err = scratch_path("err");
+  for (const char* command : commands) {
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(std::string(command) + " " + redirect);
+      const std::string line =
+          "\"" QVALEA_QVRAND_PATH "\" " + std::string(command) + " " + redirect + " 2>" + err;
+      const int status = std::system(line.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_NE(read_file(err).find("cannot write to standard output: "), std::string::npos)
+          << read_file(err);
+    }
+  }
+  std::remove(err.c_str());
+}
+#endif
+
+TEST(Qvrand, HostileNumbersOnTheCommandLine) {
+  // A count that no memory holds is an error, not an abort.
+  const Outcome huge = qvrand("draw -n 9223372036854775807 --fill normal");
+  EXPECT_EQ(huge.exit_code, 1);
+  EXPECT_NE(huge.err.find("too large"), std::string::npos) << huge.err;
+  // A seed that is no number is refused, never replaced by an automatic one.
+  for (const char* seed : {"inf", "-inf", "nan", "-nan"}) {
+    for (const char* command : {"draw -n 2 uniform", "randperm 1 2 3"}) {
+      SCOPED_TRACE(std::string(command) + " --seed " + seed);
+      const Outcome run = qvrand(std::string(command) + " --seed " + seed);
+      EXPECT_NE(run.exit_code, 0);
+      EXPECT_NE(run.err.find("--seed needs a finite number"), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  // A forced seed whose low 32 bits are zero still forces.
+  const std::string values = " 1 2 3 4 5 6 7 8 9 10 11 12";
+  EXPECT_EQ(qvrand("randperm --seed 4294967296" + values).out,
+            qvrand("randperm --seed 4294967296" + values).out);
+  EXPECT_EQ(qvrand("randperm --seed 0.5" + values).out, qvrand("randperm --seed 0.5" + values).out);
+}
+
+TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {
+  const std::string shown = " --method MT64 --set OSENV.NYX_RNG_MESSAGES=ALL -n 1 uniform";
+  const Outcome notes = qvrand("draw" + shown);
+  EXPECT_NE(notes.err.find("NOTE: "), std::string::npos) << notes.err;
+  const Outcome limited = qvrand("draw --set OSENV.NYX_RNG_NOTE_LIMIT=0" + shown);
+  EXPECT_EQ(limited.exit_code, 0);
+  EXPECT_EQ(limited.err, "");
+  EXPECT_NE(qvrand("--help").out.find("every OSENV.* key) as text"), std::string::npos);
+}
+
 }  // namespace

@@ -376,6 +376,36 @@ TEST_F(UncheckedExchange, VaryingDescriptorsThatContradictThemselves) {
   }
 }
 
+TEST_F(UncheckedExchange, ValuesSharingABlockNeverFreeItUnderEachOther) {
+  // Value 2 points into value 1's block, at its start or inside it; value 3 is longer, so exchanges
+  // make values 1 and 2 grow. A replaced block that another value still uses stays with its pool.
+  for (const uint64_t offset : {uint64_t{0}, uint64_t{2}}) {
+    for (uint32_t site = 0; site < 8; ++site) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", site " + std::to_string(site));
+      Arguments args(host, Unit::bytes);
+      args.add_varying("abcd", 16);
+      args.add_varying("ef", 16);
+      args.add_varying("ghijklmn", 16);
+      args.site().key_offset = site;
+      args.block();
+      CharValue& shared = args.char_value(2);
+      shared.pool->free(shared.pool, shared.chars);
+      shared.chars = static_cast<unsigned char*>(args.char_value(1).chars) + offset;
+      // The first call's check refuses the pair; later calls skip it and the exchanges refuse to grow.
+      CallContext* fresh = host.new_call_context(true);
+      EXPECT_EQ(call(args, qv::randperm_bytes, fresh), QV_ROUTINE_REJECTED);
+      EXPECT_EQ(args.marks(), (std::vector<int32_t>{1, 2}));
+      for (int calls = 0; calls < 8; ++calls) {
+        const uint32_t status = call(args, qv::randperm_bytes, fresh);
+        EXPECT_TRUE(status == 0 || status == QV_ROUTINE_NOT_DONE) << std::hex << status;
+        for (int p = 1; p <= args.count(); ++p)
+          args.text(p);  // reads every value's characters: freed memory would show under ASan
+      }
+      EXPECT_EQ(host.contract_violations(), 0);
+    }
+  }
+}
+
 // Every allocation of a call fails in turn: the call reports it, and the arguments hold the same values
 // with no block lost or leaked.
 TEST_F(Shuffle, AllocationFailuresLoseNothing) {

@@ -3,6 +3,7 @@
 // and the message levels taken from the catalogue text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -91,14 +92,135 @@ TEST_F(ArgumentCheck, LaterCallsOfALockedContextSkipTheCheck) {
   EXPECT_EQ(call(*args, context), QV_ROUTINE_REJECTED);
   const size_t shown = recorder->composed().size();
   args->clear_marks();
-  // The check is skipped even though the first call was rejected; the exchanges protect themselves.
+  // The check is skipped even though the first call was rejected; the exchanges protect themselves, and
+  // a refused pair is the one message of the call.
   const uint32_t status = call(*args, context);
   EXPECT_TRUE(status == 0 || status == QV_ROUTINE_NOT_DONE) << std::hex << status;
-  EXPECT_EQ(recorder->composed().size(), shown);
+  EXPECT_EQ(recorder->composed().size(), shown + (status != 0 ? 1 : 0));
   // Another argument block of the same context is not checked either.
   auto other = mixed(3);
   EXPECT_NE(call(*other, context), QV_ROUTINE_REJECTED);
-  EXPECT_EQ(recorder->composed().size(), shown);
+}
+
+TEST_F(ArgumentCheck, RefusedExchangeOfAnUncheckedBlockIsReportedOnce) {
+  // A context checked before meets a new block of mixed kinds: the pair that stops the shuffle is
+  // reported through the gate (one message per call), so the host always hears why.
+  CallContext* context = host.new_call_context(true);
+  auto checked = arguments();
+  checked->add_number(1);
+  checked->add_number(2);
+  ASSERT_EQ(call(*checked, context), 0u);
+  int refused = 0;
+  for (uint32_t site = 0; site < 8; ++site) {
+    SCOPED_TRACE(site);
+    recorder = std::make_unique<qvtest::RecordingService>();
+    auto args = mixed(4);
+    args->site().key_offset = site;
+    const uint32_t status = call(*args, context);
+    if (status == 0) continue;
+    ++refused;
+    EXPECT_EQ(status, QV_ROUTINE_NOT_DONE);
+    const std::vector<Composed> composed = recorder->composed();
+    if (refused <= 5) {
+      ASSERT_EQ(composed.size(), refused == 5 ? 2u : 1u);
+      EXPECT_EQ(composed.back().code, qv::kPermTypeDiffers);
+      EXPECT_EQ(composed.back().arguments.rfind("RANDPERM 1 ", 0), 0u) << composed.back().arguments;
+    } else {
+      EXPECT_TRUE(composed.empty());  // the context's five messages are used up
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
+  struct Case {
+    const char* label;
+    qvtest::Unit unit;
+    void (*build)(Arguments&);
+    uint32_t status;
+    std::vector<uint32_t> codes;  // distinct codes shown
+    std::vector<int32_t> marks;
+  };
+  const Case cases[] = {
+      {"wide: one 10-unit value (20 bytes), seven 1-unit values with room for 12 bytes",
+       qvtest::Unit::wide,
+       [](Arguments& a) {
+         a.add_varying("abcdefghij", 10);
+         for (int i = 0; i < 7; ++i)
+           a.add_varying("k", 6);
+       },
+       QV_ROUTINE_REJECTED,
+       {qv::kPermLimitNotice, qv::kPermCannotHoldLongest},
+       {2, 3, 4, 5, 6, 7, 8}},
+      {"bytes: the same lengths fit",
+       qvtest::Unit::bytes,
+       [](Arguments& a) {
+         a.add_varying("abcdefghij", 10);
+         for (int i = 0; i < 7; ++i)
+           a.add_varying("k", 12);
+       },
+       0,
+       {},
+       {}},
+      {"the first value has the least room",
+       qvtest::Unit::wide,
+       [](Arguments& a) {
+         a.add_varying("a", 1);
+         a.add_varying("abc", 3);
+       },
+       QV_ROUTINE_REJECTED,
+       {qv::kPermCannotHoldLongest},
+       {1}},
+      {"a current length beyond the allocated block",
+       qvtest::Unit::bytes,
+       [](Arguments& a) {
+         a.add_varying("ab", 8);
+         a.add_varying("cd", 8);
+         a.char_value(2).length = 5;
+       },
+       QV_ROUTINE_REJECTED,
+       {qv::kPermArgumentUnusable},
+       {2}},
+      {"a current length beyond its own greatest length",
+       qvtest::Unit::wide,
+       [](Arguments& a) {
+         a.add_varying("abcd", 1);
+         a.add_varying("cd", 8);
+       },
+       QV_ROUTINE_REJECTED,
+       {qv::kPermArgumentUnusable, qv::kPermCannotHoldLongest},
+       {1}},
+      {"fixed: a length beyond the greatest length",
+       qvtest::Unit::wide,
+       [](Arguments& a) {
+         a.add_fixed("ab");
+         a.add_fixed("cd");
+         a.char_value(2).greatest_bytes = 3;
+       },
+       QV_ROUTINE_REJECTED,
+       {qv::kPermArgumentUnusable},
+       {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    recorder = std::make_unique<qvtest::RecordingService>();
+    auto args = arguments(c.unit);
+    c.build(*args);
+    args->block();
+    const std::vector<std::string> before = args->texts();
+    const RoutineEntry routine = c.unit == qvtest::Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
+    EXPECT_EQ(call(*args, host.new_call_context(true), routine), c.status);
+    std::vector<uint32_t> codes = recorder->codes();
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::vector<uint32_t> expected = c.codes;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(args->marks(), c.marks);
+    if (c.status != 0) {
+      EXPECT_EQ(args->texts(), before);
+    }
+  }
 }
 
 TEST_F(ArgumentCheck, WithoutALockEveryCallIsCheckedAndNothingCounted) {
@@ -137,11 +259,11 @@ TEST_F(ArgumentCheck, ReportsTheFirstMismatchOfCharacterValues) {
        },
        {"RANDPERM 1 1 3 7 0"},
        {3}},
-      {"varying, wide: current lengths 3, 12, 4 units against greatest lengths 20, 20, 4 bytes",
+      {"varying, wide: current lengths 3, 6, 2 units against greatest lengths 20, 20, 4 bytes",
        [](Arguments& a) {
          a.add_varying("abc", 10);
-         a.add_varying("abcdefghijkl", 10);
-         a.add_varying("abcd", 2);
+         a.add_varying("abcdef", 10);
+         a.add_varying("ab", 2);
        },
        {"RANDPERM 2 12 3 4 0"},
        {3}},

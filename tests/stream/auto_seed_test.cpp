@@ -21,41 +21,59 @@ constexpr char16_t kForcedSeed[] = u"qvbug.RNGSEED";
 
 using AutoSeedTest = HostTest;
 
+// Every non-zero forced value forces: one that truncates to a usable seed is used as truncated, any other
+// (a fraction below 1, beyond the integer range, NaN, an infinity, low 32 bits of zero for a 32-bit seed)
+// is mapped like a stream's seed, with warning 0x8c7fe818. The hardware and the clock are never asked.
 TEST_F(AutoSeedTest, ForcedSeedConversions) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     double forced;
     uint64_t seed64;
-    bool forces32;  // else auto_seed32 ignores it and draws
+    bool mapped64;
     uint32_t seed32;
+    bool mapped32;
   };
+  // The mapped values: mantissa 0.5 (powers of two, infinity) gives 1; the quiet NaN's fraction bits
+  // give mantissa 0.75, so floor(0.5 * (c - 2) + 1) with c = 2^53 or 2^32 - 1.
   const Case cases[] = {
-      {12345, 12345, true, 12345},
-      {0x1p32, 4294967296, false, 0},
-      {0x1p32 + 7, 4294967303, true, 7},
-      {1.75, 1, true, 1},
-      {-5, 0xfffffffffffffffbULL, true, 0xfffffffb},
-      {0x1p63, uint64_t{1} << 63, false, 0},
-      {std::numeric_limits<double>::quiet_NaN(), uint64_t{1} << 63, false, 0},
+      {12345, 12345, false, 12345, false},
+      {0x1p32, 4294967296, false, 1, true},
+      {0x1p32 + 7, 4294967303, false, 7, false},
+      {1.75, 1, false, 1, false},
+      {0.5, 1, true, 1, true},
+      {-0.25, 1, true, 1, true},
+      {-5, 0xfffffffffffffffbULL, false, 0xfffffffb, false},
+      {0x1p63, uint64_t{1} << 63, false, 1, true},
+      {0x1p64, 1, true, 1, true},
+      {1e300, 4442546935753528, true, 2118371455, true},
+      {kInf, 1, true, 1, true},
+      {-kInf, 1, true, 1, true},
+      {nan, uint64_t{1} << 52, true, 2147483647, true},
+      {-nan, uint64_t{1} << 52, true, 2147483647, true},
   };
+  show_all_messages();
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.forced);
     host_.set_double(kForcedSeed, c.forced);
-    EXPECT_EQ(qv::auto_seed64(), c.seed64) << c.forced;
-    const uint32_t seed32 = qv::auto_seed32();
-    if (c.forces32) {
-      EXPECT_EQ(seed32, c.seed32) << c.forced;
-    } else {
-      EXPECT_LE(seed32, 2147483646u) << c.forced;
-    }
+    sink_.clear();
+    EXPECT_EQ(qv::auto_seed64(), c.seed64);
+    EXPECT_EQ(sink_.codes(), c.mapped64 ? std::vector<uint32_t>{0x8c7fe818} : std::vector<uint32_t>{});
+    sink_.clear();
+    EXPECT_EQ(qv::auto_seed32(), c.seed32);
+    EXPECT_EQ(sink_.codes(), c.mapped32 ? std::vector<uint32_t>{0x8c7fe818} : std::vector<uint32_t>{});
   }
 }
 
 TEST_F(AutoSeedTest, ForcedSeedReachesTheEngineSeedingPaths) {
   host_.set_double(kForcedSeed, 777);
-  for (double unusable : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+  for (double unusable : {0.0, -1.0}) {
     EXPECT_EQ(qv::seed_from_double(unusable, 32, 0xffffffff), 777u) << unusable;
     EXPECT_EQ(qv::seed_from_double(unusable, 64, ~uint64_t{0}), 777u) << unusable;
   }
-  EXPECT_EQ(qv::seed_from_double(std::numeric_limits<double>::infinity(), 64, ~uint64_t{0}), 777u);
+  // NaN and infinity name fixed seeds through the mapping, not the automatic one.
+  EXPECT_EQ(qv::seed_from_double(std::numeric_limits<double>::infinity(), 64, ~uint64_t{0}), 1u);
+  EXPECT_EQ(qv::seed_from_double(std::numeric_limits<double>::quiet_NaN(), 32, 0xffffffff), 2147483647u);
 }
 
 TEST_F(AutoSeedTest, ClockSeedsWithoutHardware) {

@@ -46,7 +46,9 @@ TEST(SeedMapping, Table) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(qv::map_seed(c.x, c.limit), c.mapped) << std::hexfloat << c.x;
-  EXPECT_TRUE(std::isnan(qv::map_seed(std::numeric_limits<double>::quiet_NaN(), kMax32)));
+  // NaN and infinity have no mantissa: their fraction bits stand in (the quiet NaN's give 0.75).
+  EXPECT_EQ(qv::map_seed(std::numeric_limits<double>::quiet_NaN(), kMax32), 2147483647);
+  EXPECT_EQ(qv::map_seed(std::numeric_limits<double>::infinity(), kMax64), 1);
 }
 
 TEST(SeedFromDouble, MappedSeedsConvertToTheSeedWidth) {

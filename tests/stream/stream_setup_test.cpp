@@ -161,7 +161,17 @@ TEST_F(StreamSetup, ValidatesSeedAndKey) {
       {"seed as given", "MTHYBRID", 12345, 0, 0, 0, 0, {}, 12345, 0},
       {"negative seed", "MTHYBRID", -5, 0, 0, 0, 0, {}, 777, 0},
       {"missing seed", "MTHYBRID", missing_value(), 0, 0, 0, 0, {}, 777, 0},
-      {"NaN seed", "MTHYBRID", nan, 0, 0, 0, 0, {}, 777, 0},
+      {"NaN seed (mapped from its fraction bits)", "MTHYBRID", nan, 0, 0, 0, 0, {kSeedMapped}, 2147483647, 0},
+      {"infinite seed (mapped to 1)",
+       "MTHYBRID",
+       std::numeric_limits<double>::infinity(),
+       0,
+       0,
+       0,
+       0,
+       {kSeedMapped},
+       1,
+       0},
       {"preset seed", "MTHYBRID", 0, 0, 99, 0, 0, {}, 99, 0},
       {"seed beyond 2^32", "MTHYBRID", 5e9, 0, 0, 0, 0, {kSeedMapped}, 0, 0},
       {"64-bit seed as given", "MT64", 5e9, 0, 0, 0, 0, {}, 5000000000, 0},
@@ -227,7 +237,8 @@ TEST_F(StreamSetup, MessagesCarryTheCallersValues) {
 TEST_F(StreamSetup, PackedKeyLosesItsHighBitsInTheShift) {
   // SUBKEY32 takes the key offset packed below the key: key32(low 32 bits of key << 21 | offset).
   Stream too_large = make({"SUBKEY32", 0, 1024, 0, 0, 3});
-  Stream same_packing = make({"SUBKEY32", 0, 0, 0, 0, 0x80000003u});
+  Stream same_packing = make({"SUBKEY32"});
+  same_packing->method->key32(same_packing->engine_state, 0x80000003u);
   Stream other = make({"SUBKEY32", 0, 1, 0, 0, 3});
   EXPECT_EQ(draws(too_large.get(), 5), draws(same_packing.get(), 5));
   EXPECT_NE(draws(too_large.get(), 5), draws(other.get(), 5));
