@@ -333,11 +333,9 @@ void draw_partners(RngStream* stream, int32_t n, int32_t start, int32_t count, i
   }
 }
 
-// The exchanges on the slots, each value written back to its place as soon as its exchange has made it
-// final; the values the exchanges did not reach (a k-permutation's) afterwards. The partners of the
-// next batch are drawn before this batch's exchanges (the same draws in the same order, none beyond the
-// call's), so that every partner's slot is fetched kPrefetchDistance exchanges ahead, across batches
-// too.
+// The exchanges on the slots, then every slot back to its place. The partners of the next batch are
+// drawn before this batch's exchanges (the same draws in the same order, none beyond the call's), so
+// that every partner's slot is fetched kSlotAhead exchanges ahead, across batches too.
 template <uint64_t Bytes>
 void shuffle_copy(const Copy& copy, RngStream* stream, int32_t n, int32_t rounds) {
   int32_t partners[2][kBatch];
