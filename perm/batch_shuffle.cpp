@@ -22,8 +22,7 @@ constexpr int32_t kBatch = 256;
 constexpr int32_t kPrefetchDistance = 32;
 constexpr int32_t kFillAhead = 128;
 constexpr int32_t kSlotAhead = 64;
-constexpr int32_t kPrefetchFrom = 16384;
-constexpr int32_t kGatherFrom = 16384;
+constexpr int32_t kLargeFrom = 16384;
 constexpr uint64_t kLocalBufferBytes = 200;
 
 enum class UniformKind { numbers, fixed_chars, mixed };
@@ -70,9 +69,11 @@ bool fits_fixed(const ArgumentEntry& entry, uint64_t length, uint64_t bytes) {
   return value.length == length && bytes <= value.greatest_bytes && (bytes == 0 || value.chars != nullptr);
 }
 
-// What every value of the call is, when the exchanges of all pairs are certain to succeed.
-UniformKind classify(const ArgumentBlock* arguments, const CallContext* context, LengthUnit unit,
-                     int32_t first_index, int32_t n, uint64_t& fixed_bytes) {
+// What every value of the call is, when the exchanges of all pairs are certain to succeed. Inlined,
+// as the shuffles of small lists are: a call of a few values is mostly its fixed cost.
+[[gnu::always_inline]] inline UniformKind classify(const ArgumentBlock* arguments, const CallContext* context,
+                                                   LengthUnit unit, int32_t first_index, int32_t n,
+                                                   uint64_t& fixed_bytes) {
   const ArgumentEntry* entries = arguments->entries + first_index;
   if (is_numeric_entry(entries[0])) {
     bool all_numbers = true;
@@ -128,8 +129,8 @@ void exchange(ArgumentEntry& a, ArgumentEntry& b, uint64_t fixed_bytes) {
 
 // A list that stays in the caches: each exchange right after its partner is known, no prefetching.
 template <bool Characters>
-void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n, int32_t rounds,
-                  uint64_t fixed_bytes) {
+[[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
+                                                int32_t rounds, uint64_t fixed_bytes) {
   double uniforms[kBatch];
   for (int32_t start = 0; start < rounds; start += kBatch) {
     const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
@@ -402,25 +403,32 @@ Outcome try_copy(ArgumentEntry* entries, CallContext* context, LengthUnit unit, 
   }
 }
 
+// A list beyond the caches: through a copy when it can, else in place with prefetching. Kept out of
+// the small lists' path, whose fixed cost counts at a few values.
+[[gnu::noinline]] bool shuffle_large(ArgumentBlock* arguments, CallContext* context, LengthUnit unit,
+                                     RngStream* stream, int32_t first_index, int32_t n, int32_t rounds) {
+  ArgumentEntry* entries = arguments->entries + first_index;
+  const Outcome outcome = try_copy(entries, context, unit, stream, n, rounds);
+  if (outcome != Outcome::in_place) return outcome == Outcome::done;
+  uint64_t fixed_bytes = 0;
+  const UniformKind kind = classify(arguments, context, unit, first_index, n, fixed_bytes);
+  if (kind == UniformKind::mixed) return false;
+  shuffle_far(entries, stream, n, rounds, kind == UniformKind::fixed_chars, fixed_bytes);
+  return true;
+}
+
 }  // namespace
 
 bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, RngStream* stream,
                        int32_t first_index, int32_t n, int32_t rounds) {
   if (n < 1 || rounds < 1 || arguments->mode == 'x') return false;
-  ArgumentEntry* entries = arguments->entries + first_index;
-  if (n >= kGatherFrom) {
-    const Outcome outcome = try_copy(entries, context, unit, stream, n, rounds);
-    if (outcome != Outcome::in_place) return outcome == Outcome::done;
-  }
-
+  // Small argument lists stay in the caches; prefetching and the copy only pay for large ones.
+  if (n > kLargeFrom) return shuffle_large(arguments, context, unit, stream, first_index, n, rounds);
   uint64_t fixed_bytes = 0;
   const UniformKind kind = classify(arguments, context, unit, first_index, n, fixed_bytes);
   if (kind == UniformKind::mixed) return false;
-  const bool characters = kind == UniformKind::fixed_chars;
-  // Small argument lists stay in the caches; prefetching only pays for large ones.
-  if (n > kPrefetchFrom) {
-    shuffle_far(entries, stream, n, rounds, characters, fixed_bytes);
-  } else if (characters) {
+  ArgumentEntry* entries = arguments->entries + first_index;
+  if (kind == UniformKind::fixed_chars) {
     shuffle_near<true>(entries, stream, n, rounds, fixed_bytes);
   } else {
     shuffle_near<false>(entries, stream, n, rounds, fixed_bytes);

@@ -104,7 +104,7 @@ TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
                           {qvtest::Unit::wide, 5},   {qvtest::Unit::wide, 100}};
   int case_number = 0;
   for (const Shape& shape : shapes) {
-    for (int n : {16383, 16384, 40000}) {
+    for (int n : {16384, 16385, 40000}) {
       for (bool k_permutation : {false, true}) {
         for (bool refused : {false, true}) {
           ++case_number;
@@ -137,7 +137,7 @@ TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
           const int64_t live = host.live_blocks();
           if (refused) host.faults().fail_allocation_at = 1;
           ASSERT_EQ(routine(args.block(), &result, context), 0u);
-          const bool asked = n >= 16384;  // the block is asked for from this size on
+          const bool asked = n > 16384;  // the block is asked for above this size
           EXPECT_EQ(host.faults().fail_allocation_at, refused && !asked ? 1 : 0);
           host.faults().fail_allocation_at = 0;
           const bool copied = asked && !refused;
