@@ -242,11 +242,11 @@ class Copy {
     granule_shift_ = 0;
     while (granule_shift_ < 4 && (bytes >> granule_shift_) % 2 == 0)
       ++granule_shift_;
-    // A map of at least 16 bits for every granule a packed list would take: room for the gaps of a
-    // list that the host allocated value by value, few meetings modulo its size.
+    // A map with room for twice the granules of a packed list and 14 more bits per value: the gaps of
+    // a list that the host allocated value by value fit without meetings modulo its size.
     const uint64_t granules = n_ * ((bytes + (uint64_t{1} << granule_shift_) - 1) >> granule_shift_);
     map_bits_ = 64;
-    while (map_bits_ < 16 * granules)
+    while (map_bits_ < 2 * granules + 14 * n_)
       map_bits_ *= 2;
   }
 
