@@ -4,6 +4,7 @@
 // site's stream where those exchanges leave it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -88,3 +89,140 @@ TEST_F(BatchShuffle, GivesTheOneByOnePermutationAndStreamPosition) {
 }
 
 }  // namespace
+
+// Large lists of fixed-length values exchange through a copy in one block of the call's pool: over
+// sizes around the threshold, value sizes that fill whole words or not, both units and both routines,
+// the permutation and the stream position are those of one exchange after another, the block is given
+// back, and a block the pool refuses leaves the call as it would have been.
+TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
+  struct Shape {
+    qvtest::Unit unit;
+    int units;  // length of every value
+  };
+  const Shape shapes[] = {{qvtest::Unit::bytes, 1},  {qvtest::Unit::bytes, 7},  {qvtest::Unit::bytes, 8},
+                          {qvtest::Unit::bytes, 16}, {qvtest::Unit::bytes, 32}, {qvtest::Unit::bytes, 200},
+                          {qvtest::Unit::wide, 5},   {qvtest::Unit::wide, 100}};
+  int case_number = 0;
+  for (const Shape& shape : shapes) {
+    for (int n : {16384, 16385, 40000}) {
+      for (bool k_permutation : {false, true}) {
+        for (bool refused : {false, true}) {
+          ++case_number;
+          SCOPED_TRACE(std::to_string(n) + " values of " + std::to_string(shape.units) +
+                       (shape.unit == qvtest::Unit::wide ? " units" : " bytes") +
+                       (k_permutation ? " k" : "") + (refused ? " refused" : ""));
+          host.set_double(u"qvbug.RNGSEED", kSeed + case_number);
+          qvtest::Arguments args(host, shape.unit);
+          const int rounds = k_permutation ? n - 1000 : n;
+          if (k_permutation) args.add_number(rounds + 0.25);
+          auto text_of = [&](int v) {
+            std::string text = std::to_string(v * 7919 % 1000003);
+            text.resize(static_cast<size_t>(shape.units), static_cast<char>('a' + v % 26));
+            return text;
+          };
+          for (int v = 0; v < n; ++v)
+            args.add_fixed(text_of(v));
+          const bool wide = shape.unit == qvtest::Unit::wide;
+          const RoutineEntry routine = k_permutation ? (wide ? qv::randperk_wide : qv::randperk_bytes)
+                                                     : (wide ? qv::randperm_wide : qv::randperm_bytes);
+          double result = 0;
+          ASSERT_EQ(routine(args.block(), &result, context), 0u);  // creates the stream, checks
+          reference = std::make_unique<qv::RngStream>();
+          qv::stream_init(reference.get());
+          std::vector<int> order(n);
+          std::iota(order.begin(), order.end(), 0);
+          predict(order, rounds);
+
+          const int64_t allocations = host.allocations();
+          const int64_t live = host.live_blocks();
+          if (refused) host.faults().fail_allocation_at = 1;
+          ASSERT_EQ(routine(args.block(), &result, context), 0u);
+          const bool asked = n > 16384;  // the block is asked for above this size
+          EXPECT_EQ(host.faults().fail_allocation_at, refused && !asked ? 1 : 0);
+          host.faults().fail_allocation_at = 0;
+          const bool copied = asked && !refused;
+          EXPECT_EQ(host.allocations(), allocations + (copied ? 1 : 0));
+          EXPECT_EQ(host.live_blocks(), live);
+          predict(order, rounds);
+          const int first = k_permutation ? 2 : 1;
+          for (int v = 0; v < n; ++v)
+            ASSERT_EQ(args.text(first + v), text_of(order[v])) << "position " << v;
+          auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+          ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+        }
+      }
+    }
+  }
+}
+
+// Values that share memory (the same characters twice, characters overlapping by part of a value)
+// are exchanged as in place: the call gives exactly what it gives when the pool refuses the copy's
+// block, which sends it down the path in place. Packed lists, upwards or downwards, go through the
+// copy.
+TEST_F(BatchShuffle, ValuesSharingMemoryAreExchangedAsInPlace) {
+  constexpr int kValues = 20000;
+  constexpr int kBytes = 16;
+  struct Layout {
+    const char* label;
+    size_t (*offset)(int v);  // where value v's characters start in the arena
+    bool apart;               // no two values share a byte
+  };
+  const Layout layouts[] = {
+      {"packed upwards", [](int v) { return static_cast<size_t>(v) * kBytes; }, true},
+      {"packed downwards", [](int v) { return static_cast<size_t>(kValues - 1 - v) * kBytes; }, true},
+      {"spread and interleaved",
+       [](int v) { return static_cast<size_t>(v % 2 == 0 ? v : kValues * 3 - v) * 40; }, true},
+      {"one value twice", [](int v) { return static_cast<size_t>(v == 9000 ? 3 : v) * kBytes; }, false},
+      {"overlapping by half", [](int v) { return static_cast<size_t>(v) * kBytes / 2; }, false},
+      {"overlapping at one byte", [](int v) { return static_cast<size_t>(v) * (kBytes - 1); }, false},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.label);
+    struct Run {
+      std::vector<unsigned char> arena;
+      uint32_t status = 0;
+      double next = 0;
+      int64_t allocations = 0;
+    };
+    auto run = [&](bool refused) {
+      Run out;
+      out.arena.assign(static_cast<size_t>(kValues) * 120 + 64, 0);
+      qvtest::Arguments args(host, qvtest::Unit::bytes);
+      for (int v = 0; v < kValues; ++v)
+        args.add_fixed(label(v));
+      double result = 0;
+      EXPECT_EQ(qv::randperm_bytes(args.block(), &result, context), 0u);
+      for (int v = 0; v < kValues; ++v) {
+        unsigned char* chars = out.arena.data() + layout.offset(v);
+        std::memcpy(chars, label(v).data(), kBytes);
+        args.char_value(v + 1).chars = chars;
+      }
+      const int64_t allocations = host.allocations();
+      if (refused) host.faults().fail_allocation_at = 1;
+      out.status = qv::randperm_bytes(args.block(), &result, context);
+      host.faults().fail_allocation_at = 0;
+      out.allocations = host.allocations() - allocations;
+      auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+      out.next = stream->uniform(stream->engine_state);
+      return out;
+    };
+    const Run copied = run(false);
+    const Run in_place = run(true);
+    EXPECT_EQ(copied.status, in_place.status);
+    EXPECT_EQ(copied.next, in_place.next);
+    EXPECT_TRUE(copied.arena == in_place.arena);
+    EXPECT_EQ(in_place.allocations, 0);
+    // The block is taken before the layout is known; a list that shares memory gives it back unused.
+    EXPECT_EQ(copied.allocations, 1);
+    if (layout.apart) {
+      // Every value is still there once.
+      std::vector<std::string> values;
+      for (int v = 0; v < kValues; ++v)
+        values.emplace_back(reinterpret_cast<const char*>(copied.arena.data() + layout.offset(v)), kBytes);
+      std::vector<std::string> expected;
+      for (int v = 0; v < kValues; ++v)
+        expected.push_back(label(v));
+      EXPECT_EQ(qvtest::sorted(values), qvtest::sorted(expected));
+    }
+  }
+}
