@@ -93,12 +93,14 @@ class Arguments {
       entry(p).mark = 0;
   }
 
-  // The text of a character value, decoded from its current length.
+  // The text of a character value, decoded from its current length (no further than its allocated
+  // length, for a value whose descriptor says more than its block holds).
   std::string text(int32_t position) {
     const CharValue& value = char_value(position);
     std::string out;
     const auto* bytes = static_cast<const unsigned char*>(value.chars);
-    for (uint64_t i = 0; i < value.length; ++i)
+    const uint64_t readable = value.length < value.allocated ? value.length : value.allocated;
+    for (uint64_t i = 0; i < readable; ++i)
       out.push_back(static_cast<char>(bytes[i * unit_bytes()]));
     return out;
   }
