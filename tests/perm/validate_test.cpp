@@ -176,7 +176,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        [](Arguments& a) {
          a.add_varying("ab", 8);
          a.add_varying("cd", 8);
-         a.char_value(2).length = 5;
+         a.char_value(2).allocated = 1;  // the block holds 2; the descriptor claims 1
        },
        QV_ROUTINE_REJECTED,
        {qv::kPermArgumentUnusable},
