@@ -6,14 +6,6 @@
 
 namespace {
 
-class PoolTest : public HostTest {
- protected:
-  Pool* parent_pool(const char16_t* name = u"qvu pool") {
-    const PoolOptions options{};
-    return host.parent()->create_pool(host.parent(), &options, messages(), name);
-  }
-};
-
 TEST_F(PoolTest, ZeroFillGivesZeroedBlocksEvenOverReusedMemory) {
   Pool* pool = parent_pool();
   ASSERT_NE(pool, nullptr);
@@ -97,38 +89,6 @@ TEST_F(PoolTest, MisuseIsCountedAndHarmless) {
   a->destroy(a);
   EXPECT_EQ(host.contract_violations(), 4);
   EXPECT_EQ(host.live_blocks(), 0);
-}
-
-TEST_F(PoolTest, ThreadsShareAPoolAndTheFailureSwitch) {
-  Pool* pool = parent_pool();
-  std::atomic<int64_t> failures{0};
-  host.faults().fail_allocation_at = 5000;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&] {
-      std::vector<void*> held;
-      for (int i = 0; i < 2000; ++i) {
-        void* block = pool->allocate(pool, 24, i % 2 ? QV_ZERO_FILL : 0);
-        if (block == nullptr) {
-          failures.fetch_add(1);
-          continue;
-        }
-        held.push_back(block);
-        if (held.size() > 16) {
-          pool->free(pool, held.front());
-          held.erase(held.begin());
-        }
-      }
-      for (void* block : held)
-        pool->free(pool, block);
-    });
-  }
-  for (std::thread& thread : threads)
-    thread.join();
-  EXPECT_EQ(failures, 1);
-  EXPECT_EQ(host.allocations(), 8 * 2000 - 1);
-  EXPECT_EQ(host.live_blocks(), 0);
-  EXPECT_EQ(host.contract_violations(), 0);
 }
 
 }  // namespace

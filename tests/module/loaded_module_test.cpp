@@ -1,6 +1,8 @@
 // The permutation routines end to end through the loaded shared module, the way a host kernel calls
 // them: registration, a fresh call site without configuration, forced seeds, the message gate from
 // several threads, and the host's catalogue texts filled with the routines' arguments.
+#include "support/loaded_module.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,46 +16,12 @@
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 #include "support/argument_block.h"
+#include "support/loaded_module.h"
 
 namespace {
 
 using qvtest::Arguments;
-
-class LoadedModule : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(loader.load(QVALEA_MODULE_PATH, host)) << loader.error(); }
-
-  RoutineEntry routine(std::u16string_view name) {
-    const RoutineEntry entry = loader.find_routine(name);
-    EXPECT_NE(entry, nullptr) << qvhost::utf8(name);
-    return entry;
-  }
-  uint32_t call(std::u16string_view name, Arguments& args, CallContext* context) {
-    result = 0;
-    return routine(name)(args.block(), &result, context);
-  }
-
-  // The order a stream of the same set-up gives, computed with the module's static library.
-  std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
-    qv::host_context = host.context();
-    auto stream = std::make_unique<qv::RngStream>();
-    stream->key_offset = key_offset;
-    qv::stream_init(stream.get());
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    for (int call = 0; call < calls; ++call) {
-      for (int i = 0; i < n; ++i)
-        std::swap(order[i], order[i + static_cast<int>(stream->uniform(stream->engine_state) * (n - i))]);
-    }
-    qv::host_context = nullptr;
-    return order;
-  }
-
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  qvhost::ModuleLoader loader;
-  double result = 0;
-};
+using qvtest::LoadedModule;
 
 TEST_F(LoadedModule, RegistersTheEightNames) {
   const std::vector<std::u16string> expected = {u"RANDPERM", u"RANDPERM#", u"RANDPERM$", u"RANDPERM$#",
@@ -158,48 +126,6 @@ TEST_F(LoadedModule, ArgumentMessagesReadTheirArguments) {
   for (const char* part : {"RANDPERM", "8", "10", "3"})
     EXPECT_NE(text.find(part), std::string::npos) << text;
   EXPECT_EQ(text.find("%"), std::string::npos) << text;
-}
-
-TEST_F(LoadedModule, MessageGateAcrossThreads) {
-  constexpr int kThreads = 6;
-  for (bool with_lock : {true, false}) {
-    SCOPED_TRACE(with_lock ? "with lock" : "without lock");
-    sink.clear();
-    CallContext* context = host.new_call_context(with_lock);
-    std::vector<std::unique_ptr<Arguments>> blocks;
-    for (int t = 0; t < kThreads; ++t) {
-      auto args = std::make_unique<Arguments>(host);
-      args->add_number(1);
-      for (int i = 0; i < 7; ++i)
-        args->add_fixed("xy");
-      blocks.push_back(std::move(args));
-    }
-    const RoutineEntry randperm = routine(u"RANDPERM");
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        --waiting;
-        while (waiting.load() > 0) {
-        }
-        double thread_result = 0;
-        randperm(blocks[t]->block(), &thread_result, context);
-      });
-    }
-    for (std::thread& thread : threads)
-      thread.join();
-    const std::vector<qvhost::Message> shown = sink.messages();
-    int notes = 0;
-    for (const qvhost::Message& message : shown)
-      notes += message.level == QV_LEVEL_NOTE;
-    if (with_lock) {
-      EXPECT_EQ(shown.size(), 6u);
-      EXPECT_EQ(notes, 1);
-    } else {
-      EXPECT_EQ(shown.size(), 6u * kThreads);
-      EXPECT_EQ(notes, 0);
-    }
-  }
 }
 
 TEST_F(LoadedModule, AllocationFailuresThroughTheModule) {

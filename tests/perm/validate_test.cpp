@@ -15,45 +15,14 @@
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
 #include "support/argument_block.h"
+#include "support/argument_check.h"
 #include "support/recording_service.h"
 
 namespace {
 
+using qvtest::ArgumentCheck;
 using qvtest::Arguments;
 using qvtest::Composed;
-
-class ArgumentCheck : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qv::host_context = host.context();
-    host.set_double(u"qvbug.RNGSEED", 4242);
-  }
-  void TearDown() override { qv::host_context = nullptr; }
-
-  // Arguments whose messages go to the recording service.
-  std::unique_ptr<Arguments> arguments(qvtest::Unit unit = qvtest::Unit::wide) {
-    auto made = std::make_unique<Arguments>(host, unit);
-    made->site().messages = recorder->service();
-    return made;
-  }
-  // A numeric first argument followed by `others` fixed-length character values.
-  std::unique_ptr<Arguments> mixed(int others) {
-    auto made = arguments();
-    made->add_number(1);
-    for (int i = 0; i < others; ++i)
-      made->add_fixed("ab");
-    return made;
-  }
-  uint32_t call(Arguments& args, CallContext* context, RoutineEntry routine = qv::randperm_wide) {
-    result = 0;
-    return routine(args.block(), &result, context);
-  }
-
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  std::unique_ptr<qvtest::RecordingService> recorder = std::make_unique<qvtest::RecordingService>();
-  double result = 0;
-};
 
 std::vector<std::string> arguments_of(const std::vector<Composed>& composed) {
   std::vector<std::string> out;
@@ -392,48 +361,6 @@ TEST_F(ArgumentCheck, HostServiceWhenTheCallSiteHasNone) {
   EXPECT_EQ(shown[0].level, QV_LEVEL_ERROR);
   const std::string text = qvhost::utf8(shown[0].text);
   EXPECT_NE(text.find("RANDPERM"), std::string::npos) << text;
-}
-
-// Several call sites of one call context check at the same time: the context shows five messages in
-// all with a lock, and every message without one.
-TEST_F(ArgumentCheck, GateCountsAcrossThreads) {
-  constexpr int kThreads = 8;
-  for (bool with_lock : {true, false}) {
-    SCOPED_TRACE(with_lock ? "with lock" : "without lock");
-    recorder = std::make_unique<qvtest::RecordingService>();
-    CallContext* context = host.new_call_context(with_lock);
-    std::vector<std::unique_ptr<Arguments>> blocks;
-    for (int t = 0; t < kThreads; ++t)
-      blocks.push_back(mixed(7));
-    std::atomic<int> waiting{kThreads};
-    std::vector<uint32_t> statuses(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        --waiting;
-        while (waiting.load() > 0) {
-        }
-        double thread_result = 0;
-        statuses[t] = qv::randperm_wide(blocks[t]->block(), &thread_result, context);
-      });
-    }
-    for (std::thread& thread : threads)
-      thread.join();
-    int notices = 0;
-    int argument_messages = 0;
-    for (uint32_t code : recorder->codes())
-      (code == qv::kPermLimitNotice ? notices : argument_messages)++;
-    if (with_lock) {
-      EXPECT_EQ(argument_messages, 5);
-      EXPECT_EQ(notices, 1);
-      EXPECT_EQ(recorder->printed().size(), 6u);
-    } else {
-      EXPECT_EQ(argument_messages, 6 * kThreads);
-      EXPECT_EQ(notices, 0);
-    }
-    for (uint32_t status : statuses)
-      EXPECT_TRUE(status == QV_ROUTINE_REJECTED || status == QV_ROUTINE_NOT_DONE || status == 0) << status;
-  }
 }
 
 }  // namespace

@@ -12,3 +12,12 @@ class HostTest : public ::testing::Test {
   HostContext* context() { return host.context(); }
   MessageService* messages() { return host.messages(); }
 };
+
+// A host test with a parent pool at hand.
+class PoolTest : public HostTest {
+ protected:
+  Pool* parent_pool(const char16_t* name = u"qvu pool") {
+    const PoolOptions options{};
+    return host.parent()->create_pool(host.parent(), &options, messages(), name);
+  }
+};

@@ -1,0 +1,56 @@
+// The message gate of the loaded module, with several threads calling through one call context.
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "support/loaded_module.h"
+
+namespace {
+
+using qvtest::Arguments;
+using qvtest::LoadedModule;
+
+TEST_F(LoadedModule, MessageGateAcrossThreads) {
+  constexpr int kThreads = 6;
+  for (bool with_lock : {true, false}) {
+    SCOPED_TRACE(with_lock ? "with lock" : "without lock");
+    sink.clear();
+    CallContext* context = host.new_call_context(with_lock);
+    std::vector<std::unique_ptr<Arguments>> blocks;
+    for (int t = 0; t < kThreads; ++t) {
+      auto args = std::make_unique<Arguments>(host);
+      args->add_number(1);
+      for (int i = 0; i < 7; ++i)
+        args->add_fixed("xy");
+      blocks.push_back(std::move(args));
+    }
+    const RoutineEntry randperm = routine(u"RANDPERM");
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        --waiting;
+        while (waiting.load() > 0) {
+        }
+        double thread_result = 0;
+        randperm(blocks[t]->block(), &thread_result, context);
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    const std::vector<qvhost::Message> shown = sink.messages();
+    int notes = 0;
+    for (const qvhost::Message& message : shown)
+      notes += message.level == QV_LEVEL_NOTE;
+    if (with_lock) {
+      EXPECT_EQ(shown.size(), 6u);
+      EXPECT_EQ(notes, 1);
+    } else {
+      EXPECT_EQ(shown.size(), 6u * kThreads);
+      EXPECT_EQ(notes, 0);
+    }
+  }
+}
+
+}  // namespace

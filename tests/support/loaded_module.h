@@ -1,0 +1,55 @@
+// The shared module loaded by a captured reference host the way a host kernel loads it, with the
+// routines at hand and the order a stream of the same set-up gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/host_context.h"
+#include "host/reference_host.h"
+#include "stream/rng_stream.h"
+#include "support/argument_block.h"
+
+namespace qvtest {
+
+class LoadedModule : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(loader.load(QVALEA_MODULE_PATH, host)) << loader.error(); }
+
+  RoutineEntry routine(std::u16string_view name) {
+    const RoutineEntry entry = loader.find_routine(name);
+    EXPECT_NE(entry, nullptr) << qvhost::utf8(name);
+    return entry;
+  }
+  uint32_t call(std::u16string_view name, Arguments& args, CallContext* context) {
+    result = 0;
+    return routine(name)(args.block(), &result, context);
+  }
+
+  // The order a stream of the same set-up gives, computed with the module's static library.
+  std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
+    qv::host_context = host.context();
+    auto stream = std::make_unique<qv::RngStream>();
+    stream->key_offset = key_offset;
+    qv::stream_init(stream.get());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    for (int call = 0; call < calls; ++call) {
+      for (int i = 0; i < n; ++i)
+        std::swap(order[i], order[i + static_cast<int>(stream->uniform(stream->engine_state) * (n - i))]);
+    }
+    qv::host_context = nullptr;
+    return order;
+  }
+
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host{&sink};
+  qvhost::ModuleLoader loader;
+  double result = 0;
+};
+
+}  // namespace qvtest
