@@ -135,8 +135,12 @@ void build_block(qvfuzz::FuzzInput& input, Block& block, Pool* pool, ADDITIONAL_
     const uint8_t type = entry.type & QV_ARG_TYPE_MASK;
     if (type == QV_ARG_FIXED_CHAR || type == QV_ARG_VARYING_CHAR) {
       const uint8_t sharing = characters.empty() ? 255 : input.byte();
-      if (sharing < 12) {  // the descriptor of an earlier value
-        entry.value = &block.arguments[characters[sharing % characters.size()]].chars;
+      if (sharing < 12) {  // the descriptor of an earlier value, as the kind of value it describes
+        const int owner = characters[sharing % characters.size()];
+        entry.value = &block.arguments[owner].chars;
+        // A fixed-length value's block is the host's promise of its length: a varying value's descriptor
+        // presented as fixed could promise more characters than its block holds, which no module can see.
+        entry.type = (entry.type & ~QV_ARG_TYPE_MASK) | (arguments->entries[owner].type & QV_ARG_TYPE_MASK);
         block.shared = true;
         continue;
       }
