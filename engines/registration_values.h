@@ -154,35 +154,19 @@ inline constexpr EngineRegistration kMt64{"MT64",
                                           64,
                                           kMax64,
                                           kMax64};
-inline constexpr EngineRegistration kMt1998{"MT1998",
-                                            u"MT1998",
-                                            "1998 32-bit Mersenne Twister",
-                                            RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS |
-                                                RNGF_SEED32 | RNGF_KEY32 | RNGF_KEY_OFFSET32 | RNGF_OUT32 |
-                                                RNGF_BIT_2000,
-                                            2500,
-                                            2496,
-                                            19968,
-                                            32,
-                                            kMax32,
-                                            kMax32};
-inline constexpr EngineRegistration kMt32{"MT32",
-                                          u"MT32",
-                                          "2002 32-bit Mersenne Twister",
-                                          RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS | RNGF_SEED32 |
-                                              RNGF_KEY32 | RNGF_KEY_OFFSET32 | RNGF_OUT32 | RNGF_BIT_2000,
-                                          2500,
-                                          2496,
-                                          19968,
-                                          32,
-                                          kMax32,
-                                          kMax32};
+// The three 32-bit Mersenne Twisters differ only in their initialisation.
+inline constexpr uint32_t kMersenne32Flags = RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS |
+                                             RNGF_SEED32 | RNGF_KEY32 | RNGF_KEY_OFFSET32 | RNGF_OUT32 |
+                                             RNGF_BIT_2000;
+inline constexpr EngineRegistration kMt1998{
+    "MT1998", u"MT1998", "1998 32-bit Mersenne Twister", kMersenne32Flags, 2500, 2496, 19968, 32,
+    kMax32,   kMax32};
+inline constexpr EngineRegistration kMt32{
+    "MT32", u"MT32", "2002 32-bit Mersenne Twister", kMersenne32Flags, 2500, 2496, 19968, 32, kMax32, kMax32};
 inline constexpr EngineRegistration kMthybrid{"MTHYBRID",
                                               u"MTHYBRID",
                                               "Hybrid 1998/2002 32-bit Mersenne Twister",
-                                              RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS |
-                                                  RNGF_SEED32 | RNGF_KEY32 | RNGF_KEY_OFFSET32 | RNGF_OUT32 |
-                                                  RNGF_BIT_2000,
+                                              kMersenne32Flags,
                                               2500,
                                               2496,
                                               19968,
