@@ -16,6 +16,7 @@
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct BulkEngine {
   qv::BulkMethod bulk{};
   alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
   explicit BulkEngine(qv::RegisterFn register_engine) {
-    register_engine(&method, 0);
+    qv::register_with_seeding(&method, register_engine, 0);
     method.seed64(area, 5489);
     if (method.key64 != nullptr) method.key64(area, 12345);
     bulk = qv::bulk_method_for(method);

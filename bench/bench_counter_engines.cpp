@@ -12,6 +12,7 @@
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Engine {
   qv::RngMethod method{};
   alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
   explicit Engine(qv::RegisterFn register_engine) {
-    register_engine(&method, 0);
+    qv::register_with_seeding(&method, register_engine, 0);
     method.seed64(area, 0x9e3779b97f4a7c15ULL);
     method.key64(area, 12345);
   }

@@ -9,6 +9,7 @@
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
+#include "stream/seed_slots.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int64_t kFillCount = 1'000'000;
 
 struct Engine {
   explicit Engine(qv::RegisterFn registration) {
-    registration(&method, 0);
+    qv::register_with_seeding(&method, registration, 0);
     method.seed32(state, 5489);
     uniform = method.uniform;
   }

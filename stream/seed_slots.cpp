@@ -106,6 +106,11 @@ void install_seed_slots(RngMethod* method, RegisterFn registration) {
   if (engine >= 0) kInstallers[engine](method);
 }
 
+void register_with_seeding(RngMethod* method, RegisterFn registration, uint64_t stream_flags) {
+  registration(method, stream_flags);
+  install_seed_slots(method, registration);
+}
+
 uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed) {
   if (is_missing_value(value)) value = 0;
   if (value <= 0) return automatic_seed(seed_bits);

@@ -18,6 +18,10 @@ void register_engine(RngMethod* method, int32_t engine, uint64_t stream_flags);
 // engine; does nothing for a routine that is not in the engine table.
 void install_seed_slots(RngMethod* method, RegisterFn registration);
 
+// The engine's registration routine followed by its seed slots: the whole record, for code that
+// registers an engine by its routine rather than through method selection (tests, benchmarks).
+void register_with_seeding(RngMethod* method, RegisterFn registration, uint64_t stream_flags);
+
 // The integer seed that a seed given as a double yields: the missing-value pattern, zero and
 // negative values give an automatic seed (64-bit when seed_bits > 32), everything else the seed
 // mapping with max_seed as its limit, converted without overflow to the seed width.

@@ -173,8 +173,7 @@ struct EngineCopy {
   alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
 
   explicit EngineCopy(const EngineSetup& setup) {
-    setup.registration(&method, 0);
-    qv::install_seed_slots(&method, setup.registration);
+    qv::register_with_seeding(&method, setup.registration, 0);
     if (method.seed64 != nullptr) method.seed64(area, setup.seed);
     if (setup.key != 0 && method.key64 != nullptr) method.key64(area, setup.key);
     if (setup.poke) setup.poke(area);

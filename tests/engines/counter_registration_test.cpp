@@ -97,8 +97,7 @@ TEST_P(Registration, InstallsTheSlotsOfItsOutputWidth) {
 TEST_P(Registration, RegisteringAgainGivesTheSameRecord) {
   EngineUnderTest engine(GetParam().register_engine);
   qv::RngMethod again = engine.method;
-  GetParam().register_engine(&again, 0);
-  qv::install_seed_slots(&again, GetParam().register_engine);
+  qv::register_with_seeding(&again, GetParam().register_engine, 0);
   EXPECT_EQ(std::memcmp(&again, &engine.method, sizeof again), 0);
 }
 

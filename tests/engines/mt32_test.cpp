@@ -32,10 +32,7 @@ struct Mt64State {
 };
 
 struct Engine {
-  explicit Engine(RegisterFn registration) {
-    registration(&method, 0);
-    qv::install_seed_slots(&method, registration);
-  }
+  explicit Engine(RegisterFn registration) { qv::register_with_seeding(&method, registration, 0); }
   Mt32State& mt32() { return *reinterpret_cast<Mt32State*>(state); }
   Mt64State& mt64() { return *reinterpret_cast<Mt64State*>(state); }
   std::vector<unsigned char> bytes(size_t count = 2504) const { return {state, state + count}; }

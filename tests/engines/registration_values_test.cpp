@@ -118,8 +118,7 @@ TEST_P(EachEngine, RegisteringAgainGivesTheSameRecord) {
   const Expected& e = GetParam();
   Engine first(e.registration);
   Engine again(e.registration);
-  e.registration(&again.method, 0);
-  qv::install_seed_slots(&again.method, e.registration);
+  qv::register_with_seeding(&again.method, e.registration, 0);
   EXPECT_EQ(std::memcmp(&first.method, &again.method, sizeof(RngMethod)), 0);
 }
 

@@ -37,8 +37,7 @@ TEST_F(HostedTest, NullSourceLeavesEveryEngineAsItWas) {
       << "an engine of the table is missing here";
   for (const Engine& e : engines) {
     qv::RngMethod method;
-    e.registration(&method, 0);
-    qv::install_seed_slots(&method, e.registration);
+    qv::register_with_seeding(&method, e.registration, 0);
     alignas(16) unsigned char state[2512] = {};
     method.seed64(state, 12345);
     unsigned char seeded[sizeof state];

@@ -20,10 +20,7 @@ inline constexpr double kTwoPowMinus64 = 0x1p-64;
 inline constexpr double kLargestBelowOne = 0x1.fffffffffffffp-1;
 
 struct Engine {
-  explicit Engine(qv::RegisterFn registration) {
-    registration(&method, 0);
-    qv::install_seed_slots(&method, registration);
-  }
+  explicit Engine(qv::RegisterFn registration) { qv::register_with_seeding(&method, registration, 0); }
 
   uint64_t word(int index) const {
     uint64_t value;

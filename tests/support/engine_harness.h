@@ -16,8 +16,7 @@ struct EngineUnderTest {
   alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
 
   explicit EngineUnderTest(qv::RegisterFn register_engine) {
-    register_engine(&method, 0);
-    qv::install_seed_slots(&method, register_engine);
+    qv::register_with_seeding(&method, register_engine, 0);
   }
   void* state() { return area; }
   template <class View>
