@@ -85,6 +85,10 @@ std::vector<MethodInfo> methods() {
   return list;
 }
 
+std::string default_method() {
+  return qvhost::utf8(qv::kEngineTable[qv::kDefaultEngine].names[0]);
+}
+
 bool is_conversion_slot(std::string_view name) {
   return qv::find_conversion_slot(name) != nullptr;
 }

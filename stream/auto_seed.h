@@ -6,8 +6,10 @@
 
 namespace qv {
 
-uint64_t auto_seed64();
-uint32_t auto_seed32();
+// method_label names the method whose seed it becomes in the message of a forced seed that had to be
+// mapped (null: the forced seed's key stands in).
+uint64_t auto_seed64(const char16_t* method_label = nullptr);
+uint32_t auto_seed32(const char16_t* method_label = nullptr);
 // 0 for the missing value or x <= 0; x itself when it is a whole number within limit; otherwise a
 // whole number between 1 and limit - 1 taken from the mantissa bits of x. A NaN (other than the missing
 // value) comes back as NaN and +infinity as +infinity (after the range report 0x8c7fe819): neither names

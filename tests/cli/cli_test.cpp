@@ -262,13 +262,13 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
 }
 
 TEST(Qvrand, WarningsAreShownByDefault) {
-  const Outcome mapped = qvrand("draw --method MTHYBRID --seed 4294967296 uniform");
+  const Outcome mapped = qvrand("draw --lenient --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(mapped.exit_code, 0);
   EXPECT_NE(mapped.err.find("WARNING: The seed 4.29497e+09 is not a whole number"), std::string::npos)
       << mapped.err;
   EXPECT_NE(mapped.err.find("seed 1 (0x1) is used instead"), std::string::npos) << mapped.err;
   const Outcome quiet =
-      qvrand("draw --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
+      qvrand("draw --lenient --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, mapped.out);
 }
