@@ -134,7 +134,7 @@ inline void stream_check(SamplerStream*, int64_t) {}
 
 // count values of the stream's uniform: exactly what as many calls of the slot give, in order, leaving
 // the engine where they leave it. Through the engine's bulk form while the stream draws through the
-// slot it reproduces, else one call after another. Inline: the shuffles call it per batch, and a call
+// slot it reproduces, else one call after another. Inline: the array forms call it per piece, and a call
 // of a few values costs little more than the test.
 inline void draw_uniforms(SamplerStream* stream, double* out, size_t count) {
   if (stream->fill_uniforms != nullptr && stream->bulk_uniform == stream->uniform) [[likely]] {

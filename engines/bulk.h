@@ -29,6 +29,9 @@ struct BulkMethod {
   Fill32Fn fill32;             // count next32 words
   Fill64Fn fill64;             // count next64 words
   FillUniformFn fill_uniform;  // count values of uniform
+  // count values of uniform as the 32-bit words w they are made of, uniform = w * 2^-32 exactly; null
+  // where the uniform slot is not of that form (other conversions, or words that may be 0 and redrawn).
+  Fill32Fn fill_uniform_words = nullptr;
 };
 
 // States up to this size are copied into locals for a run; larger ones (arrays of words indexed at run

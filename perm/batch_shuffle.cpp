@@ -40,7 +40,7 @@ struct TypeTable {
 constexpr TypeTable kTypes;
 
 bool is_numeric_entry(const ArgumentEntry& entry) {
-  return entry.value != nullptr && kTypes.numeric[entry.type];
+  return (entry.value != nullptr) & kTypes.numeric[entry.type];
 }
 
 bool is_fixed_entry(const ArgumentEntry& entry) {
@@ -88,16 +88,11 @@ bool fits_fixed(const ArgumentEntry& entry, uint64_t length, uint64_t bytes) {
   return UniformKind::fixed_chars;
 }
 
-void swap_numbers(void* a, void* b) {
-  double held;
-  std::memcpy(&held, b, sizeof held);
-  std::memmove(b, a, sizeof held);
-  std::memcpy(a, &held, sizeof held);
-}
-
-// Swaps two character values of the same size word by word; the local buffer bounds the size.
+// Swaps two character values of Bytes bytes (0: `bytes`, known only at run time) word by word, then
+// byte by byte; the local buffer bounds the size. A value swapped with itself stays as it is.
+template <uint64_t Bytes>
 void swap_characters(void* a, void* b, uint64_t bytes) {
-  if (a == b) return;
+  if constexpr (Bytes > 0) bytes = Bytes;
   auto* left = static_cast<unsigned char*>(a);
   auto* right = static_cast<unsigned char*>(b);
   uint64_t offset = 0;
@@ -116,32 +111,66 @@ void swap_characters(void* a, void* b, uint64_t bytes) {
   }
 }
 
-// Exchanges value a with value b, numbers or character values of fixed_bytes bytes.
-template <bool Characters>
-void exchange(ArgumentEntry& a, ArgumentEntry& b, uint64_t fixed_bytes) {
-  if constexpr (Characters) {
-    swap_characters(static_cast<CharValue*>(a.value)->chars, static_cast<CharValue*>(b.value)->chars,
-                    fixed_bytes);
-  } else {
-    swap_numbers(a.value, b.value);
+void* chars_of(const ArgumentEntry& entry) {
+  return static_cast<const CharValue*>(entry.value)->chars;
+}
+
+// The partners of the exchanges start .. start + count - 1 of a list of n values: a uniform each, in
+// order, from the stream's bulk draws.
+[[gnu::always_inline]] inline void draw_partners(RngStream* stream, int32_t n, int32_t start, int32_t count,
+                                                 int32_t* partner) {
+  if (n - start <= kWordExactRange) {
+    uint32_t words[kBatch];
+    if (draw_uniform_words(stream, words, static_cast<size_t>(count))) {
+      uint64_t range = static_cast<uint64_t>(n - start);
+      for (int32_t k = 0; k < count; ++k) {
+        partner[k] = start + k + offset_below_word(words[k], range);
+        range -= 1;
+      }
+      return;
+    }
+  }
+  double uniforms[kBatch];
+  draw_uniforms(stream, uniforms, static_cast<size_t>(count));
+  double range = static_cast<double>(n - start);
+  for (int32_t k = 0; k < count; ++k) {
+    partner[k] = start + k + offset_below(uniforms[k], range);
+    range -= 1;
   }
 }
 
 // A list that stays in the caches: each exchange right after its partner is known, no prefetching.
-template <bool Characters>
+// The last value's exchange (range 1) is with itself: its uniform is drawn, the exchange left out.
+template <class Exchange>
 [[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
-                                                int32_t rounds, uint64_t fixed_bytes) {
+                                                int32_t rounds, Exchange exchange) {
+  uint32_t words[kBatch];
   double uniforms[kBatch];
+  const int32_t exchanges = rounds < n ? rounds : n - 1;
   for (int32_t start = 0; start < rounds; start += kBatch) {
     const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    const int32_t last = exchanges - start < count ? exchanges - start : count;
+    ArgumentEntry* turn = entries + start;
+    if (n - start <= kWordExactRange && draw_uniform_words(stream, words, static_cast<size_t>(count))) {
+      uint64_t range = static_cast<uint64_t>(n - start);
+      for (int32_t k = 0; k < last; ++k, --range)
+        exchange(turn[k], turn[k + offset_below_word(words[k], range)]);
+      continue;
+    }
     draw_uniforms(stream, uniforms, static_cast<size_t>(count));
     double range = static_cast<double>(n - start);
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t partner = start + k + offset_below(uniforms[k], range);
-      range -= 1;
-      exchange<Characters>(entries[start + k], entries[partner], fixed_bytes);
-    }
+    for (int32_t k = 0; k < last; ++k, range -= 1)
+      exchange(turn[k], turn[k + offset_below(uniforms[k], range)]);
   }
+}
+
+// The small list's exchanges of fixed-length values of Bytes bytes (0: fixed_bytes).
+template <uint64_t Bytes>
+void shuffle_near_fixed(ArgumentEntry* entries, RngStream* stream, int32_t n, int32_t rounds,
+                        uint64_t fixed_bytes) {
+  shuffle_near(entries, stream, n, rounds, [fixed_bytes](ArgumentEntry& a, ArgumentEntry& b) {
+    swap_characters<Bytes>(chars_of(a), chars_of(b), fixed_bytes);
+  });
 }
 
 // A large list in place: the partners of a batch first, then the exchanges, with the values (for
@@ -150,31 +179,26 @@ template <bool Characters>
 void shuffle_far(ArgumentEntry* entries, RngStream* stream, int32_t n, int32_t rounds, bool characters,
                  uint64_t fixed_bytes) {
   int32_t partner[kBatch];
-  double uniforms[kBatch];
   for (int32_t start = 0; start < rounds; start += kBatch) {
     const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
-    draw_uniforms(stream, uniforms, static_cast<size_t>(count));
-    double range = static_cast<double>(n - start);
-    for (int32_t k = 0; k < count; ++k) {
-      partner[k] = start + k + offset_below(uniforms[k], range);
+    draw_partners(stream, n, start, count, partner);
+    for (int32_t k = 0; k < count; ++k)
       __builtin_prefetch(&entries[partner[k]]);
-      range -= 1;
-    }
-    auto value_of = [&](int32_t k) { return entries[partner[k]].value; };
-    auto chars_of = [&](int32_t k) { return static_cast<const CharValue*>(value_of(k))->chars; };
+    auto partner_value = [&](int32_t k) { return entries[partner[k]].value; };
+    auto partner_chars = [&](int32_t k) { return chars_of(entries[partner[k]]); };
     for (int32_t k = 0; k < count && k < 2 * kPrefetchDistance; ++k)
-      __builtin_prefetch(value_of(k), 1);
+      __builtin_prefetch(partner_value(k), 1);
     if (characters)
       for (int32_t k = 0; k < count && k < kPrefetchDistance; ++k)
-        __builtin_prefetch(chars_of(k), 1);
+        __builtin_prefetch(partner_chars(k), 1);
     for (int32_t k = 0; k < count; ++k) {
-      if (k + 2 * kPrefetchDistance < count) __builtin_prefetch(value_of(k + 2 * kPrefetchDistance), 1);
-      if (characters && k + kPrefetchDistance < count) __builtin_prefetch(chars_of(k + kPrefetchDistance), 1);
+      if (k + 2 * kPrefetchDistance < count) __builtin_prefetch(partner_value(k + 2 * kPrefetchDistance), 1);
+      if (characters && k + kPrefetchDistance < count)
+        __builtin_prefetch(partner_chars(k + kPrefetchDistance), 1);
       ArgumentEntry& a = entries[start + k];
       ArgumentEntry& b = entries[partner[k]];
       if (characters) {
-        swap_characters(static_cast<CharValue*>(a.value)->chars, static_cast<CharValue*>(b.value)->chars,
-                        fixed_bytes);
+        swap_characters<0>(chars_of(a), chars_of(b), fixed_bytes);
       } else {
         swap_numbers(a.value, b.value);
       }
@@ -310,28 +334,10 @@ Outcome fill_copy(const ArgumentEntry* entries, int32_t n, const Copy& copy) {
   return apart ? Outcome::done : Outcome::in_place;
 }
 
+// Swaps two slots, whole words (their padding included).
 template <uint64_t Bytes>
 void swap_slots(unsigned char* a, unsigned char* b, uint64_t stride) {
-  const uint64_t words = Bytes > 0 ? (Bytes + 7) / 8 : stride / 8;
-  for (uint64_t w = 0; w < words; ++w) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a + 8 * w, 8);
-    std::memcpy(&y, b + 8 * w, 8);
-    std::memcpy(a + 8 * w, &y, 8);
-    std::memcpy(b + 8 * w, &x, 8);
-  }
-}
-
-// The partners of the exchanges start .. start + count - 1.
-void draw_partners(RngStream* stream, int32_t n, int32_t start, int32_t count, int32_t* partner) {
-  double uniforms[kBatch];
-  draw_uniforms(stream, uniforms, static_cast<size_t>(count));
-  double range = static_cast<double>(n - start);
-  for (int32_t k = 0; k < count; ++k) {
-    partner[k] = start + k + offset_below(uniforms[k], range);
-    range -= 1;
-  }
+  swap_characters<(Bytes + 7) / 8 * 8>(a, b, stride);
 }
 
 // The exchanges on the slots, then every slot back to its place. The partners of the next batch are
@@ -428,10 +434,23 @@ bool shuffle_unfailing(ArgumentBlock* arguments, CallContext* context, LengthUni
   const UniformKind kind = classify(arguments, context, unit, first_index, n, fixed_bytes);
   if (kind == UniformKind::mixed) return false;
   ArgumentEntry* entries = arguments->entries + first_index;
-  if (kind == UniformKind::fixed_chars) {
-    shuffle_near<true>(entries, stream, n, rounds, fixed_bytes);
-  } else {
-    shuffle_near<false>(entries, stream, n, rounds, fixed_bytes);
+  if (kind == UniformKind::numbers) {
+    shuffle_near(entries, stream, n, rounds,
+                 [](ArgumentEntry& a, ArgumentEntry& b) { swap_numbers(a.value, b.value); });
+    return true;
+  }
+  switch (fixed_bytes) {
+    case 8:
+      shuffle_near_fixed<8>(entries, stream, n, rounds, fixed_bytes);
+      break;
+    case 16:
+      shuffle_near_fixed<16>(entries, stream, n, rounds, fixed_bytes);
+      break;
+    case 32:
+      shuffle_near_fixed<32>(entries, stream, n, rounds, fixed_bytes);
+      break;
+    default:
+      shuffle_near_fixed<0>(entries, stream, n, rounds, fixed_bytes);
   }
   return true;
 }

@@ -51,13 +51,6 @@ void swap_entries(ArgumentEntry& a, ArgumentEntry& b) {
   b = held;
 }
 
-void swap_numbers(void* a, void* b) {
-  double held;
-  std::memcpy(&held, b, sizeof held);
-  std::memmove(b, a, sizeof held);
-  std::memcpy(a, &held, sizeof held);
-}
-
 // A scratch block for size bytes: the local buffer up to 200 bytes, else a block from pool.
 class Scratch {
  public:

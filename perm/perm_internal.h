@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "abi/qvalea_abi.h"
@@ -87,6 +88,14 @@ uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const
 uint32_t exchange_values(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t a,
                          int32_t b);
 
+// Exchanges two numbers (8-byte values; a and b may be the same).
+inline void swap_numbers(void* a, void* b) {
+  double held;
+  std::memcpy(&held, b, sizeof held);
+  std::memmove(b, a, sizeof held);
+  std::memcpy(a, &held, sizeof held);
+}
+
 struct RngStream;
 
 // trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
@@ -97,6 +106,16 @@ struct RngStream;
 inline int32_t offset_below(double u, double range) {
   const int32_t offset = _mm_cvttsd_si32(_mm_min_sd(_mm_set_sd(range - 1), _mm_set_sd(u * range)));
   return offset > 0 ? offset : 0;
+}
+
+// Ranges up to 2^21 may take the partner straight from the uniform's 32-bit word w when the uniform
+// is u = w * 2^-32: w converts to double exactly and so does the scaling by 2^-32, and w * range has at
+// most 32 + 21 significant bits, so u * range is exact and trunc(u * range) is the integer
+// (w * range) >> 32, which is below range: offset_below(w * 2^-32, range) without a rounding or a bound.
+inline constexpr int32_t kWordExactRange = int32_t{1} << 21;
+
+inline int32_t offset_below_word(uint32_t word, uint64_t range) {
+  return static_cast<int32_t>((word * range) >> 32);
 }
 
 // Shuffles values first_index .. first_index + n - 1 (rounds exchanges, the same draws in the same

@@ -70,10 +70,32 @@ void install_sampler_view(RngStream* stream);
 
 // count next32 or next64 words: exactly what as many calls of the slot give, in order, leaving the
 // engine where they leave it. Through the engine's bulk draws while the stream draws through the slots
-// they reproduce, else one call after another. (draw_uniforms, for the uniform slot, belongs to the
-// sampler view.)
+// they reproduce, else one call after another. (The samplers, which see only the sampler view, draw
+// their uniforms through its own draw_uniforms.)
 void draw_words32(RngStream* stream, uint32_t* out, size_t count);
 void draw_words64(RngStream* stream, uint64_t* out, size_t count);
+
+// count values of the uniform slot, the same way. Inline: a shuffle calls it per batch, and a call of
+// a few values costs little more than the test.
+inline void draw_uniforms(RngStream* stream, double* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  if (bulk.fill_uniform != nullptr && bulk.uniform == stream->uniform) [[likely]] {
+    bulk.fill_uniform(stream->engine_state, out, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = stream->uniform(stream->engine_state);
+}
+
+// count values of the uniform slot as their 32-bit words w (each value is w * 2^-32), when the engine
+// makes its uniforms that way and the stream draws through that slot; false, having drawn nothing,
+// otherwise.
+inline bool draw_uniform_words(RngStream* stream, uint32_t* out, size_t count) {
+  const BulkMethod& bulk = stream->bulk;
+  if (bulk.fill_uniform_words == nullptr || bulk.uniform != stream->uniform) return false;
+  bulk.fill_uniform_words(stream->engine_state, out, count);
+  return true;
+}
 
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.

@@ -305,3 +305,31 @@ TEST_F(StreamBulkDraws, FollowTheRecordsSlotsWhenTheyWereReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// An engine that gives its uniforms as words gives exactly the uniform's values, each word times
+// 2^-32, and leaves the state the uniform leaves, mixed with scalar calls; on the states with zero
+// words too, which the Mersenne Twisters skip.
+TEST_P(BulkDraws, UniformWordsAreTheUniformsWords) {
+  EngineCopy bulk(GetParam());
+  EngineCopy scalar(GetParam());
+  if (bulk.bulk.fill_uniform_words == nullptr) return;
+  const size_t kCounts[] = {1, 3, 4, 5, 10, 64, 300, 625, 1300};
+  std::mt19937 choose(20261226);
+  for (int round = 0; round < 60; ++round) {
+    const size_t count = kCounts[choose() % std::size(kCounts)];
+    SCOPED_TRACE("round " + std::to_string(round) + " count " + std::to_string(count));
+    std::vector<uint32_t> words(count);
+    bulk.bulk.fill_uniform_words(bulk.area, words.data(), count);
+    for (size_t i = 0; i < count; ++i)
+      ASSERT_EQ(std::bit_cast<uint64_t>(words[i] * 0x1p-32),
+                std::bit_cast<uint64_t>(scalar.method.uniform(scalar.area)))
+          << "word " << i;
+    for (size_t i = 0; i < count % 5; ++i)
+      ASSERT_EQ(bulk.method.uniform(bulk.area), scalar.method.uniform(scalar.area));
+    ASSERT_EQ(0, std::memcmp(bulk.area, scalar.area, sizeof bulk.area));
+  }
+}
+
+}  // namespace

@@ -226,3 +226,99 @@ TEST_F(BatchShuffle, ValuesSharingMemoryAreExchangedAsInPlace) {
     }
   }
 }
+
+// Small lists take their partners from the uniform's 32-bit words when the engine makes its uniform
+// from one (the Mersenne Twisters), from the uniform otherwise, and exchange fixed-length values with a
+// loop made for their size: for each engine kind, values of each size and both routines, the
+// permutation and the stream position are those of one exchange after another.
+TEST_F(BatchShuffle, SmallListsOfEveryEngineKindAndValueSize) {
+  const char16_t* methods[] = {u"MTHYBRID", u"PCG32I", u"MT64"};
+  const int sizes[] = {0, 1, 7, 8, 16, 24, 32, 200};  // 0: numbers
+  for (const char16_t* method : methods) {
+    host.set_text(u"OSENV.NYX_RNG_METHOD", method);
+    for (int size : sizes) {
+      for (int n : {1, 2, 10, 300}) {
+        for (bool k_permutation : {false, true}) {
+          if (k_permutation && n < 2) continue;
+          SCOPED_TRACE(std::to_string(n) + " values of " + std::to_string(size) + " bytes" +
+                       (k_permutation ? " k" : "") + " method " + std::to_string(method[2]));
+          qvtest::Arguments args(host, qvtest::Unit::bytes);
+          const int rounds = k_permutation ? n - 1 : n;
+          if (k_permutation) args.add_number(rounds);
+          auto text_of = [&](int v) {
+            std::string text = std::to_string(v);
+            text.resize(static_cast<size_t>(size), static_cast<char>('a' + v % 26));
+            return text;
+          };
+          for (int v = 0; v < n; ++v) {
+            if (size == 0) {
+              args.add_number(v);
+            } else {
+              args.add_fixed(text_of(v));
+            }
+          }
+          SetUp();
+          double result = 0;
+          ASSERT_EQ((k_permutation ? qv::randperk_bytes : qv::randperm_bytes)(args.block(), &result, context),
+                    0u);
+          std::vector<int> order(n);
+          std::iota(order.begin(), order.end(), 0);
+          predict(order, rounds);
+          const int first = k_permutation ? 2 : 1;
+          for (int v = 0; v < n; ++v) {
+            if (size == 0) {
+              ASSERT_EQ(args.number(first + v), order[v]) << "position " << v;
+            } else {
+              ASSERT_EQ(args.text(first + v), text_of(order[v])) << "position " << v;
+            }
+          }
+          auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+          ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+        }
+      }
+    }
+  }
+  host.erase(u"OSENV.NYX_RNG_METHOD");
+}
+
+// A stream whose uniform slot was replaced by another conversion of the same engine no longer draws
+// words: its partners come from the slot's uniforms.
+TEST_F(BatchShuffle, ReplacedUniformSlotTakesTheUniforms) {
+  qvtest::Arguments args(host, qvtest::Unit::bytes);
+  constexpr int kValues = 50;
+  for (int v = 0; v < kValues; ++v)
+    args.add_number(v);
+  double result = 0;
+  ASSERT_EQ(qv::randperm_bytes(args.block(), &result, context), 0u);
+  std::vector<int> order(kValues);
+  std::iota(order.begin(), order.end(), 0);
+  predict(order, kValues);
+  auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+  stream->uniform = stream->method->u32_mid;
+  reference->uniform = reference->method->u32_mid;
+  ASSERT_EQ(qv::randperm_bytes(args.block(), &result, context), 0u);
+  predict(order, kValues);
+  for (int v = 0; v < kValues; ++v)
+    ASSERT_EQ(args.number(1 + v), order[v]) << "position " << v;
+  ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+}
+
+// Ranges beyond 2^21 take the partner from the uniform (the product with the word would round);
+// the batches after them, whose ranges are within it, from the words.
+TEST_F(BatchShuffle, RangesBeyondTheExactWordProduct) {
+  constexpr int kValues = (1 << 21) + 100;
+  constexpr int kRounds = 600;
+  qvtest::Arguments args(host, qvtest::Unit::bytes);
+  args.add_number(kRounds);
+  for (int v = 0; v < kValues; ++v)
+    args.add_number(v);
+  double result = 0;
+  ASSERT_EQ(qv::randperk_bytes(args.block(), &result, context), 0u);
+  std::vector<int> order(kValues);
+  std::iota(order.begin(), order.end(), 0);
+  predict(order, kRounds);
+  for (int v = 0; v < kValues; ++v)
+    ASSERT_EQ(args.number(2 + v), order[v]) << "position " << v;
+  auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+  ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+}

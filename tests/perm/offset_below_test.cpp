@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "perm/perm_internal.h"
 
@@ -27,3 +28,23 @@ TEST(OffsetBelow, EqualsTheClampedTruncatedProduct) {
 }
 
 }  // namespace
+
+// The partner offset from a uniform's 32-bit word equals offset_below of the uniform w * 2^-32 for
+// every range up to 2^21: the extreme words and ranges, and a sweep of random pairs.
+TEST(OffsetBelowWord, EqualsTheOffsetOfTheWordsUniform) {
+  const uint32_t words[] = {0, 1, 2, 0x7fffffff, 0x80000000, 0x80000001, 0xfffffffe, 0xffffffff};
+  const uint64_t ranges[] = {1, 2, 3, 10, 1000, (1 << 21) - 1, 1 << 21};
+  for (uint64_t range : ranges)
+    for (uint32_t word : words)
+      EXPECT_EQ(qv::offset_below_word(word, range),
+                qv::offset_below(word * 0x1p-32, static_cast<double>(range)))
+          << "word " << word << " range " << range;
+  std::mt19937 generator(5);
+  for (int i = 0; i < 100000; ++i) {
+    const uint32_t word = generator();
+    const uint64_t range = 1 + generator() % (uint64_t{1} << 21);
+    ASSERT_EQ(qv::offset_below_word(word, range),
+              qv::offset_below(word * 0x1p-32, static_cast<double>(range)))
+        << "word " << word << " range " << range;
+  }
+}
