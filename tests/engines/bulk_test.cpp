@@ -18,7 +18,7 @@
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
-#include "support/engine_host.h"
+#include "support/hosted_test.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ struct EngineCopy {
   }
 };
 
-class BulkDraws : public HostTest, public testing::WithParamInterface<EngineSetup> {};
+class BulkDraws : public qvtest::HostedTest, public testing::WithParamInterface<EngineSetup> {};
 
 TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
   EngineCopy bulk(GetParam());
@@ -279,11 +279,11 @@ TEST(BulkTables, EveryEngineHasOne) {
   EXPECT_EQ(qv::bulk_method_for(empty).fill_uniform, nullptr);
 }
 
-class StreamBulkDraws : public HostTest {
+class StreamBulkDraws : public qvtest::HostedTest {
  protected:
   qv::RngStream stream{};
   void SetUp() override {
-    HostTest::SetUp();
+    qvtest::HostedTest::SetUp();
     stream.method_request = "XOR128";
     stream.seed_value = 99;
     ASSERT_EQ(qv::stream_init(&stream), 0);
