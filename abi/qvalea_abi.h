@@ -281,16 +281,25 @@ typedef QvStatus (*RoutineEntry)(ArgumentBlock* arguments, double* result, CallC
 
 /* ---- Records the module hands the host --------------------------------------------------------- */
 
+/* The values of a routine's registration entry; what the host reads into them is its own affair. */
+#define QV_ROUTINE_KIND_RANDPERM 1u
+#define QV_ROUTINE_KIND_RANDPERK 2u
+#define QV_REGISTRATION_SIGNATURE 0x42u
+#define QV_REGISTRATION_FLAGS_A 0x80u
+#define QV_REGISTRATION_FLAGS_B 0x60u
+#define QV_RANDPERM_ARGUMENT_MASK 0x3fffffffu /* every argument */
+#define QV_RANDPERK_ARGUMENT_MASK 0x3ffffff9u /* every argument but bits 1 and 2 */
+
 typedef struct RegistrationEntry {
   const QvChar16* name;
   uint32_t zero0;
-  uint32_t routine_kind; /* 1 RANDPERM, 2 RANDPERK */
-  uint32_t signature;    /* 0x42 */
+  uint32_t routine_kind; /* QV_ROUTINE_KIND_RANDPERM or QV_ROUTINE_KIND_RANDPERK */
+  uint32_t signature;    /* QV_REGISTRATION_SIGNATURE */
   uint8_t dollar;        /* 1 for the "$" names */
-  uint8_t flags_a;       /* 0x80 */
-  uint8_t flags_b;       /* 0x60 */
+  uint8_t flags_a;       /* QV_REGISTRATION_FLAGS_A */
+  uint8_t flags_b;       /* QV_REGISTRATION_FLAGS_B */
   uint8_t zero1;
-  uint32_t argument_mask; /* 0x3fffffff RANDPERM, 0x3ffffff9 RANDPERK */
+  uint32_t argument_mask; /* QV_RANDPERM_ARGUMENT_MASK or QV_RANDPERK_ARGUMENT_MASK */
   uint32_t zero2;
   uint64_t zero3;
 } RegistrationEntry;

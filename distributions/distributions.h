@@ -1,11 +1,11 @@
-// The forty distribution operations of a stream and the samplers behind them.
+// The distribution operations of a stream and the samplers behind them.
 #pragma once
 
 #include "distributions/sampler_stream.h"
 
 namespace qv {
 
-// Installs the twenty scalar and twenty array forms.
+// Installs the scalar and array form of every distribution.
 void install_distributions(DistributionSlots* slots);
 
 // Resets the sampler caches that stream set-up resets (binomial, gamma and Poisson keys, the normal

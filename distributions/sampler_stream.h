@@ -1,9 +1,12 @@
 // What a sampler sees of a stream: the engine's uniform and its state, the target of an array form,
-// and the set-up caches of the samplers; and the forty distribution operations over it.
+// and the set-up caches of the samplers; and the distribution operations over it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include "distributions/distribution_list.h"
 
 namespace qv {
 
@@ -81,52 +84,43 @@ struct SamplerStream {
   PoissonLadder pois_ladder;  // part of the Poisson cache, for the search from the mode
 };
 
-// The forty distribution operations: slot k (0..19) is the scalar form of distribution k and slot
-// k + 20 its array form, which fills fill_count elements of fill_array.
+// The distribution operations, in the order of QV_FOR_EACH_DISTRIBUTION: slot k is the scalar form
+// of distribution k and slot k + kDistributionCount its array form, which fills fill_count elements of
+// fill_array.
 struct DistributionSlots {
-  double (*rand_bernoulli)(SamplerStream* stream, double p);
-  double (*rand_beta)(SamplerStream* stream, double a, double b);
-  double (*rand_binomial)(SamplerStream* stream, int32_t n, double p);
-  double (*rand_cauchy)(SamplerStream* stream);
-  double (*rand_chi_square)(SamplerStream* stream, double df);
-  double (*rand_erlang)(SamplerStream* stream, int32_t shape);
-  double (*rand_exponential)(SamplerStream* stream);
-  double (*rand_f)(SamplerStream* stream, double df1, double df2);
-  double (*rand_gamma)(SamplerStream* stream, double shape);
-  double (*rand_geometric)(SamplerStream* stream, double p);
-  double (*rand_hypergeometric)(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws);
-  double (*rand_lognormal)(SamplerStream* stream);
-  double (*rand_neg_binomial)(SamplerStream* stream, double p, double r);
-  double (*rand_normal)(SamplerStream* stream);
-  double (*rand_poisson)(SamplerStream* stream, double mean);
-  double (*rand_table)(SamplerStream* stream, int32_t count, const double* probabilities);
-  double (*rand_t)(SamplerStream* stream, double df);
-  double (*rand_triangular)(SamplerStream* stream, double mode);
-  double (*rand_uniform)(SamplerStream* stream);
-  double (*rand_weibull)(SamplerStream* stream, double shape, double scale);
-
-  int32_t (*fill_bernoulli)(SamplerStream* stream, double p);
-  int32_t (*fill_beta)(SamplerStream* stream, double a, double b);
-  int32_t (*fill_binomial)(SamplerStream* stream, int32_t n, double p);
-  int32_t (*fill_cauchy)(SamplerStream* stream);
-  int32_t (*fill_chi_square)(SamplerStream* stream, double df);
-  int32_t (*fill_erlang)(SamplerStream* stream, int32_t shape);
-  int32_t (*fill_exponential)(SamplerStream* stream);
-  int32_t (*fill_f)(SamplerStream* stream, double df1, double df2);
-  int32_t (*fill_gamma)(SamplerStream* stream, double shape);
-  int32_t (*fill_geometric)(SamplerStream* stream, double p);
-  int32_t (*fill_hypergeometric)(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws);
-  int32_t (*fill_lognormal)(SamplerStream* stream);
-  int32_t (*fill_neg_binomial)(SamplerStream* stream, double p, double r);
-  int32_t (*fill_normal)(SamplerStream* stream);
-  int32_t (*fill_poisson)(SamplerStream* stream, double mean);
-  int32_t (*fill_table)(SamplerStream* stream, int32_t count, const double* probabilities);
-  int32_t (*fill_t)(SamplerStream* stream, double df);
-  int32_t (*fill_triangular)(SamplerStream* stream, double mode);
-  int32_t (*fill_uniform)(SamplerStream* stream);
-  int32_t (*fill_weibull)(SamplerStream* stream, double shape, double scale);
+#define QV_SCALAR_SLOT(name, ...) double(*rand_##name) QV_SAMPLER_PARAMETERS(__VA_ARGS__);
+#define QV_ARRAY_SLOT(name, ...) int32_t(*fill_##name) QV_SAMPLER_PARAMETERS(__VA_ARGS__);
+  QV_FOR_EACH_DISTRIBUTION(QV_SCALAR_SLOT)
+  QV_FOR_EACH_DISTRIBUTION(QV_ARRAY_SLOT)
+#undef QV_SCALAR_SLOT
+#undef QV_ARRAY_SLOT
 };
-static_assert(sizeof(DistributionSlots) == 40 * sizeof(void*));
+
+// The distributions by position in the list (k of the slot table).
+enum class DistributionId : int32_t {
+#define QV_DISTRIBUTION_ID(name, ...) name,
+  QV_FOR_EACH_DISTRIBUTION(QV_DISTRIBUTION_ID)
+#undef QV_DISTRIBUTION_ID
+};
+
+// The names of the distributions as the samplers spell them (rand_<name>), in slot order.
+inline constexpr const char* kDistributionNames[] = {
+#define QV_DISTRIBUTION_NAME(name, ...) #name,
+    QV_FOR_EACH_DISTRIBUTION(QV_DISTRIBUTION_NAME)
+#undef QV_DISTRIBUTION_NAME
+};
+inline constexpr size_t kDistributionCount = std::size(kDistributionNames);
+
+// Every slot is where its position in the list puts it: the scalar form at k, the array form at
+// k + kDistributionCount, and nothing else in the record.
+static_assert(sizeof(DistributionSlots) == 2 * kDistributionCount * sizeof(void*));
+#define QV_CHECK_SLOTS(name, ...)                                           \
+  static_assert(offsetof(DistributionSlots, rand_##name) ==                 \
+                static_cast<size_t>(DistributionId::name) * sizeof(void*)); \
+  static_assert(offsetof(DistributionSlots, fill_##name) ==                 \
+                (static_cast<size_t>(DistributionId::name) + kDistributionCount) * sizeof(void*));
+QV_FOR_EACH_DISTRIBUTION(QV_CHECK_SLOTS)
+#undef QV_CHECK_SLOTS
 
 // Hook called by every distribution operation before it draws; does nothing (inline, so that an array
 // form's call per element costs nothing).

@@ -1,4 +1,4 @@
-// The nineteen engines in one table: each one's registration values, registration routine, integer
+// The engines in one table: each one's registration values, registration routine, integer
 // seeding, and the names users select it by (its own name first, then its aliases). Method selection,
 // `qvrand methods`, the tests, benchmarks, fuzz targets and the statistical script take their lists of
 // engines and names from here. Adding an engine is its source file and one row.
@@ -219,6 +219,23 @@ constexpr int32_t engine_index(const char16_t* name) {
 }
 
 inline constexpr int32_t kDefaultEngine = engine_index(u"MTHYBRID");
-static_assert(kEngineCount == 19 && kDefaultEngine >= 0);
+static_assert(kDefaultEngine >= 0, "the default engine has a row");
+
+// The order rule of the table: the engines that take a seed come first and the hardware engine, which
+// takes none (no seed bits, no integer seeding), stands last, so that rows 0 .. kSeededEngineCount - 1
+// are exactly the reproducible engines (the seed fuzzing and the known-answer tables rely on it).
+inline constexpr int32_t kSeededEngineCount = kEngineCount - 1;
+
+constexpr bool seeded_engines_come_first() {
+  for (int32_t i = 0; i < kEngineCount; ++i) {
+    const bool seeded = kEngineTable[i].values->seed_bits != 0 && kEngineTable[i].seed_state != nullptr;
+    if (seeded != (i < kSeededEngineCount)) return false;
+  }
+  return true;
+}
+static_assert(seeded_engines_come_first(),
+              "every engine but the last takes a seed; the hardware engine is last");
+static_assert(kEngineTable[kEngineCount - 1].register_engine == register_rdrand,
+              "the hardware engine is last");
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// The fixed registration values of the nineteen engines: names, descriptions, capability bits, the
+// The fixed registration values of the engines: names, descriptions, capability bits, the
 // storage that describe reports, the size of the generator state proper, seed width and limits.
 #pragma once
 
@@ -10,6 +10,9 @@ namespace qv::registration {
 
 inline constexpr uint64_t kMax64 = 0xffffffffffffffffULL;
 inline constexpr uint64_t kMax32 = 0xffffffffULL;
+// The largest PCG keys: the increment 2k + 1 still fits the state word.
+inline constexpr uint64_t kMax63 = kMax64 >> 1;
+inline constexpr uint64_t kMax31 = kMax32 >> 1;
 
 // XORGENS and RANUNI carry their generator sizes (520 bytes: 64 words and a Weyl counter; one 31-bit
 // value in 4 bytes) without claiming RNGF_STATE_BITS, so that only the stateless hardware engine has a
@@ -92,9 +95,16 @@ inline constexpr EngineRegistration kFry2x32{"FRY2X32",
                                              32,
                                              kMax32,
                                              kMax32};
-inline constexpr EngineRegistration kRdrand{
-    "RDRAND", u"RDRAND", "Intel RDRAND", RNGF_DESCRIBED | RNGF_OUT32 | RNGF_OUT64 | RNGF_BIT_2000, 0, 0, 0, 0,
-    0,        0};
+inline constexpr EngineRegistration kRdrand{"RDRAND",
+                                            u"RDRAND",
+                                            "Intel RDRAND",
+                                            RNGF_DESCRIBED | RNGF_OUT32 | RNGF_OUT64 | RNGF_LEGACY_MARK,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0};
 inline constexpr EngineRegistration kSubkey32{
     "SUBKEY32",
     u"SUBKEY32",
@@ -119,8 +129,17 @@ inline constexpr EngineRegistration kSubkey64{
     kMax64};
 inline constexpr EngineRegistration kRanuni{
     "RANUNI", u"RANUNI", "", RNGF_REPRODUCIBLE | RNGF_SEED32 | RNGF_OUT32, 4, 4, 32, 31, kMax32, 0};
-inline constexpr EngineRegistration kPcg64i{"PCG64I", u"PCG64I", "64-bit PCG64i",      0x1057, 16, 8, 64,
-                                            64,       kMax64,    0x7fffffffffffffffULL};
+inline constexpr EngineRegistration kPcg64i{
+    "PCG64I",
+    u"PCG64I",
+    "64-bit PCG64i",
+    RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS | RNGF_SEED64 | RNGF_KEY64 | RNGF_OUT64,
+    16,
+    8,
+    64,
+    64,
+    kMax64,
+    kMax63};
 inline constexpr EngineRegistration kPcg32i{
     "PCG32I",
     u"PCG32I",
@@ -131,7 +150,7 @@ inline constexpr EngineRegistration kPcg32i{
     32,
     32,
     kMax32,
-    0x7fffffffULL};
+    kMax31};
 inline constexpr EngineRegistration kMh3{
     "MH3",
     u"MH3",
@@ -157,7 +176,7 @@ inline constexpr EngineRegistration kMt64{"MT64",
 // The three 32-bit Mersenne Twisters differ only in their initialisation.
 inline constexpr uint32_t kMersenne32Flags = RNGF_DESCRIBED | RNGF_REPRODUCIBLE | RNGF_STATE_BITS |
                                              RNGF_SEED32 | RNGF_KEY32 | RNGF_KEY_OFFSET32 | RNGF_OUT32 |
-                                             RNGF_BIT_2000;
+                                             RNGF_LEGACY_MARK;
 inline constexpr EngineRegistration kMt1998{
     "MT1998", u"MT1998", "1998 32-bit Mersenne Twister", kMersenne32Flags, 2500, 2496, 19968, 32,
     kMax32,   kMax32};

@@ -21,8 +21,9 @@ inline constexpr uint32_t RNGF_SEEK32 = 0x200;
 inline constexpr uint32_t RNGF_SEEK64 = 0x400;
 inline constexpr uint32_t RNGF_OUT32 = 0x800;
 inline constexpr uint32_t RNGF_OUT64 = 0x1000;
-// Set by the hardware engine and the 32-bit Mersenne Twisters; nothing reads it.
-inline constexpr uint32_t RNGF_BIT_2000 = 0x2000;
+// A mark the hardware engine and the 32-bit Mersenne Twisters carry for the host; the module reads it
+// nowhere.
+inline constexpr uint32_t RNGF_LEGACY_MARK = 0x2000;
 
 // Slot signatures. S, the engine state, is the stream's state area passed untyped.
 using DescribeFn = int32_t (*)();

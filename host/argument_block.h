@@ -47,17 +47,19 @@ class Arguments {
     add_entry(QV_ARG_FIXED_CHAR, &value);
   }
 
-  // A varying-length value whose characters live in a block of the value pool.
-  void add_varying(std::string_view text, uint64_t greatest_chars, int32_t kind = 1) {
+  // A varying-length value whose characters live in a block of the value pool, with room for
+  // room_chars characters when that is more than the text (an empty text without room has no block).
+  void add_varying(std::string_view text, uint64_t greatest_chars, int32_t kind = 1,
+                   uint64_t room_chars = 0) {
     CharValue& value = new_char_value();
     value.greatest_bytes = greatest_chars * unit_bytes();
     value.length = text.size();
     value.pool = value_pool_;
-    value.allocated = text.size();
+    value.allocated = std::max<uint64_t>(text.size(), room_chars);
     value.kind = kind;
-    if (!text.empty()) {
+    if (value.allocated > 0) {
       const std::vector<unsigned char> bytes = encode(text);
-      value.chars = value_pool_->allocate(value_pool_, bytes.size(), 0);
+      value.chars = value_pool_->allocate(value_pool_, value.allocated * unit_bytes(), QV_ZERO_FILL);
       std::memcpy(value.chars, bytes.data(), bytes.size());
     }
     add_entry(QV_ARG_VARYING_CHAR, &value);

@@ -1,21 +1,22 @@
+// The registration table the host reads the eight routine names from, and their entry points.
 #include "perm/perm.h"
 
 namespace qv {
 namespace {
 
-constexpr uint32_t kRandperm = 1;
-constexpr uint32_t kRandperk = 2;
+constexpr uint32_t kRandperm = QV_ROUTINE_KIND_RANDPERM;
+constexpr uint32_t kRandperk = QV_ROUTINE_KIND_RANDPERK;
 
 constexpr RegistrationEntry entry(const char16_t* name, uint32_t kind, bool dollar) {
   return RegistrationEntry{name,
                            0,
                            kind,
-                           0x42,
+                           QV_REGISTRATION_SIGNATURE,
                            static_cast<uint8_t>(dollar ? 1 : 0),
-                           0x80,
-                           0x60,
+                           QV_REGISTRATION_FLAGS_A,
+                           QV_REGISTRATION_FLAGS_B,
                            0,
-                           kind == kRandperm ? 0x3fffffffu : 0x3ffffff9u,
+                           kind == kRandperm ? QV_RANDPERM_ARGUMENT_MASK : QV_RANDPERK_ARGUMENT_MASK,
                            0,
                            0};
 }

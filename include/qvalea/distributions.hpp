@@ -1,4 +1,4 @@
-// The twenty distributions of a stream as one table: each row gives the name, the C++ member's name,
+// The distributions of a stream as one table: each row gives the name, the C++ member's name,
 // the parameters with their kinds, and how to call the scalar and array forms (and the location and
 // scale form, where there is one). qvrand's draw command, the fuzz target and the benchmarks take their
 // list from here; adding a distribution is one sampler source and one row.
@@ -52,9 +52,9 @@ struct DistributionForm {
 struct Distribution {
   std::string_view name;      // as qvrand and the docs write it
   std::string_view cpp_name;  // the Stream member, accepted as a name as well
-  int slot;                   // the stream's slot k: rand_<name> is slot k, fill_<name> slot k + 20
   DistributionForm standard;
   DistributionForm scaled;  // location and scale (Stream::normal(mean, sd), ...); empty for most
+  int slot = -1;            // the stream's slot k, the row's position: set by the table, not written
 };
 
 namespace detail {
@@ -84,103 +84,111 @@ inline constexpr DistributionParameter kLowHigh[] = {{"low", Kind::real}, {"high
 using Args = DistributionArguments;
 using Out = std::span<double>;
 
+// Numbers the rows by position: a row's slot is where it stands.
+template <size_t N>
+constexpr std::array<Distribution, N> numbered(std::array<Distribution, N> rows) {
+  for (size_t k = 0; k < N; ++k)
+    rows[k].slot = static_cast<int>(k);
+  return rows;
+}
+
 }  // namespace detail
 
+// The rows stand in the stream's slot order.
 // clang-format off
-inline constexpr Distribution kDistributions[] = {
-    {"bernoulli", "bernoulli", 0,
+inline constexpr std::array kDistributions = detail::numbered(std::to_array<Distribution>({
+    {"bernoulli", "bernoulli",
      {detail::kP, [](Stream& s, const detail::Args& a) { return s.bernoulli(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_bernoulli(o, a.real[0]); }},
      {}},
-    {"beta", "beta", 1,
+    {"beta", "beta",
      {detail::kAB, [](Stream& s, const detail::Args& a) { return s.beta(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_beta(o, a.real[0], a.real[1]); }},
      {}},
-    {"binomial", "binomial", 2,
+    {"binomial", "binomial",
      {detail::kNP, [](Stream& s, const detail::Args& a) { return s.binomial(a.whole[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_binomial(o, a.whole[0], a.real[1]); }},
      {}},
-    {"cauchy", "cauchy", 3,
+    {"cauchy", "cauchy",
      {detail::kNoParameters, [](Stream& s, const detail::Args&) { return s.cauchy(); },
       [](Stream& s, detail::Out o, const detail::Args&) { return s.fill_cauchy(o); }},
      {}},
-    {"chisquare", "chi_square", 4,
+    {"chisquare", "chi_square",
      {detail::kDf, [](Stream& s, const detail::Args& a) { return s.chi_square(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_chi_square(o, a.real[0]); }},
      {}},
-    {"erlang", "erlang", 5,
+    {"erlang", "erlang",
      {detail::kN, [](Stream& s, const detail::Args& a) { return s.erlang(a.whole[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_erlang(o, a.whole[0]); }},
      {}},
-    {"exponential", "exponential", 6,
+    {"exponential", "exponential",
      {detail::kNoParameters, [](Stream& s, const detail::Args&) { return s.exponential(); },
       [](Stream& s, detail::Out o, const detail::Args&) { return s.fill_exponential(o); }},
      {detail::kScale, [](Stream& s, const detail::Args& a) { return s.exponential(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_exponential(o, a.real[0]); }}},
-    {"f", "f", 7,
+    {"f", "f",
      {detail::kDf1Df2, [](Stream& s, const detail::Args& a) { return s.f(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_f(o, a.real[0], a.real[1]); }},
      {}},
-    {"gamma", "gamma", 8,
+    {"gamma", "gamma",
      {detail::kShape, [](Stream& s, const detail::Args& a) { return s.gamma(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_gamma(o, a.real[0]); }},
      {detail::kShapeScale, [](Stream& s, const detail::Args& a) { return s.gamma(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_gamma(o, a.real[0], a.real[1]); }}},
-    {"geometric", "geometric", 9,
+    {"geometric", "geometric",
      {detail::kP, [](Stream& s, const detail::Args& a) { return s.geometric(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_geometric(o, a.real[0]); }},
      {}},
-    {"hypergeometric", "hypergeometric", 10,
+    {"hypergeometric", "hypergeometric",
      {detail::kPopulation,
       [](Stream& s, const detail::Args& a) { return s.hypergeometric(a.whole[0], a.whole[1], a.whole[2]); },
       [](Stream& s, detail::Out o, const detail::Args& a) {
         return s.fill_hypergeometric(o, a.whole[0], a.whole[1], a.whole[2]);
       }},
      {}},
-    {"lognormal", "lognormal", 11,
+    {"lognormal", "lognormal",
      {detail::kNoParameters, [](Stream& s, const detail::Args&) { return s.lognormal(); },
       [](Stream& s, detail::Out o, const detail::Args&) { return s.fill_lognormal(o); }},
      {detail::kMuSigma, [](Stream& s, const detail::Args& a) { return s.lognormal(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_lognormal(o, a.real[0], a.real[1]); }}},
-    {"negbinomial", "neg_binomial", 12,
+    {"negbinomial", "neg_binomial",
      {detail::kPR, [](Stream& s, const detail::Args& a) { return s.neg_binomial(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_neg_binomial(o, a.real[0], a.real[1]); }},
      {}},
-    {"normal", "normal", 13,
+    {"normal", "normal",
      {detail::kNoParameters, [](Stream& s, const detail::Args&) { return s.normal(); },
       [](Stream& s, detail::Out o, const detail::Args&) { return s.fill_normal(o); }},
      {detail::kMeanSd, [](Stream& s, const detail::Args& a) { return s.normal(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_normal(o, a.real[0], a.real[1]); }}},
-    {"poisson", "poisson", 14,
+    {"poisson", "poisson",
      {detail::kMean, [](Stream& s, const detail::Args& a) { return s.poisson(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_poisson(o, a.real[0]); }},
      {}},
-    {"table", "table", 15,
+    {"table", "table",
      {detail::kProbabilities, [](Stream& s, const detail::Args& a) { return s.table(a.list); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_table(o, a.list); }},
      {}},
-    {"t", "t", 16,
+    {"t", "t",
      {detail::kDf, [](Stream& s, const detail::Args& a) { return s.t(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_t(o, a.real[0]); }},
      {}},
-    {"triangular", "triangular", 17,
+    {"triangular", "triangular",
      {detail::kMode, [](Stream& s, const detail::Args& a) { return s.triangular(a.real[0]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_triangular(o, a.real[0]); }},
      {}},
-    {"uniform", "uniform_variate", 18,
+    {"uniform", "uniform_variate",
      {detail::kNoParameters, [](Stream& s, const detail::Args&) { return s.uniform_variate(); },
       [](Stream& s, detail::Out o, const detail::Args&) { return s.fill_uniform(o); }},
      {detail::kLowHigh, [](Stream& s, const detail::Args& a) { return s.uniform(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_uniform(o, a.real[0], a.real[1]); }}},
-    {"weibull", "weibull", 19,
+    {"weibull", "weibull",
      {detail::kShapeScale, [](Stream& s, const detail::Args& a) { return s.weibull(a.real[0], a.real[1]); },
       [](Stream& s, detail::Out o, const detail::Args& a) { return s.fill_weibull(o, a.real[0], a.real[1]); }},
      {}},
-};
+}));
 // clang-format on
 
 inline constexpr size_t kDistributionCount = std::size(kDistributions);
-static_assert(kDistributionCount == 20, "a stream has twenty distribution slots");
 
 // The row of a distribution by its name or its C++ member's name; null for neither.
 constexpr const Distribution* find_distribution(std::string_view name) {

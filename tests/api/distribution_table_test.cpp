@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/sampler_stream.h"
 #include "qvalea/distributions.hpp"
 
 namespace {
@@ -24,10 +25,13 @@ qvalea::DistributionArguments typical_arguments() {
 }
 
 TEST(DistributionTable, RowsFollowTheSlotOrderAndFindBothNames) {
-  ASSERT_EQ(qvalea::kDistributionCount, 20u);
+  static_assert(qvalea::kDistributionCount == qv::kDistributionCount,
+                "one row per pair of the stream's slots");
   for (size_t k = 0; k < qvalea::kDistributionCount; ++k) {
     const qvalea::Distribution& d = qvalea::kDistributions[k];
     EXPECT_EQ(d.slot, static_cast<int>(k)) << d.name;
+    EXPECT_TRUE(d.cpp_name == qv::kDistributionNames[k] || d.name == qv::kDistributionNames[k])
+        << d.name << " stands where the stream has " << qv::kDistributionNames[k];
     EXPECT_EQ(qvalea::find_distribution(d.name), &d);
     EXPECT_EQ(qvalea::find_distribution(d.cpp_name), &d);
     EXPECT_NE(d.standard.scalar, nullptr) << d.name;

@@ -11,9 +11,15 @@
 
 namespace {
 
-constexpr const char* kMethods[] = {"MTHYBRID", "MT64",   "MT1998",  "FRY2X64",  "FRY2X32", "FRY4X64",
-                                    "PCG64I",   "PCG32I", "XOR1024", "XORGENS",  "MH3",     "RANUNI",
-                                    "SUBKEY32", "XOR128", "MT32",    "SUBKEY64", "XOR4096", "XOR64"};
+// Every reproducible engine by its own name, from the method list (the hardware engine has no state
+// to copy or save).
+std::vector<std::string> reproducible_methods() {
+  std::vector<std::string> names;
+  for (const qvalea::MethodInfo& info : qvalea::methods())
+    if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
+  return names;
+}
+const std::vector<std::string> kMethods = reproducible_methods();
 
 bool is_native64(const qvalea::Stream& s) {
   return s.native_bits() == 64;
@@ -24,7 +30,7 @@ uint64_t native(qvalea::Stream& s) {
 }
 
 // A stream part-way through: raw words, a normal pair with its spare left over, a gamma set-up.
-qvalea::Stream used_stream(const char* method) {
+qvalea::Stream used_stream(const std::string& method) {
   bool keyed = false;
   for (const qvalea::MethodInfo& info : qvalea::methods())
     keyed = keyed || (info.name == method && info.max_key > 0);
@@ -49,7 +55,7 @@ std::vector<double> outputs(qvalea::Stream& s) {
 }
 
 TEST(StreamState, CopiesContinueAlikeAndIndependently) {
-  for (const char* method : kMethods) {
+  for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
     qvalea::Stream original = used_stream(method);
     qvalea::Stream copy(original);
@@ -65,7 +71,7 @@ TEST(StreamState, CopiesContinueAlikeAndIndependently) {
 }
 
 TEST(StreamState, SaveAndRestoreRoundTrip) {
-  for (const char* method : kMethods) {
+  for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
     qvalea::Stream original = used_stream(method);
     const std::vector<std::byte> bytes = original.save();
@@ -125,7 +131,7 @@ TEST(StreamState, RestoreRefusesBytesThatAreNoSavedStream) {
 
 // discard(n) leaves the stream where n native draws leave it, for jumping and stepping engines alike.
 TEST(StreamState, DiscardEqualsDrawing) {
-  for (const char* method : kMethods) {
+  for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
     for (uint64_t n : {0, 1, 2, 3, 5, 8, 1000}) {
       qvalea::Stream drawn = used_stream(method);

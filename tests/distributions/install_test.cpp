@@ -20,68 +20,73 @@ struct Operation {
 
 const double kTable[] = {0.2, 0.3, 0.5};
 
-std::vector<Operation> operations() {
-  return {
-      {"bernoulli", [](RngStream* s) { return s->dist.rand_bernoulli(s, 0.4); },
-       [](RngStream* s) { return s->dist.fill_bernoulli(s, 0.4); },
-       [](RngStream* s) { return s->dist.fill_bernoulli(s, 1.5); }, 0},
-      {"beta", [](RngStream* s) { return s->dist.rand_beta(s, 0.5, 3); },
-       [](RngStream* s) { return s->dist.fill_beta(s, 0.5, 3); },
-       [](RngStream* s) { return s->dist.fill_beta(s, 0, 2); }, 0},
-      {"binomial", [](RngStream* s) { return s->dist.rand_binomial(s, 1000, 0.5); },
-       [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); },
-       [](RngStream* s) { return s->dist.fill_binomial(s, -1, 0.5); }, 0},
-      {"cauchy", [](RngStream* s) { return s->dist.rand_cauchy(s); },
-       [](RngStream* s) { return s->dist.fill_cauchy(s); }, nullptr, 0},
-      {"chi_square", [](RngStream* s) { return s->dist.rand_chi_square(s, 3); },
-       [](RngStream* s) { return s->dist.fill_chi_square(s, 3); },
-       [](RngStream* s) { return s->dist.fill_chi_square(s, 0); }, 0},
-      {"erlang", [](RngStream* s) { return s->dist.rand_erlang(s, 3); },
-       [](RngStream* s) { return s->dist.fill_erlang(s, 3); }, nullptr, 0},
-      {"exponential", [](RngStream* s) { return s->dist.rand_exponential(s); },
-       [](RngStream* s) { return s->dist.fill_exponential(s); }, nullptr, 1},
-      {"f", [](RngStream* s) { return s->dist.rand_f(s, 6, 8); },
-       [](RngStream* s) { return s->dist.fill_f(s, 6, 8); },
-       [](RngStream* s) { return s->dist.fill_f(s, 0, 3); }, 0},
-      {"gamma", [](RngStream* s) { return s->dist.rand_gamma(s, 0.5); },
-       [](RngStream* s) { return s->dist.fill_gamma(s, 0.5); }, nullptr, 0},
-      {"geometric", [](RngStream* s) { return s->dist.rand_geometric(s, 0.3); },
-       [](RngStream* s) { return s->dist.fill_geometric(s, 0.3); },
-       [](RngStream* s) { return s->dist.fill_geometric(s, 0); }, 0},
-      {"hypergeometric", [](RngStream* s) { return s->dist.rand_hypergeometric(s, 50, 20, 10); },
-       [](RngStream* s) { return s->dist.fill_hypergeometric(s, 50, 20, 10); },
-       [](RngStream* s) { return s->dist.fill_hypergeometric(s, 0, 0, 0); }, 0},
-      {"lognormal", [](RngStream* s) { return s->dist.rand_lognormal(s); },
-       [](RngStream* s) { return s->dist.fill_lognormal(s); }, nullptr, 0},
-      {"neg_binomial", [](RngStream* s) { return s->dist.rand_neg_binomial(s, 0.3, 2.5); },
-       [](RngStream* s) { return s->dist.fill_neg_binomial(s, 0.3, 2.5); },
-       [](RngStream* s) { return s->dist.fill_neg_binomial(s, 0, 2.5); }, 1},
-      {"normal", [](RngStream* s) { return s->dist.rand_normal(s); },
-       [](RngStream* s) { return s->dist.fill_normal(s); }, nullptr, 0},
-      {"poisson", [](RngStream* s) { return s->dist.rand_poisson(s, 30.5); },
-       [](RngStream* s) { return s->dist.fill_poisson(s, 30.5); },
-       [](RngStream* s) { return s->dist.fill_poisson(s, -1); }, 0},
-      {"table", [](RngStream* s) { return s->dist.rand_table(s, 3, kTable); },
-       [](RngStream* s) { return s->dist.fill_table(s, 3, kTable); },
-       [](RngStream* s) { return s->dist.fill_table(s, 3, nullptr); }, 0},
-      {"t", [](RngStream* s) { return s->dist.rand_t(s, 3); },
-       [](RngStream* s) { return s->dist.fill_t(s, 3); },
-       [](RngStream* s) { return s->dist.fill_t(s, 0.05); }, 0},
-      {"triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 0.3); },
-       [](RngStream* s) { return s->dist.fill_triangular(s, 0.3); },
-       [](RngStream* s) { return s->dist.fill_triangular(s, -0.5); }, 0},
-      {"uniform", [](RngStream* s) { return s->dist.rand_uniform(s); },
-       [](RngStream* s) { return s->dist.fill_uniform(s); }, nullptr, 0},
-      {"weibull", [](RngStream* s) { return s->dist.rand_weibull(s, 1.5, 2); },
-       [](RngStream* s) { return s->dist.fill_weibull(s, 1.5, 2); },
-       [](RngStream* s) { return s->dist.fill_weibull(s, 0, 2); }, 0},
-  };
+// One row per distribution, in slot order.
+const Operation kOperations[] = {
+    {"bernoulli", [](RngStream* s) { return s->dist.rand_bernoulli(s, 0.4); },
+     [](RngStream* s) { return s->dist.fill_bernoulli(s, 0.4); },
+     [](RngStream* s) { return s->dist.fill_bernoulli(s, 1.5); }, 0},
+    {"beta", [](RngStream* s) { return s->dist.rand_beta(s, 0.5, 3); },
+     [](RngStream* s) { return s->dist.fill_beta(s, 0.5, 3); },
+     [](RngStream* s) { return s->dist.fill_beta(s, 0, 2); }, 0},
+    {"binomial", [](RngStream* s) { return s->dist.rand_binomial(s, 1000, 0.5); },
+     [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); },
+     [](RngStream* s) { return s->dist.fill_binomial(s, -1, 0.5); }, 0},
+    {"cauchy", [](RngStream* s) { return s->dist.rand_cauchy(s); },
+     [](RngStream* s) { return s->dist.fill_cauchy(s); }, nullptr, 0},
+    {"chi_square", [](RngStream* s) { return s->dist.rand_chi_square(s, 3); },
+     [](RngStream* s) { return s->dist.fill_chi_square(s, 3); },
+     [](RngStream* s) { return s->dist.fill_chi_square(s, 0); }, 0},
+    {"erlang", [](RngStream* s) { return s->dist.rand_erlang(s, 3); },
+     [](RngStream* s) { return s->dist.fill_erlang(s, 3); }, nullptr, 0},
+    {"exponential", [](RngStream* s) { return s->dist.rand_exponential(s); },
+     [](RngStream* s) { return s->dist.fill_exponential(s); }, nullptr, 1},
+    {"f", [](RngStream* s) { return s->dist.rand_f(s, 6, 8); },
+     [](RngStream* s) { return s->dist.fill_f(s, 6, 8); },
+     [](RngStream* s) { return s->dist.fill_f(s, 0, 3); }, 0},
+    {"gamma", [](RngStream* s) { return s->dist.rand_gamma(s, 0.5); },
+     [](RngStream* s) { return s->dist.fill_gamma(s, 0.5); }, nullptr, 0},
+    {"geometric", [](RngStream* s) { return s->dist.rand_geometric(s, 0.3); },
+     [](RngStream* s) { return s->dist.fill_geometric(s, 0.3); },
+     [](RngStream* s) { return s->dist.fill_geometric(s, 0); }, 0},
+    {"hypergeometric", [](RngStream* s) { return s->dist.rand_hypergeometric(s, 50, 20, 10); },
+     [](RngStream* s) { return s->dist.fill_hypergeometric(s, 50, 20, 10); },
+     [](RngStream* s) { return s->dist.fill_hypergeometric(s, 0, 0, 0); }, 0},
+    {"lognormal", [](RngStream* s) { return s->dist.rand_lognormal(s); },
+     [](RngStream* s) { return s->dist.fill_lognormal(s); }, nullptr, 0},
+    {"neg_binomial", [](RngStream* s) { return s->dist.rand_neg_binomial(s, 0.3, 2.5); },
+     [](RngStream* s) { return s->dist.fill_neg_binomial(s, 0.3, 2.5); },
+     [](RngStream* s) { return s->dist.fill_neg_binomial(s, 0, 2.5); }, 1},
+    {"normal", [](RngStream* s) { return s->dist.rand_normal(s); },
+     [](RngStream* s) { return s->dist.fill_normal(s); }, nullptr, 0},
+    {"poisson", [](RngStream* s) { return s->dist.rand_poisson(s, 30.5); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, 30.5); },
+     [](RngStream* s) { return s->dist.fill_poisson(s, -1); }, 0},
+    {"table", [](RngStream* s) { return s->dist.rand_table(s, 3, kTable); },
+     [](RngStream* s) { return s->dist.fill_table(s, 3, kTable); },
+     [](RngStream* s) { return s->dist.fill_table(s, 3, nullptr); }, 0},
+    {"t", [](RngStream* s) { return s->dist.rand_t(s, 3); },
+     [](RngStream* s) { return s->dist.fill_t(s, 3); }, [](RngStream* s) { return s->dist.fill_t(s, 0.05); },
+     0},
+    {"triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 0.3); },
+     [](RngStream* s) { return s->dist.fill_triangular(s, 0.3); },
+     [](RngStream* s) { return s->dist.fill_triangular(s, -0.5); }, 0},
+    {"uniform", [](RngStream* s) { return s->dist.rand_uniform(s); },
+     [](RngStream* s) { return s->dist.fill_uniform(s); }, nullptr, 0},
+    {"weibull", [](RngStream* s) { return s->dist.rand_weibull(s, 1.5, 2); },
+     [](RngStream* s) { return s->dist.fill_weibull(s, 1.5, 2); },
+     [](RngStream* s) { return s->dist.fill_weibull(s, 0, 2); }, 0},
+};
+static_assert(std::size(kOperations) == qv::kDistributionCount, "every distribution has a row");
+
+TEST(SlotTable, RowsStandInSlotOrder) {
+  for (size_t k = 0; k < qv::kDistributionCount; ++k)
+    EXPECT_STREQ(kOperations[k].name, qv::kDistributionNames[k]);
 }
 
 class SlotContract : public ScriptedStream {};
 
 TEST_F(SlotContract, ArrayFormsGiveTheScalarSequence) {
-  for (const Operation& op : operations()) {
+  for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
     std::array<double, 5> filled{};
     stream()->fill_array = filled.data();
@@ -106,7 +111,7 @@ TEST_F(SlotContract, NothingToFillReturnsOneAndDrawsNothing) {
     double* array;
     int64_t count;
   } cases[] = {{nullptr, 5}, {buffer.data(), 0}, {buffer.data(), -3}, {buffer.data(), INT64_MIN}};
-  for (const Operation& op : operations()) {
+  for (const Operation& op : kOperations) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(op.name) + " count " + std::to_string(c.count));
       stream()->fill_array = c.array;
@@ -123,7 +128,7 @@ TEST_F(SlotContract, NothingToFillReturnsOneAndDrawsNothing) {
 }
 
 TEST_F(SlotContract, InvalidParametersFillEveryElementWithTheMissingValue) {
-  for (const Operation& op : operations()) {
+  for (const Operation& op : kOperations) {
     if (!op.array_invalid) continue;
     SCOPED_TRACE(op.name);
     std::array<double, 4> filled{1, 2, 3, 4};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -17,7 +18,7 @@
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
-#include "support/engine_host.h"
+#include "support/hosted_test.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ struct EngineCopy {
   }
 };
 
-class BulkDraws : public HostTest, public testing::WithParamInterface<EngineSetup> {};
+class BulkDraws : public qvtest::HostedTest, public testing::WithParamInterface<EngineSetup> {};
 
 TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
   EngineCopy bulk(GetParam());
@@ -248,7 +249,21 @@ std::string setup_name(const testing::TestParamInfo<EngineSetup>& info) {
   return info.param.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEngine, BulkDraws, testing::ValuesIn(kSetups), setup_name);
+// The set-ups above, and a plain one (seed 5, no key) for every seeded engine of the table that has
+// none under its own name: a new engine is covered without a new row.
+std::vector<EngineSetup> every_setup() {
+  std::vector<EngineSetup> setups(std::begin(kSetups), std::end(kSetups));
+  for (int32_t i = 0; i < qv::kSeededEngineCount; ++i) {
+    const qv::EngineEntry& engine = qv::kEngineTable[i];
+    const bool listed = std::any_of(std::begin(kSetups), std::end(kSetups), [&](const EngineSetup& setup) {
+      return setup.registration == engine.register_engine;
+    });
+    if (!listed) setups.push_back({engine.values->name, engine.register_engine, 5, 0, nullptr});
+  }
+  return setups;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEngine, BulkDraws, testing::ValuesIn(every_setup()), setup_name);
 
 // Every engine that a method name selects has bulk draws, and they reproduce its installed slots.
 TEST(BulkTables, EveryEngineHasOne) {
@@ -264,11 +279,11 @@ TEST(BulkTables, EveryEngineHasOne) {
   EXPECT_EQ(qv::bulk_method_for(empty).fill_uniform, nullptr);
 }
 
-class StreamBulkDraws : public HostTest {
+class StreamBulkDraws : public qvtest::HostedTest {
  protected:
   qv::RngStream stream{};
   void SetUp() override {
-    HostTest::SetUp();
+    qvtest::HostedTest::SetUp();
     stream.method_request = "XOR128";
     stream.seed_value = 99;
     ASSERT_EQ(qv::stream_init(&stream), 0);

@@ -11,7 +11,7 @@
 #include "engines/key_hash.h"
 #include "support/engine_harness.h"
 
-namespace engines_b {
+namespace qvtest {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -132,15 +132,15 @@ class ByteFill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(ByteFill, WritesOnlyTheGeneratorState) {
   const FillCase& c = GetParam();
-  EngineUnderTest e(c.register_engine);
+  Engine e(c.register_engine);
   for (int i = 0; i < c.storage; ++i)
-    e.area[i] = static_cast<unsigned char>(7 * i + 3);
-  const Bytes before(e.area, e.area + c.storage);
+    e.state[i] = static_cast<unsigned char>(7 * i + 3);
+  const Bytes before(e.state, e.state + c.storage);
   const int32_t length = c.length == -2 ? static_cast<int32_t>(c.source.size()) : c.length;
 
-  EXPECT_EQ(e.method.seed_bytes(e.state(), reinterpret_cast<const char*>(c.source.data()), length, c.mode),
+  EXPECT_EQ(e.method.seed_bytes(e.state, reinterpret_cast<const char*>(c.source.data()), length, c.mode),
             c.code);
-  const Bytes after(e.area, e.area + c.storage);
+  const Bytes after(e.state, e.state + c.storage);
   EXPECT_EQ(Bytes(after.begin(), after.begin() + c.state_bytes),
             c.expected(Bytes(before.begin(), before.begin() + c.state_bytes)));
   EXPECT_EQ(Bytes(after.begin() + c.state_bytes, after.end()),
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ByteFill, ::testing::ValuesIn(kFillCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ByteFill, NullSourceWritesNothing) {
-  EngineUnderTest e(qv::register_fry4x64);
-  EXPECT_EQ(e.method.seed_bytes(e.state(), nullptr, 8, 0), 0);
+  Engine e(qv::register_fry4x64);
+  EXPECT_EQ(e.method.seed_bytes(e.state, nullptr, 8, 0), 0);
   EXPECT_EQ(e.view<Fry4x64View>().counter[0], 0u);
 }
 
 }  // namespace
-}  // namespace engines_b
+}  // namespace qvtest

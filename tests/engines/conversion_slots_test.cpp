@@ -9,7 +9,7 @@
 
 #include "support/engine_harness.h"
 
-namespace engines_b {
+namespace qvtest {
 namespace {
 
 struct EngineCase {
@@ -85,22 +85,22 @@ TEST_P(Conversions, DrawThroughTheEngineStepAndStayInRange) {
   std::vector<Slot> slots = c.out64 ? std::vector<Slot>(std::begin(kSlots64), std::end(kSlots64))
                                     : std::vector<Slot>(std::begin(kSlots32), std::end(kSlots32));
   for (const Slot& slot : slots) {
-    EngineUnderTest e(c.register_engine);
-    e.method.seed64(e.state(), 2024);
-    e.method.key64(e.state(), 17);
-    EngineUnderTest twin = e;
+    Engine e(c.register_engine);
+    e.method.seed64(e.state, 2024);
+    e.method.key64(e.state, 17);
+    Engine twin = e;
     double sum = 0;
     for (int i = 0; i < 3000; ++i) {
-      const double u = (e.method.*slot.slot)(e.state());
+      const double u = (e.method.*slot.slot)(e.state);
       ASSERT_TRUE(in_range(u, slot.range)) << c.name << " " << slot.name << " gave " << u;
       sum += u;
       if (c.out64) {
-        const uint64_t first = twin.method.next64(twin.state());
-        if (slot.full && (first >> 63) == 0) twin.method.next64(twin.state());
+        const uint64_t first = twin.method.next64(twin.state);
+        if (slot.full && (first >> 63) == 0) twin.method.next64(twin.state);
       } else {
-        twin.method.next32(twin.state());
+        twin.method.next32(twin.state);
       }
-      ASSERT_EQ(std::memcmp(e.area, twin.area, static_cast<size_t>(c.storage)), 0)
+      ASSERT_EQ(std::memcmp(e.state, twin.state, static_cast<size_t>(c.storage)), 0)
           << c.name << " " << slot.name << " after " << i + 1 << " draws";
     }
     EXPECT_NEAR(sum / 3000, 0.5, 0.03) << c.name << " " << slot.name;
@@ -110,13 +110,13 @@ TEST_P(Conversions, DrawThroughTheEngineStepAndStayInRange) {
 // uniform_scaled is the native word scaled exactly: 2^-64 or 2^-32.
 TEST_P(Conversions, ScaledUniformIsTheNativeWordScaled) {
   const EngineCase& c = GetParam();
-  EngineUnderTest e(c.register_engine);
-  e.method.seed64(e.state(), 5);
-  EngineUnderTest twin = e;
+  Engine e(c.register_engine);
+  e.method.seed64(e.state, 5);
+  Engine twin = e;
   for (int i = 0; i < 100; ++i) {
-    const double expected = c.out64 ? static_cast<double>(twin.method.next64(twin.state())) * 0x1p-64
-                                    : twin.method.next32(twin.state()) * 0x1p-32;
-    EXPECT_EQ(e.method.uniform_scaled(e.state()), expected);
+    const double expected = c.out64 ? static_cast<double>(twin.method.next64(twin.state)) * 0x1p-64
+                                    : twin.method.next32(twin.state) * 0x1p-32;
+    EXPECT_EQ(e.method.uniform_scaled(e.state), expected);
   }
 }
 
@@ -124,4 +124,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, Conversions, ::testing::ValuesIn(kEngines),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace engines_b
+}  // namespace qvtest

@@ -15,7 +15,7 @@
 #include "stream/seed_slots.h"
 #include "support/engine_harness.h"
 
-namespace engines_b {
+namespace qvtest {
 namespace {
 
 constexpr uint64_t kMax64 = ~0ULL;
@@ -50,7 +50,7 @@ class Registration : public ::testing::TestWithParam<RegistrationCase> {};
 
 TEST_P(Registration, FillsTheRecordValues) {
   const RegistrationCase& c = GetParam();
-  EngineUnderTest engine(c.register_engine);
+  Engine engine(c.register_engine);
   const qv::RngMethod& m = engine.method;
   EXPECT_EQ(m.name_size, 16);
   EXPECT_EQ(m.description_size, 64);
@@ -69,7 +69,7 @@ TEST_P(Registration, FillsTheRecordValues) {
 
 TEST_P(Registration, InstallsTheSlotsOfItsOutputWidth) {
   const RegistrationCase& c = GetParam();
-  EngineUnderTest engine(c.register_engine);
+  Engine engine(c.register_engine);
   const qv::RngMethod& m = engine.method;
   for (const void* slot :
        {(const void*)m.describe, (const void*)m.dump32, (const void*)m.dump64, (const void*)m.seed_bytes,
@@ -95,7 +95,7 @@ TEST_P(Registration, InstallsTheSlotsOfItsOutputWidth) {
 }
 
 TEST_P(Registration, RegisteringAgainGivesTheSameRecord) {
-  EngineUnderTest engine(GetParam().register_engine);
+  Engine engine(GetParam().register_engine);
   qv::RngMethod again = engine.method;
   qv::register_with_seeding(&again, GetParam().register_engine, 0);
   EXPECT_EQ(std::memcmp(&again, &engine.method, sizeof again), 0);
@@ -123,11 +123,11 @@ TEST_P(Registration, ZeroSeedsTakeTheAutomaticSeed) {
       {"seed_double(missing)", [&](qv::RngMethod& m, void* s) { return m.seed_double(s, missing); }, 1},
   };
   for (const Path& path : paths) {
-    EngineUnderTest e(c.register_engine);
-    EXPECT_EQ(path.seed(e.method, e.state()), path.code) << path.label;
+    Engine e(c.register_engine);
+    EXPECT_EQ(path.seed(e.method, e.state), path.code) << path.label;
     uint64_t seed = 0;
     const bool threefry = c.name[0] == 'F';
-    std::memcpy(&seed, e.area + (threefry ? c.state_bytes : 0), wide ? 8 : 4);
+    std::memcpy(&seed, e.state + (threefry ? c.state_bytes : 0), wide ? 8 : 4);
     if (!threefry) seed = (seed - 1) & c.max_seed;
     EXPECT_NE(seed, 0u) << path.label;
     EXPECT_LE(seed, ceiling) << path.label;
@@ -142,7 +142,7 @@ TEST_P(Registration, DumpsStopAtTheStorageLimit) {
   qvhost::ReferenceHost host(&sink);
   HostContext* const saved = qv::host_context;
   qv::host_context = host.context();
-  EngineUnderTest e(c.register_engine);
+  Engine e(c.register_engine);
   const uint64_t words[32] = {};
   auto printed_rows = [&sink] {
     std::vector<std::string> rows;
@@ -175,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(CounterAndPcg, Registration, ::testing::ValuesIn(kRegis
 // The PCG engines take no key offset: their slots keep the defaults, which apply nothing.
 TEST(PcgRegistration, KeyOffsetSlotsChangeNothing) {
   for (qv::RegisterFn register_engine : {qv::register_pcg64i, qv::register_pcg32i}) {
-    EngineUnderTest engine(register_engine);
-    engine.method.seed64(engine.state(), 77);
+    Engine engine(register_engine);
+    engine.method.seed64(engine.state, 77);
     unsigned char before[16];
-    std::memcpy(before, engine.area, sizeof before);
-    EXPECT_EQ(engine.method.key_offset32(engine.state(), 5), 0);
-    EXPECT_EQ(engine.method.key_offset64(engine.state(), 5), 0);
-    EXPECT_EQ(std::memcmp(before, engine.area, sizeof before), 0);
+    std::memcpy(before, engine.state, sizeof before);
+    EXPECT_EQ(engine.method.key_offset32(engine.state, 5), 0);
+    EXPECT_EQ(engine.method.key_offset64(engine.state, 5), 0);
+    EXPECT_EQ(std::memcmp(before, engine.state, sizeof before), 0);
   }
 }
 
 }  // namespace
-}  // namespace engines_b
+}  // namespace qvtest

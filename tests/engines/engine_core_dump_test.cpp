@@ -3,11 +3,11 @@
 #include <limits>
 
 #include "engines/conversions.h"
-#include "support/registered_engine.h"
+#include "support/hosted_test.h"
 
 namespace {
 
-using engine_review::HostedTest;
+using qvtest::HostedTest;
 
 constexpr const char* kTrailer = "        Further elements omitted.";
 constexpr int32_t kMostNegative = std::numeric_limits<int32_t>::min();

@@ -9,7 +9,7 @@
 #include "engines/engine_table.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
-#include "support/engine_host.h"
+#include "support/hosted_test.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr qv::EngineRegistration kLongTexts{
     0};
 constexpr qv::EngineRegistration kNoDescription{"PLAIN", u"PLAIN", "", 0x80a, 4, 4, 32, 31, 0xffffffff, 0};
 
-using RegistrationTest = HostTest;
+using RegistrationTest = qvtest::HostedTest;
 
 TEST_F(RegistrationTest, RegisteringTwiceOverAnyContentsGivesTheSameBytes) {
   for (qv::RegisterFn registration :
@@ -99,7 +99,7 @@ TEST_F(RegistrationTest, DescribeRaisesNameAndStorage) {
 
 // ---- Dumps -------------------------------------------------------------------------------------
 
-using DumpTest = HostTest;
+using DumpTest = qvtest::HostedTest;
 
 constexpr const char* kTrailer = "        Further elements omitted.";
 

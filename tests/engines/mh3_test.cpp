@@ -7,7 +7,7 @@
 #include "stream/auto_seed.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 Engine mh3_seeded(uint64_t seed) {
@@ -101,4 +101,4 @@ TEST(Mh3, AllZeroBytesDoNotPutTheEngineOnZero) {
 }
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

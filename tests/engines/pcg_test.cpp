@@ -10,7 +10,7 @@
 
 #include "support/engine_harness.h"
 
-namespace engines_b {
+namespace qvtest {
 namespace {
 
 constexpr uint64_t kMultiplier64 = 6364136223846793005ULL;
@@ -29,55 +29,55 @@ Generator reference_generator(Word multiplier, Word state, Word increment) {
 
 TEST(Pcg64i, LongRunMatchesPcgCpp) {
   for (const uint64_t key : {0ULL, 5ULL << 43, 0x7fffffffffffffffULL}) {
-    EngineUnderTest e(qv::register_pcg64i);
-    e.method.seed64(e.state(), 0x853c49e6748fea9bULL);
-    e.method.key64(e.state(), key);
+    Engine e(qv::register_pcg64i);
+    e.method.seed64(e.state, 0x853c49e6748fea9bULL);
+    e.method.key64(e.state, key);
     const Pcg64View g = e.view<Pcg64View>();
     auto reference =
         reference_generator<pcg_engines::setseq_rxs_m_xs_64_64>(kMultiplier64, g.state, g.increment);
     reference();  // pcg-cpp hands out the permutation of the state before its step
     for (int i = 0; i < 10000; ++i)
-      ASSERT_EQ(e.method.next64(e.state()), reference()) << "draw " << i;
+      ASSERT_EQ(e.method.next64(e.state), reference()) << "draw " << i;
   }
 }
 
 TEST(Pcg32i, LongRunMatchesPcgCpp) {
   for (const uint32_t key : {0U, 5U << 21, 0x7fffffffU}) {
-    EngineUnderTest e(qv::register_pcg32i);
-    e.method.seed32(e.state(), 0x748fea9bU);
-    e.method.key32(e.state(), key);
+    Engine e(qv::register_pcg32i);
+    e.method.seed32(e.state, 0x748fea9bU);
+    e.method.key32(e.state, key);
     const Pcg32View g = e.view<Pcg32View>();
     auto reference =
         reference_generator<pcg_engines::setseq_rxs_m_xs_32_32>(kMultiplier32, g.state, g.increment);
     reference();
     for (int i = 0; i < 10000; ++i)
-      ASSERT_EQ(e.method.next32(e.state()), reference()) << "draw " << i;
+      ASSERT_EQ(e.method.next32(e.state), reference()) << "draw " << i;
   }
 }
 
 TEST(Pcg64i, FirstDrawPermutesTheSteppedSeedState) {
-  EngineUnderTest e(qv::register_pcg64i);
-  EXPECT_EQ(e.method.seed64(e.state(), 1), 2);
+  Engine e(qv::register_pcg64i);
+  EXPECT_EQ(e.method.seed64(e.state, 1), 2);
   EXPECT_EQ(e.view<Pcg64View>().state, 2u);
   EXPECT_EQ(e.view<Pcg64View>().increment, 1u);
-  EngineUnderTest twin = e;
-  const uint64_t first = e.method.next64(e.state());
+  Engine twin = e;
+  const uint64_t first = e.method.next64(e.state);
   EXPECT_EQ(first, (pcg_detail::rxs_m_xs_mixin<uint64_t, uint64_t>::output(2 * kMultiplier64 + 1)));
-  const uint64_t second = e.method.next64(e.state());
-  EXPECT_EQ(twin.method.next32(twin.state()), first >> 32);
-  EXPECT_EQ(twin.method.next32(twin.state()), second >> 32);
+  const uint64_t second = e.method.next64(e.state);
+  EXPECT_EQ(twin.method.next32(twin.state), first >> 32);
+  EXPECT_EQ(twin.method.next32(twin.state), second >> 32);
 }
 
 TEST(Pcg32i, Next64JoinsTwoStepsHighFirst) {
-  EngineUnderTest e(qv::register_pcg32i);
-  EXPECT_EQ(e.method.seed32(e.state(), 1), 2);
+  Engine e(qv::register_pcg32i);
+  EXPECT_EQ(e.method.seed32(e.state, 1), 2);
   EXPECT_EQ(e.view<Pcg32View>().state, 2u);
   EXPECT_EQ(e.view<Pcg32View>().increment, 1u);
-  EngineUnderTest twin = e;
-  const uint64_t first = e.method.next32(e.state());
+  Engine twin = e;
+  const uint64_t first = e.method.next32(e.state);
   EXPECT_EQ(first, (pcg_detail::rxs_m_xs_mixin<uint32_t, uint32_t>::output(2 * kMultiplier32 + 1)));
-  const uint64_t second = e.method.next32(e.state());
-  EXPECT_EQ(twin.method.next64(twin.state()), first << 32 | second);
+  const uint64_t second = e.method.next32(e.state);
+  EXPECT_EQ(twin.method.next64(twin.state), first << 32 | second);
 }
 
 // ---- Seeding and keys -------------------------------------------------------------------------------
@@ -132,8 +132,8 @@ const PcgCase kPcgCases[] = {
     {"Pcg32KeyDoubleMissing", false, Op::kKeyDouble, 0, bits_to_double(kMissing), 0, 2, 1},
 };
 
-int32_t apply(EngineUnderTest& e, const PcgCase& c) {
-  void* s = e.state();
+int32_t apply(Engine& e, const PcgCase& c) {
+  void* s = e.state;
   switch (c.op) {
     case Op::kSeed32:
       return e.method.seed32(s, static_cast<uint32_t>(c.argument));
@@ -155,8 +155,8 @@ class PcgSeedAndKey : public ::testing::TestWithParam<PcgCase> {};
 
 TEST_P(PcgSeedAndKey, SetsStateAndIncrement) {
   const PcgCase& c = GetParam();
-  EngineUnderTest e(c.wide ? qv::register_pcg64i : qv::register_pcg32i);
-  e.method.seed64(e.state(), 1);
+  Engine e(c.wide ? qv::register_pcg64i : qv::register_pcg32i);
+  e.method.seed64(e.state, 1);
   EXPECT_EQ(apply(e, c), c.code);
   if (c.wide) {
     EXPECT_EQ(e.view<Pcg64View>().state, c.state);
@@ -172,15 +172,15 @@ INSTANTIATE_TEST_SUITE_P(Rules, PcgSeedAndKey, ::testing::ValuesIn(kPcgCases),
 
 // A second key replaces the increment and adds to the state once more; a later seed resets both.
 TEST(Pcg64i, SecondKeyReplacesIncrementAndAddsAgain) {
-  EngineUnderTest e(qv::register_pcg64i);
-  e.method.seed64(e.state(), 1);
-  e.method.key64(e.state(), 3);
-  e.method.key64(e.state(), 10);
+  Engine e(qv::register_pcg64i);
+  e.method.seed64(e.state, 1);
+  e.method.key64(e.state, 3);
+  e.method.key64(e.state, 10);
   EXPECT_EQ(e.view<Pcg64View>().state, 2u + 6u + 20u);
   EXPECT_EQ(e.view<Pcg64View>().increment, 21u);
-  e.method.seed64(e.state(), 1);
+  e.method.seed64(e.state, 1);
   EXPECT_EQ(e.view<Pcg64View>().increment, 1u);
 }
 
 }  // namespace
-}  // namespace engines_b
+}  // namespace qvtest

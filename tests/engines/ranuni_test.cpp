@@ -8,7 +8,7 @@
 #include "stream/auto_seed.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 constexpr double kModulus = 2147483647.0;
@@ -142,4 +142,4 @@ TEST(Ranuni, StuckAtZero) {
 }
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

@@ -9,7 +9,7 @@
 #include "engines/hardware.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 enum class Absence { kNoHost, kNoRdrand, kInvalidProcessor };
@@ -134,4 +134,4 @@ TEST_F(RdrandWithHardware, SeedingDoesNotRepeatASequence) {
 }
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

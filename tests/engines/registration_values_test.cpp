@@ -10,7 +10,7 @@
 #include "stream/seed_slots.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 using qv::RngMethod;
@@ -324,4 +324,4 @@ TEST_P(EachEngine, EveryConversionCoversItsRange) {
 INSTANTIATE_TEST_SUITE_P(Engines, EachEngine, testing::ValuesIn(kEngines), engine_name);
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

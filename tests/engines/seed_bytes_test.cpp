@@ -7,11 +7,11 @@
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/seed_slots.h"
-#include "support/registered_engine.h"
+#include "support/hosted_test.h"
 
 namespace {
 
-using engine_review::HostedTest;
+using qvtest::HostedTest;
 
 // A null source writes nothing, like an empty one: the state keeps every byte and the result is 0
 // (-1 from the two engines that take no bytes at all).

@@ -9,7 +9,7 @@
 #include "stream/auto_seed.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 // Value s and key k of either engine.
@@ -250,4 +250,4 @@ TEST(Subkey, Subkey32RedrawsAZeroValue) {
 }
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

@@ -16,7 +16,7 @@
 #include "engines/key_hash.h"
 #include "support/engine_harness.h"
 
-namespace engines_b {
+namespace qvtest {
 namespace {
 
 using Words = std::array<uint64_t, 4>;
@@ -38,46 +38,46 @@ const Fry kFry2x32{"FRY2X32", qv::register_fry2x32, 2, 32};
 const Fry kFry4x64{"FRY4X64", qv::register_fry4x64, 4, 64};
 const Fry kAllFry[] = {kFry2x64, kFry2x32, kFry4x64};
 
-uint64_t word_at(EngineUnderTest& e, const Fry& f, int i) {
+uint64_t word_at(Engine& e, const Fry& f, int i) {
   if (f.word_bits == 64) {
     uint64_t w;
-    std::memcpy(&w, e.area + 8 * i, 8);
+    std::memcpy(&w, e.state + 8 * i, 8);
     return w;
   }
   uint32_t w;
-  std::memcpy(&w, e.area + 4 * i, 4);
+  std::memcpy(&w, e.state + 4 * i, 4);
   return w;
 }
 
-void set_word_at(EngineUnderTest& e, const Fry& f, int i, uint64_t value) {
+void set_word_at(Engine& e, const Fry& f, int i, uint64_t value) {
   if (f.word_bits == 64) {
-    std::memcpy(e.area + 8 * i, &value, 8);
+    std::memcpy(e.state + 8 * i, &value, 8);
   } else {
     const auto w = static_cast<uint32_t>(value);
-    std::memcpy(e.area + 4 * i, &w, 4);
+    std::memcpy(e.state + 4 * i, &w, 4);
   }
 }
 
-Words words_at(EngineUnderTest& e, const Fry& f, int first) {
+Words words_at(Engine& e, const Fry& f, int first) {
   Words w{};
   for (int i = 0; i < f.width; ++i)
     w[i] = word_at(e, f, first + i);
   return w;
 }
-Words counter_of(EngineUnderTest& e, const Fry& f) {
+Words counter_of(Engine& e, const Fry& f) {
   return words_at(e, f, 0);
 }
-Words key_of(EngineUnderTest& e, const Fry& f) {
+Words key_of(Engine& e, const Fry& f) {
   return words_at(e, f, f.width);
 }
-Words output_of(EngineUnderTest& e, const Fry& f) {
+Words output_of(Engine& e, const Fry& f) {
   return words_at(e, f, 2 * f.width);
 }
-uint64_t index_of(EngineUnderTest& e, const Fry& f) {
+uint64_t index_of(Engine& e, const Fry& f) {
   return word_at(e, f, 3 * f.width);
 }
 
-void set_block_inputs(EngineUnderTest& e, const Fry& f, const Words& counter, const Words& key) {
+void set_block_inputs(Engine& e, const Fry& f, const Words& counter, const Words& key) {
   for (int i = 0; i < f.width; ++i) {
     set_word_at(e, f, i, counter[i]);
     set_word_at(e, f, f.width + i, key[i]);
@@ -86,8 +86,8 @@ void set_block_inputs(EngineUnderTest& e, const Fry& f, const Words& counter, co
 }
 
 // The native draw: next64 of the 64-bit engines, next32 of FRY2X32.
-uint64_t native(EngineUnderTest& e, const Fry& f) {
-  return f.word_bits == 64 ? e.method.next64(e.state()) : e.method.next32(e.state());
+uint64_t native(Engine& e, const Fry& f) {
+  return f.word_bits == 64 ? e.method.next64(e.state) : e.method.next32(e.state);
 }
 
 uint64_t fmix(const Fry& f, uint64_t value) {
@@ -182,7 +182,7 @@ class ThreefryBlock : public ::testing::TestWithParam<BlockKat> {};
 TEST_P(ThreefryBlock, DrawsTheKnownAnswerBlock) {
   const BlockKat& kat = GetParam();
   EXPECT_EQ(reference_block(kat.engine, kat.counter, kat.key), kat.expected);
-  EngineUnderTest e(kat.engine.register_engine);
+  Engine e(kat.engine.register_engine);
   set_block_inputs(e, kat.engine, kat.counter, kat.key);
   for (int i = 0; i < kat.engine.width; ++i)
     EXPECT_EQ(native(e, kat.engine), kat.expected[i]) << "word " << i;
@@ -201,10 +201,10 @@ TEST_P(ThreefryEngine, LongRunMatchesRandom123) {
   const Fry& f = GetParam();
   for (const uint64_t seed : {1ULL, 0x9e3779b97f4a7c15ULL, 0xffffffffULL}) {
     const uint64_t key = 0x5bd1e995ULL, offset = 0x2545f491ULL;
-    EngineUnderTest e(f.register_engine);
-    e.method.seed64(e.state(), seed);
-    e.method.key_offset64(e.state(), offset);
-    e.method.key64(e.state(), key);
+    Engine e(f.register_engine);
+    e.method.seed64(e.state, seed);
+    e.method.key_offset64(e.state, offset);
+    e.method.key64(e.state, key);
 
     const uint64_t s = f.word_bits == 64 ? seed : (seed ^ (seed >> 32)) & 0xffffffffULL;
     Words counter{1, 0, 0, 0};
@@ -235,7 +235,7 @@ TEST_P(ThreefryEngine, CounterCarriesAcrossWords) {
   for (Words start : starts) {
     for (int i = f.width; i < 4; ++i)
       start[i] = 0;
-    EngineUnderTest e(f.register_engine);
+    Engine e(f.register_engine);
     const Words key{7, 8, 9, 10};
     set_block_inputs(e, f, start, key);
     for (int i = 0; i < f.width; ++i) {
@@ -285,16 +285,16 @@ const SeedCase kSeedCases[] = {
     {"Fry4x64SeedDoubleWhole", kFry4x64, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
 };
 
-int32_t apply_seed(EngineUnderTest& e, const SeedCase& c) {
+int32_t apply_seed(Engine& e, const SeedCase& c) {
   switch (c.op) {
     case SeedOp::kSeed32:
-      return e.method.seed32(e.state(), static_cast<uint32_t>(c.argument));
+      return e.method.seed32(e.state, static_cast<uint32_t>(c.argument));
     case SeedOp::kSeed64:
-      return e.method.seed64(e.state(), c.argument);
+      return e.method.seed64(e.state, c.argument);
     case SeedOp::kSeedDouble:
       break;
   }
-  return e.method.seed_double(e.state(), c.double_argument);
+  return e.method.seed_double(e.state, c.double_argument);
 }
 
 class ThreefrySeed : public ::testing::TestWithParam<SeedCase> {};
@@ -303,8 +303,8 @@ class ThreefrySeed : public ::testing::TestWithParam<SeedCase> {};
 TEST_P(ThreefrySeed, DerivesKeyAndRestartsAtBlockOne) {
   const SeedCase& c = GetParam();
   const Fry& f = c.engine;
-  EngineUnderTest e(f.register_engine);
-  std::memset(e.area, 0x5a, 3 * f.width * f.word_bits / 8 + f.word_bits / 8);
+  Engine e(f.register_engine);
+  std::memset(e.state, 0x5a, 3 * f.width * f.word_bits / 8 + f.word_bits / 8);
   EXPECT_EQ(apply_seed(e, c), c.code);
   Words key{c.seed, fmix(f, c.seed + 1), 0, 0};
   if (f.width == 4) key = {c.seed, qv::fmix64(c.seed + 1), qv::fmix64(c.seed + 2), qv::fmix64(c.seed + 3)};
@@ -382,20 +382,20 @@ const KeyCase kKeyCases[] = {
     {"Fry4x64Offset64Zero", kFry4x64, KeyOp::kOffset64, 0, 0, 2, 0},
 };
 
-int32_t apply_key(EngineUnderTest& e, const KeyCase& c) {
+int32_t apply_key(Engine& e, const KeyCase& c) {
   switch (c.op) {
     case KeyOp::kKey32:
-      return e.method.key32(e.state(), static_cast<uint32_t>(c.argument));
+      return e.method.key32(e.state, static_cast<uint32_t>(c.argument));
     case KeyOp::kKey64:
-      return e.method.key64(e.state(), c.argument);
+      return e.method.key64(e.state, c.argument);
     case KeyOp::kKeyDouble:
-      return e.method.key_double(e.state(), c.double_argument);
+      return e.method.key_double(e.state, c.double_argument);
     case KeyOp::kOffset32:
-      return e.method.key_offset32(e.state(), static_cast<uint32_t>(c.argument));
+      return e.method.key_offset32(e.state, static_cast<uint32_t>(c.argument));
     case KeyOp::kOffset64:
       break;
   }
-  return e.method.key_offset64(e.state(), c.argument);
+  return e.method.key_offset64(e.state, c.argument);
 }
 
 class ThreefryKey : public ::testing::TestWithParam<KeyCase> {};
@@ -405,20 +405,20 @@ class ThreefryKey : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ThreefryKey, ChangesOnlyItsTargetWord) {
   const KeyCase& c = GetParam();
   const Fry& f = c.engine;
-  EngineUnderTest e(f.register_engine);
-  e.method.seed64(e.state(), 99);
+  Engine e(f.register_engine);
+  e.method.seed64(e.state, 99);
   native(e, f);  // one word taken: a block is buffered
   const int target =
       c.op == KeyOp::kOffset32 || c.op == KeyOp::kOffset64 ? (f.width == 4 ? 6 : 1) : f.width + 1;
   if (target == 1) set_word_at(e, f, 1, 0x1234);  // the offset replaces what was there
-  EngineUnderTest before = e;
+  Engine before = e;
 
   EXPECT_EQ(apply_key(e, c), c.code);
   uint64_t expected = word_at(before, f, target);
   if (c.applied != 0) expected = target == 1 ? fmix(f, c.applied) : expected ^ fmix(f, c.applied);
   EXPECT_EQ(word_at(e, f, target), expected);
   set_word_at(e, f, target, word_at(before, f, target));
-  EXPECT_EQ(std::memcmp(e.area, before.area, sizeof e.area), 0) << "another word changed";
+  EXPECT_EQ(std::memcmp(e.state, before.state, sizeof e.state), 0) << "another word changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeysAndOffsets, ThreefryKey, ::testing::ValuesIn(kKeyCases),
@@ -426,65 +426,65 @@ INSTANTIATE_TEST_SUITE_P(KeysAndOffsets, ThreefryKey, ::testing::ValuesIn(kKeyCa
 
 TEST_P(ThreefryEngine, SameKeyTwiceRestoresTheKey) {
   const Fry& f = GetParam();
-  EngineUnderTest e(f.register_engine);
-  e.method.seed64(e.state(), 3);
+  Engine e(f.register_engine);
+  e.method.seed64(e.state, 3);
   const Words seeded = key_of(e, f);
-  e.method.key64(e.state(), 0xabcdef);
+  e.method.key64(e.state, 0xabcdef);
   EXPECT_NE(key_of(e, f), seeded);
-  e.method.key64(e.state(), 0xabcdef);
+  e.method.key64(e.state, 0xabcdef);
   EXPECT_EQ(key_of(e, f), seeded);
 }
 
 // ---- Draws of the other width -----------------------------------------------------------------------
 
 TEST(Fry2x64Draws, FirstDrawsAfterSeedingWalkBlocksOneAndTwo) {
-  EngineUnderTest e(qv::register_fry2x64);
-  e.method.seed64(e.state(), 1);
+  Engine e(qv::register_fry2x64);
+  e.method.seed64(e.state, 1);
   const Words key{1, qv::fmix64(2)};
   const Words block1 = reference_block(kFry2x64, {1, 0}, key);
   const Words block2 = reference_block(kFry2x64, {2, 0}, key);
-  EXPECT_EQ(e.method.next64(e.state()), block1[0]);
-  EXPECT_EQ(e.method.next64(e.state()), block1[1]);
-  EXPECT_EQ(e.method.next64(e.state()), block2[0]);
+  EXPECT_EQ(e.method.next64(e.state), block1[0]);
+  EXPECT_EQ(e.method.next64(e.state), block1[1]);
+  EXPECT_EQ(e.method.next64(e.state), block2[0]);
   // A key applied now leaves the buffered word; block 3 is the first under the new key.
-  e.method.key64(e.state(), 5);
+  e.method.key64(e.state, 5);
   EXPECT_EQ(key_of(e, kFry2x64)[1], qv::fmix64(2) ^ qv::fmix64(5));
-  EXPECT_EQ(e.method.next64(e.state()), block2[1]);
-  EXPECT_EQ(e.method.next64(e.state()), reference_block(kFry2x64, {3, 0}, key_of(e, kFry2x64))[0]);
+  EXPECT_EQ(e.method.next64(e.state), block2[1]);
+  EXPECT_EQ(e.method.next64(e.state), reference_block(kFry2x64, {3, 0}, key_of(e, kFry2x64))[0]);
 }
 
 // next32 of a 64-bit engine takes the high half of one whole native word.
 TEST(ThreefryDraws, Next32OfA64BitEngineTakesTheHighHalfOfAWord) {
   for (const Fry& f : {kFry2x64, kFry4x64}) {
-    EngineUnderTest e(f.register_engine);
-    e.method.seed64(e.state(), 11);
+    Engine e(f.register_engine);
+    e.method.seed64(e.state, 11);
     const Words block = reference_block(f, {1, 0, 0, 0}, key_of(e, f));
     for (int i = 0; i < f.width; ++i)
-      EXPECT_EQ(e.method.next32(e.state()), block[i] >> 32) << f.name;
+      EXPECT_EQ(e.method.next32(e.state), block[i] >> 32) << f.name;
     EXPECT_EQ(counter_of(e, f), (Words{2, 0, 0, 0}));
-    EXPECT_EQ(e.method.next32(e.state()), reference_block(f, {2, 0, 0, 0}, key_of(e, f))[0] >> 32);
+    EXPECT_EQ(e.method.next32(e.state), reference_block(f, {2, 0, 0, 0}, key_of(e, f))[0] >> 32);
   }
 }
 
 // next64 of FRY2X32 joins two native words, high first, across a block boundary when index is 1.
 TEST(Fry2x32Draws, Next64JoinsTwoWordsAcrossBlocks) {
-  EngineUnderTest e(qv::register_fry2x32);
-  e.method.seed32(e.state(), 1);
+  Engine e(qv::register_fry2x32);
+  e.method.seed32(e.state, 1);
   const Words key = key_of(e, kFry2x32);
   const Words block1 = reference_block(kFry2x32, {1, 0}, key);
   const Words block2 = reference_block(kFry2x32, {2, 0}, key);
-  EXPECT_EQ(e.method.next32(e.state()), block1[0]);
-  EXPECT_EQ(e.method.next64(e.state()), block1[1] << 32 | block2[0]);
+  EXPECT_EQ(e.method.next32(e.state), block1[0]);
+  EXPECT_EQ(e.method.next64(e.state), block1[1] << 32 | block2[0]);
   EXPECT_EQ(index_of(e, kFry2x32), 1u);
 }
 
 // ---- Seeking ----------------------------------------------------------------------------------------
 
-void seek(EngineUnderTest& e, const Fry& f, uint64_t position) {
+void seek(Engine& e, const Fry& f, uint64_t position) {
   if (f.word_bits == 64) {
-    e.method.seek64(e.state(), position);
+    e.method.seek64(e.state, position);
   } else {
-    e.method.seek32(e.state(), static_cast<uint32_t>(position));
+    e.method.seek32(e.state, static_cast<uint32_t>(position));
   }
 }
 
@@ -493,10 +493,10 @@ void seek(EngineUnderTest& e, const Fry& f, uint64_t position) {
 // the buffer.
 TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
   const Fry& f = GetParam();
-  EngineUnderTest e(f.register_engine);
-  e.method.seed64(e.state(), 21);
-  e.method.key_offset64(e.state(), 4);
-  e.method.key64(e.state(), 6);
+  Engine e(f.register_engine);
+  e.method.seed64(e.state, 21);
+  e.method.key_offset64(e.state, 4);
+  e.method.key64(e.state, 6);
   const Words base = counter_of(e, f);
   const Words key = key_of(e, f);
   auto block_at = [&](uint64_t first_word) {
@@ -529,11 +529,11 @@ TEST_P(ThreefryEngine, SeekPositionsOnWordsOfTheBlockStream) {
 // key offset; skipping n words equals n draws, from any output index, across a counter carry.
 TEST_P(ThreefryEngine, SeekAndSkipMatchDrawing) {
   const Fry& f = GetParam();
-  EngineUnderTest drawn(f.register_engine), moved(f.register_engine);
-  for (EngineUnderTest* e : {&drawn, &moved}) {
-    e->method.seed64(e->state(), 77);
-    e->method.key_offset64(e->state(), 3);
-    e->method.key64(e->state(), 9);
+  Engine drawn(f.register_engine), moved(f.register_engine);
+  for (Engine* e : {&drawn, &moved}) {
+    e->method.seed64(e->state, 77);
+    e->method.key_offset64(e->state, 3);
+    e->method.key64(e->state, 9);
   }
   std::vector<uint64_t> words;
   for (int i = 0; i < 40; ++i)
@@ -547,7 +547,7 @@ TEST_P(ThreefryEngine, SeekAndSkipMatchDrawing) {
     seek(moved, f, 0);
     for (uint64_t i = 0; i < before; ++i)
       native(moved, f);
-    ASSERT_TRUE(qv::skip_native_words(moved.method, moved.state(), n));
+    ASSERT_TRUE(qv::skip_native_words(moved.method, moved.state, n));
     EXPECT_EQ(native(moved, f), words[before + n]) << before << " then " << n;
   }
 }
@@ -555,15 +555,15 @@ TEST_P(ThreefryEngine, SeekAndSkipMatchDrawing) {
 // A skip past the top of the first counter word carries into the next one, as drawing does.
 TEST_P(ThreefryEngine, SkipCarriesAcrossCounterWords) {
   const Fry& f = GetParam();
-  EngineUnderTest e(f.register_engine);
-  e.method.seed64(e.state(), 5);
-  e.method.key_offset64(e.state(), 3);
+  Engine e(f.register_engine);
+  e.method.seed64(e.state, 5);
+  e.method.key_offset64(e.state, 3);
   const Words base = counter_of(e, f);
   const Words key = key_of(e, f);
   const unsigned __int128 word_mask = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
   const uint64_t top = f.word_bits == 64 ? kMax64 : 0xffffffffULL;
   seek(e, f, top);
-  ASSERT_TRUE(qv::skip_native_words(e.method, e.state(), kMax64));
+  ASSERT_TRUE(qv::skip_native_words(e.method, e.state, kMax64));
   // Native word number (1 + top / W) * W + top % W + 2^64 - 1, counted from block 0.
   const unsigned __int128 position =
       static_cast<unsigned __int128>(1 + top / f.width) * f.width + top % f.width + kMax64;
@@ -579,4 +579,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, ThreefryEngine, ::testing::ValuesIn(kAllFry),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace engines_b
+}  // namespace qvtest

@@ -10,7 +10,7 @@
 #include "stream/auto_seed.h"
 #include "support/engine_fixture.h"
 
-namespace engines_a {
+namespace qvtest {
 namespace {
 
 // ---- Published algorithms ------------------------------------------------------------------------
@@ -382,4 +382,4 @@ TEST(Xorshift, XorgensTakesNoBytes) {
 }
 
 }  // namespace
-}  // namespace engines_a
+}  // namespace qvtest

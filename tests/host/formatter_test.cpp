@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
+
+using qvtest::HostedTest;
 
 using qvhost::kHostBadRequest;
 using qvhost::kHostTruncated;
 
-class FormatterTest : public HostTest {
+class FormatterTest : public HostedTest {
  protected:
   // Formats through the message service into a buffer of the given capacity, guarded by sentinels.
   template <class... Args>

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -10,9 +10,11 @@
 
 namespace {
 
-TEST_F(HostTest, LoaderResolvesTheModuleAndChecksItsInterface) {
+using qvtest::HostedTest;
+
+TEST_F(HostedTest, LoaderResolvesTheModuleAndChecksItsInterface) {
   qvhost::ModuleLoader loader;
-  const bool loaded = loader.load(QVALEA_MODULE_PATH, host);
+  const bool loaded = loader.load(QVALEA_MODULE_PATH, host_);
   ASSERT_TRUE(loader.library_loaded()) << loader.error();
   EXPECT_EQ(loader.major(), 7u);
   EXPECT_EQ(loader.minor(), 1u);
@@ -29,16 +31,16 @@ TEST_F(HostTest, LoaderResolvesTheModuleAndChecksItsInterface) {
   EXPECT_EQ(loader.find_routine(u"NOSUCH"), nullptr);
   loader.unload();
   EXPECT_FALSE(loader.library_loaded());
-  EXPECT_EQ(host.live_pools(), 0) << "destroying the instance releases its pool";
+  EXPECT_EQ(host_.live_pools(), 0) << "destroying the instance releases its pool";
 }
 
-TEST_F(HostTest, LoaderReportsWhatFailed) {
+TEST_F(HostedTest, LoaderReportsWhatFailed) {
   qvhost::ModuleLoader loader;
-  EXPECT_FALSE(loader.load("/nonexistent/libqvalea.so", host));
+  EXPECT_FALSE(loader.load("/nonexistent/libqvalea.so", host_));
   EXPECT_NE(loader.error().find("/nonexistent/libqvalea.so"), std::string::npos);
   EXPECT_FALSE(loader.library_loaded());
 #ifndef _WIN32
-  EXPECT_FALSE(loader.load("libm.so.6", host));  // a library without the entry points
+  EXPECT_FALSE(loader.load("libm.so.6", host_));  // a library without the entry points
   EXPECT_NE(loader.error().find("qvextent"), std::string::npos) << loader.error();
   EXPECT_FALSE(loader.library_loaded());
 #endif

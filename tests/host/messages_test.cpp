@@ -3,13 +3,15 @@
 #include <vector>
 
 #include "host/formatter.h"
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 namespace {
+
+using qvtest::HostedTest;
 
 using qvhost::ArgumentKind;
 using qvhost::kHostMessageFailed;
@@ -91,7 +93,7 @@ TEST(Catalogue, EveryCodeHasATextWhoseConversionsMatchItsArguments) {
   EXPECT_EQ(qvhost::ReferenceHost::catalogue_text(0x8c7fe8ffu), nullptr);
 }
 
-class MessagesTest : public HostTest {
+class MessagesTest : public HostedTest {
  protected:
   template <class... Args>
   std::string compose(uint32_t code, Args... args) {
@@ -139,21 +141,21 @@ TEST_F(MessagesTest, ReportShowsTheCodeAtItsSeverity) {
   EXPECT_EQ(messages()->report(messages(), 4, 0x8c7fec07, "RANDPERM", 3, 0), 0u);
   EXPECT_EQ(messages()->report(messages(), 4, 0x0badc0deu), 0u);
   EXPECT_EQ(messages()->report(messages(), 4, 0u), 0u);  // nothing to show
-  const std::vector<Message> shown = sink.messages();
+  const std::vector<Message> shown = sink_.messages();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].level, 1);
   EXPECT_EQ(shown[0].code, 0x8c7fe851u);
   EXPECT_EQ(qvhost::utf8(shown[0].text), "Random-number method registered: Mersenne Twister.");
   EXPECT_EQ(qvhost::utf8(shown[1].text), "RANDPERM: argument 3 cannot be used.");  // level prefix dropped
   EXPECT_EQ(qvhost::utf8(shown[2].text), "Unknown status 0x0badc0de.");
-  EXPECT_EQ(sink.codes(), (std::vector<uint32_t>{0x8c7fe851u, 0x8c7fec07u, 0x0badc0deu}));
+  EXPECT_EQ(sink_.codes(), (std::vector<uint32_t>{0x8c7fe851u, 0x8c7fec07u, 0x0badc0deu}));
 
-  sink.clear();
-  host.faults().fail_report = true;
+  sink_.clear();
+  host_.faults().fail_report = true;
   const QvStatus failed = messages()->report(messages(), 4, 0x8c7fe810);
   EXPECT_EQ(failed, kHostMessageFailed);
   EXPECT_NE(qvhost::ReferenceHost::catalogue_text(failed), nullptr);
-  EXPECT_TRUE(sink.messages().empty());
+  EXPECT_TRUE(sink_.messages().empty());
 }
 
 TEST_F(MessagesTest, PrintFormatsItsTextAtTheLevelGiven) {
@@ -163,21 +165,21 @@ TEST_F(MessagesTest, PrintFormatsItsTextAtTheLevelGiven) {
   EXPECT_EQ(messages()->print(messages(), 2, u"ab%i", 3), 0u);  // the length cuts the conversion off
   EXPECT_EQ(messages()->print(messages(), 3, u"%1zkept", -1), 0u);
   EXPECT_EQ(messages()->print(messages(), 3, nullptr, 0), qvhost::kHostBadRequest);
-  const std::vector<Message> shown = sink.messages();
+  const std::vector<Message> shown = sink_.messages();
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].level, 1);
   EXPECT_EQ(shown[0].code, 0u);
-  EXPECT_EQ(sink.texts(), (std::vector<std::string>{"qvnrlimit(OSENV)=-1", "abc", "ab%", "%1zkept"}));
+  EXPECT_EQ(sink_.texts(), (std::vector<std::string>{"qvnrlimit(OSENV)=-1", "abc", "ab%", "%1zkept"}));
   EXPECT_EQ(shown[1].level, 4);
-  EXPECT_TRUE(sink.codes().empty());
+  EXPECT_TRUE(sink_.codes().empty());
 }
 
 TEST_F(MessagesTest, FurtherServicesShowOnTheirOwnSink) {
   qvhost::CapturedSink site_sink;
-  MessageService* site = host.new_message_service(&site_sink);
+  MessageService* site = host_.new_message_service(&site_sink);
   ASSERT_NE(site, messages());
   site->report(site, 4, 0x8001d802u);
-  EXPECT_TRUE(sink.messages().empty());
+  EXPECT_TRUE(sink_.messages().empty());
   EXPECT_EQ(site_sink.codes(), (std::vector<uint32_t>{0x8001d802u}));
 }
 

@@ -3,14 +3,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
 
-TEST_F(PoolTest, ThreadsShareAPoolAndTheFailureSwitch) {
+class Pools : public qvtest::HostedTest {};
+
+TEST_F(Pools, ThreadsShareAPoolAndTheFailureSwitch) {
   Pool* pool = parent_pool();
   std::atomic<int64_t> failures{0};
-  host.faults().fail_allocation_at = 5000;
+  host_.faults().fail_allocation_at = 5000;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
@@ -34,9 +36,9 @@ TEST_F(PoolTest, ThreadsShareAPoolAndTheFailureSwitch) {
   for (std::thread& thread : threads)
     thread.join();
   EXPECT_EQ(failures, 1);
-  EXPECT_EQ(host.allocations(), 8 * 2000 - 1);
-  EXPECT_EQ(host.live_blocks(), 0);
-  EXPECT_EQ(host.contract_violations(), 0);
+  EXPECT_EQ(host_.allocations(), 8 * 2000 - 1);
+  EXPECT_EQ(host_.live_blocks(), 0);
+  EXPECT_EQ(host_.contract_violations(), 0);
 }
 
 }  // namespace

@@ -9,59 +9,61 @@
 #endif
 
 #include "host/unicode.h"
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
+
+using qvtest::HostedTest;
 
 using qvhost::kHostBadRequest;
 using qvhost::kHostTruncated;
 
 // ---- Call contexts and locks ----------------------------------------------------------------------
 
-TEST_F(HostTest, CallContextsComeWithOrWithoutLockAndPool) {
-  CallContext* plain = host.new_call_context(false);
+TEST_F(HostedTest, CallContextsComeWithOrWithoutLockAndPool) {
+  CallContext* plain = host_.new_call_context(false);
   EXPECT_EQ(plain->lock, nullptr);
   ASSERT_NE(plain->pool, nullptr);
   EXPECT_EQ(plain->limits, nullptr);
   void* block = plain->pool->allocate(plain->pool, 20, QV_ZERO_FILL);
   EXPECT_NE(block, nullptr);
-  EXPECT_EQ(host.live_blocks(plain->pool), 1);
-  CallContext* bare = host.new_call_context(true, false);
+  EXPECT_EQ(host_.live_blocks(plain->pool), 1);
+  CallContext* bare = host_.new_call_context(true, false);
   EXPECT_EQ(bare->pool, nullptr);
   EXPECT_NE(bare->lock, nullptr);
 }
 
 // ---- Journals -------------------------------------------------------------------------------------
 
-TEST_F(HostTest, JournalsRecordWhatWasCalled) {
+TEST_F(HostedTest, JournalsRecordWhatWasCalled) {
   const JournalRequest request{{0, 0}, 0x40000000u, 0};
-  Journal* journal = host.parent()->open_journal(host.parent(), &request, 0, u"qvfncwubit Jnl");
+  Journal* journal = host_.parent()->open_journal(host_.parent(), &request, 0, u"qvfncwubit Jnl");
   ASSERT_NE(journal, nullptr);
   journal->pre_close(journal, 1, 2, 3);
   journal->release(journal);
-  EXPECT_EQ(host.journal_calls(),
+  EXPECT_EQ(host_.journal_calls(),
             (std::vector<std::string>{"open qvfncwubit Jnl", "pre_close 1 2 3", "release"}));
-  EXPECT_EQ(host.contract_violations(), 0);
+  EXPECT_EQ(host_.contract_violations(), 0);
   journal->release(journal);
-  EXPECT_EQ(host.contract_violations(), 1);
+  EXPECT_EQ(host_.contract_violations(), 1);
 
-  host.faults().no_journal = true;
-  EXPECT_EQ(host.parent()->open_journal(host.parent(), &request, 0, u"other"), nullptr);
-  EXPECT_EQ(host.journal_calls().size(), 4u);
+  host_.faults().no_journal = true;
+  EXPECT_EQ(host_.parent()->open_journal(host_.parent(), &request, 0, u"other"), nullptr);
+  EXPECT_EQ(host_.journal_calls().size(), 4u);
 }
 
 // ---- Context switches, task and host words --------------------------------------------------------
 
-TEST_F(HostTest, ContextAppliesTheServiceSwitches) {
+TEST_F(HostedTest, ContextAppliesTheServiceSwitches) {
   EXPECT_EQ(context()->messages, messages());
   EXPECT_NE(context()->map_case, nullptr);
   EXPECT_NE(context()->locale, nullptr);
-  host.faults().no_message_service = true;
-  host.faults().no_case_mapping = true;
+  host_.faults().no_message_service = true;
+  host_.faults().no_case_mapping = true;
   EXPECT_EQ(context()->messages, nullptr);
   EXPECT_EQ(context()->map_case, nullptr);
-  host.faults().no_message_service = false;
-  host.faults().no_case_mapping = false;
+  host_.faults().no_message_service = false;
+  host_.faults().no_case_mapping = false;
   EXPECT_EQ(context()->messages, messages());
   EXPECT_NE(context()->map_case, nullptr);
 }
@@ -74,7 +76,7 @@ double clock_reading(HostContext* context) {
   return pair[0] - pair[1];
 }
 
-TEST_F(HostTest, ClockTicksFinelyOrNotAtAll) {
+TEST_F(HostedTest, ClockTicksFinelyOrNotAtAll) {
   const double start = clock_reading(context());
   double smallest_step = 1.0;
   double previous = start;
@@ -87,7 +89,7 @@ TEST_F(HostTest, ClockTicksFinelyOrNotAtAll) {
   EXPECT_LT(smallest_step, 1e-6) << "the clock should resolve well below a microsecond";
   EXPECT_GT(start, 0.0);
 
-  host.faults().clock_never_ticks = true;
+  host_.faults().clock_never_ticks = true;
   const double frozen = clock_reading(context());
   for (int i = 0; i < 1000; ++i)
     ASSERT_EQ(clock_reading(context()), frozen);
@@ -117,24 +119,24 @@ bool has_rdrand_bit(const ProcessorRecord* record) {
   return (reinterpret_cast<const uint8_t*>(record)[QV_PROCESSOR_RDRAND_BYTE] & QV_PROCESSOR_RDRAND_BIT) != 0;
 }
 
-TEST_F(HostTest, ProcessorRecordFollowsCpuidAndTheSwitches) {
+TEST_F(HostedTest, ProcessorRecordFollowsCpuidAndTheSwitches) {
   const ProcessorRecord* real = query_processor(context());
   ASSERT_NE(real, nullptr);
   EXPECT_EQ(real->invalid, 0u);
   EXPECT_EQ(has_rdrand_bit(real), cpuid_says_rdrand());
 
-  host.faults().no_hardware_rng = true;
+  host_.faults().no_hardware_rng = true;
   const ProcessorRecord* without = query_processor(context());
   ASSERT_NE(without, nullptr);
   EXPECT_EQ(without->invalid, 0u);
   EXPECT_FALSE(has_rdrand_bit(without));
 
-  host.faults().invalid_processor = true;
+  host_.faults().invalid_processor = true;
   const ProcessorRecord* invalid = query_processor(context());
   ASSERT_NE(invalid, nullptr);
   EXPECT_NE(invalid->invalid, 0u);
 
-  host.faults().no_processor_record = true;
+  host_.faults().no_processor_record = true;
   EXPECT_EQ(query_processor(context()), nullptr);
 
   // Records handed out earlier keep what they said.
@@ -162,7 +164,7 @@ Conversion convert(HostContext* context, const char* source, int64_t source_byte
   return {status, std::u16string(target.data(), static_cast<size_t>(written))};
 }
 
-TEST_F(HostTest, TranscoderConvertsUtf8WithinTheTarget) {
+TEST_F(HostedTest, TranscoderConvertsUtf8WithinTheTarget) {
   const char* text = "h\xc3\xa9llo";  // 6 bytes, 5 units
   struct Row {
     const char* source;
@@ -190,7 +192,7 @@ TEST_F(HostTest, TranscoderConvertsUtf8WithinTheTarget) {
   }
 }
 
-TEST_F(HostTest, CaseMappingCoversTheCommonScripts) {
+TEST_F(HostedTest, CaseMappingCoversTheCommonScripts) {
   const char16_t pairs[][2] = {
       {u'a', u'A'},   {u'z', u'Z'},     {0xE9, 0xC9},     {0xFE, 0xDE},     {0xFF, 0x178},
       {0x101, 0x100}, {0x142, 0x141},   {0x17E, 0x17D},   {0x14B, 0x14A},   {0x3B1, 0x391},

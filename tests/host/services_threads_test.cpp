@@ -4,14 +4,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
 
+using qvtest::HostedTest;
+
 using qvhost::kHostBadRequest;
 
-TEST_F(HostTest, LockBlocksOtherThreadsUntilReleased) {
-  HostLock* lock = host.new_call_context(true)->lock;
+TEST_F(HostedTest, LockBlocksOtherThreadsUntilReleased) {
+  HostLock* lock = host_.new_call_context(true)->lock;
   ASSERT_EQ(lock->acquire(lock, 1, 1), 0);
   std::atomic<bool> acquired{false};
   std::thread waiter([&] {
@@ -25,12 +27,12 @@ TEST_F(HostTest, LockBlocksOtherThreadsUntilReleased) {
   lock->release(lock);
   waiter.join();
   EXPECT_TRUE(acquired);
-  EXPECT_EQ(host.lock_acquisitions(), 2);
-  EXPECT_EQ(host.contract_violations(), 0);
+  EXPECT_EQ(host_.lock_acquisitions(), 2);
+  EXPECT_EQ(host_.contract_violations(), 0);
 }
 
-TEST_F(HostTest, LockGivesMutualExclusionAndRefusesMisuse) {
-  HostLock* lock = host.new_call_context(true)->lock;
+TEST_F(HostedTest, LockGivesMutualExclusionAndRefusesMisuse) {
+  HostLock* lock = host_.new_call_context(true)->lock;
   int64_t counter = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -48,13 +50,13 @@ TEST_F(HostTest, LockGivesMutualExclusionAndRefusesMisuse) {
   ASSERT_EQ(lock->acquire(lock, 1, 1), 0);
   EXPECT_EQ(lock->acquire(lock, 1, 1), 2);           // the holder asking again is refused, not deadlocked
   std::thread([&] { lock->release(lock); }).join();  // not the holder
-  EXPECT_EQ(host.contract_violations(), 2);
+  EXPECT_EQ(host_.contract_violations(), 2);
   lock->release(lock);
   lock->release(lock);  // not held any more
-  EXPECT_EQ(host.contract_violations(), 3);
+  EXPECT_EQ(host_.contract_violations(), 3);
 }
 
-TEST_F(HostTest, TaskWordDiffersBetweenThreadsAndHostWordIsSteady) {
+TEST_F(HostedTest, TaskWordDiffersBetweenThreadsAndHostWordIsSteady) {
   const TaskRecord* mine = context()->current_task(context());
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(context()->current_task(context()), mine);

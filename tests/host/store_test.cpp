@@ -2,13 +2,15 @@
 #include <thread>
 #include <vector>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
 
+using qvtest::HostedTest;
+
 using qvhost::kHostBadRequest;
 
-class StoreTest : public HostTest {
+class StoreTest : public HostedTest {
  protected:
   // Reads name as type into a buffer of capacity bytes; the bytes after the capacity must stay put.
   QvStatus read(const char16_t* name, int32_t type, int64_t capacity, std::vector<uint8_t>& out,
@@ -30,9 +32,9 @@ class StoreTest : public HostTest {
 };
 
 TEST_F(StoreTest, StatusesForMissingValuesAndOtherTypes) {
-  host.set_text(u"T", u"text");
-  host.set_double(u"D", 2.5);
-  host.set_integer(u"I", -7);
+  host_.set_text(u"T", u"text");
+  host_.set_double(u"D", 2.5);
+  host_.set_integer(u"I", -7);
   std::vector<uint8_t> out;
   struct Row {
     const char16_t* name;
@@ -71,7 +73,7 @@ TEST_F(StoreTest, StatusesForMissingValuesAndOtherTypes) {
 }
 
 TEST_F(StoreTest, TextSizeIsInBytesAndNeverExceedsTheCapacity) {
-  host.set_text(u"K", u"hello");
+  host_.set_text(u"K", u"hello");
   std::vector<uint8_t> out;
   struct Row {
     int64_t capacity;
@@ -84,7 +86,7 @@ TEST_F(StoreTest, TextSizeIsInBytesAndNeverExceedsTheCapacity) {
     EXPECT_EQ(std::memcmp(out.data(), u"hello", static_cast<size_t>(stored)), 0);
   }
   // A number in a buffer too small for it gives only the bytes that fit.
-  host.set_integer(u"N", 0x0102030405060708);
+  host_.set_integer(u"N", 0x0102030405060708);
   int64_t stored = -1;
   EXPECT_EQ(read(u"N", QV_TYPE_INTEGER, 3, out, &stored), QV_OK);
   EXPECT_EQ(stored, 3);
@@ -98,36 +100,36 @@ TEST_F(StoreTest, WritesEveryTypeAndNamesCanBeCounted) {
   EXPECT_EQ(write(u"I", QV_TYPE_INTEGER, &i, 8), QV_OK);
   EXPECT_EQ(write(u"T", QV_TYPE_TEXT, u"abc", 6), QV_OK);
   EXPECT_EQ(write(u"E", QV_TYPE_TEXT, nullptr, 0), QV_OK);
-  EXPECT_EQ(host.get(u"D"), qvhost::StoreValue(1.25));
-  EXPECT_EQ(host.get(u"I"), qvhost::StoreValue(int64_t{99}));
-  EXPECT_EQ(host.get(u"T"), qvhost::StoreValue(std::u16string(u"abc")));
-  EXPECT_EQ(host.get(u"E"), qvhost::StoreValue(std::u16string()));
+  EXPECT_EQ(host_.get(u"D"), qvhost::StoreValue(1.25));
+  EXPECT_EQ(host_.get(u"I"), qvhost::StoreValue(int64_t{99}));
+  EXPECT_EQ(host_.get(u"T"), qvhost::StoreValue(std::u16string(u"abc")));
+  EXPECT_EQ(host_.get(u"E"), qvhost::StoreValue(std::u16string()));
   // A later write replaces the value whatever its type.
   EXPECT_EQ(write(u"T", QV_TYPE_INTEGER, &i, 8), QV_OK);
-  EXPECT_EQ(host.get(u"T"), qvhost::StoreValue(int64_t{99}));
+  EXPECT_EQ(host_.get(u"T"), qvhost::StoreValue(int64_t{99}));
   // The name is counted when its length is given: "DX" with length 1 is "D".
   EXPECT_EQ(context()->name_present(context(), u"DX", 1), 1);
   EXPECT_EQ(context()->name_present(context(), u"DX", 0), 0);
   EXPECT_EQ(context()->name_present(context(), u"DX", -3), 0);
   EXPECT_EQ(context()->name_present(context(), nullptr, 0), 0);
   EXPECT_EQ(context()->name_value_set(context(), u"IX", 1, 1, QV_TYPE_INTEGER, &i, 8, 0, 0), QV_OK);
-  host.erase(u"D");
-  EXPECT_FALSE(host.get(u"D").has_value());
+  host_.erase(u"D");
+  EXPECT_FALSE(host_.get(u"D").has_value());
   EXPECT_EQ(context()->name_present(context(), u"I", 0), 1);
 }
 
 TEST_F(StoreTest, RefusedTypesAndBadRequests) {
   const double d = 1.0;
   const int64_t i = 5;
-  host.set_text(u"K", u"kept");
-  host.faults().refuse_integers = true;
+  host_.set_text(u"K", u"kept");
+  host_.faults().refuse_integers = true;
   EXPECT_EQ(write(u"K", QV_TYPE_INTEGER, &i, 8), QV_HOST_OTHER_TYPE);
   EXPECT_EQ(write(u"K", QV_TYPE_DOUBLE, &d, 8), QV_OK);
-  host.faults().refuse_integers = false;
-  host.faults().refuse_doubles = true;
+  host_.faults().refuse_integers = false;
+  host_.faults().refuse_doubles = true;
   EXPECT_EQ(write(u"K", QV_TYPE_DOUBLE, &d, 8), QV_HOST_OTHER_TYPE);
   EXPECT_EQ(write(u"K", QV_TYPE_TEXT, u"19", 4), QV_OK);
-  EXPECT_EQ(host.get(u"K"), qvhost::StoreValue(std::u16string(u"19")));
+  EXPECT_EQ(host_.get(u"K"), qvhost::StoreValue(std::u16string(u"19")));
 
   EXPECT_EQ(write(u"K", QV_TYPE_INTEGER, &i, 4), kHostBadRequest);
   EXPECT_EQ(write(u"K", 9, &i, 8), QV_HOST_OTHER_TYPE);
@@ -136,7 +138,7 @@ TEST_F(StoreTest, RefusedTypesAndBadRequests) {
   EXPECT_EQ(context()->name_value_get(context(), u"K", 0, QV_TYPE_TEXT, nullptr, nullptr), kHostBadRequest);
   int64_t size = 16;
   EXPECT_EQ(context()->name_value_get(context(), u"K", 0, QV_TYPE_TEXT, nullptr, &size), kHostBadRequest);
-  EXPECT_EQ(host.get(u"K"), qvhost::StoreValue(std::u16string(u"19")));
+  EXPECT_EQ(host_.get(u"K"), qvhost::StoreValue(std::u16string(u"19")));
 }
 
 }  // namespace

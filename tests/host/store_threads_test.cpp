@@ -4,11 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "support/host_fixture.h"
+#include "support/hosted_test.h"
 
 namespace {
 
-class StoreThreadsTest : public HostTest {
+using qvtest::HostedTest;
+
+class StoreThreadsTest : public HostedTest {
  protected:
   QvStatus write(const char16_t* name, int32_t type, const void* value, int64_t size) {
     return context()->name_value_set(context(), name, 0, 1, type, value, size, 0, 0);
@@ -32,7 +34,7 @@ TEST_F(StoreThreadsTest, ConcurrentReadersAndWritersSeeWholeValues) {
   }
   for (std::thread& thread : threads)
     thread.join();
-  EXPECT_EQ(host.get(u"own3"), qvhost::StoreValue(int64_t{1999}));
+  EXPECT_EQ(host_.get(u"own3"), qvhost::StoreValue(int64_t{1999}));
 }
 
 }  // namespace

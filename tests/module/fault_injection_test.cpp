@@ -58,14 +58,17 @@ TEST_P(FaultWalk, EveryAllocationOfACallCanFail) {
   for (int64_t failing = 1; failing < 64 && !completed; ++failing) {
     SCOPED_TRACE("failing allocation " + std::to_string(failing));
     CallContext* context = host_.new_call_context(true);
-    Pool* values_pool = host_.create_pool(u"values");
-    Arguments arguments;
+    Arguments arguments(host_, shape.bytes ? qvhost::Unit::bytes : qvhost::Unit::wide);
     for (size_t i = 0; i < shape.texts.size(); ++i) {
-      arguments.add_chars(values_pool, shape.type, shape.texts[i], shape.greatest[i], shape.bytes);
+      if (shape.type == QV_ARG_FIXED_CHAR) {
+        arguments.add_fixed(shape.texts[i]);
+      } else {
+        arguments.add_varying(shape.texts[i], shape.greatest[i], 1, 1);  // every value has a block
+      }
     }
-    ADDITIONAL_FNCPAR_DATA site{};
-    ArgumentBlock* block = arguments.block(&site);
-    const std::vector<std::string> before = Arguments::values(block, shape.bytes);
+    const ADDITIONAL_FNCPAR_DATA& site = arguments.site();
+    ArgumentBlock* block = arguments.block();
+    const std::vector<std::string> before = qvhost::sorted(arguments.texts());
     const int64_t live_before = host_.live_blocks();
 
     host_.faults().fail_allocation_at = failing;
@@ -74,7 +77,7 @@ TEST_P(FaultWalk, EveryAllocationOfACallCanFail) {
     const bool failure_was_used = host_.faults().fail_allocation_at == 0;
     host_.faults().fail_allocation_at = 0;
 
-    EXPECT_EQ(Arguments::values(block, shape.bytes), before);
+    EXPECT_EQ(qvhost::sorted(arguments.texts()), before);
     const int64_t kept = (site.stream != nullptr ? 1 : 0) + (context->limits != nullptr ? 1 : 0);
     EXPECT_EQ(host_.live_blocks(), live_before + kept);
     if (failure_was_used) {
@@ -83,7 +86,6 @@ TEST_P(FaultWalk, EveryAllocationOfACallCanFail) {
       EXPECT_EQ(status, 0u);
       completed = true;
     }
-    values_pool->destroy(values_pool);
   }
   EXPECT_TRUE(completed);
 }

@@ -13,13 +13,13 @@
 #include "engines/conversions.h"
 #include "engines/hardware.h"
 #include "stream/seed_slots.h"
-#include "support/engine_host.h"
+#include "support/hosted_test.h"
 
 namespace {
 
 constexpr char16_t kForcedSeed[] = u"qvbug.RNGSEED";
 
-using AutoSeedTest = HostTest;
+using AutoSeedTest = qvtest::HostedTest;
 
 // Every non-zero forced value forces: one that truncates to a usable seed is used as truncated, any other
 // (a fraction below 1, beyond the integer range, NaN, an infinity, low 32 bits of zero for a 32-bit seed)

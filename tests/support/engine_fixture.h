@@ -1,17 +1,17 @@
-// An engine as a stream holds it: its record and a zero-filled state area, with small helpers to
-// look at the state.
+// The tests' one engine wrapper: an engine as a stream holds it, its record (seed slots installed as
+// the stream installs them) and a zero-filled state area, with small helpers to read the state.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "core/host_context.h"
 #include "engines/rng_method.h"
-#include "host/reference_host.h"
+#include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
+#include "support/hosted_test.h"
 
-namespace engines_a {
+namespace qvtest {
 
 inline constexpr double kTwoPowMinus32 = 0x1p-32;
 inline constexpr double kTwoPowMinus33 = 0x1p-33;
@@ -38,22 +38,14 @@ struct Engine {
     return value;
   }
   std::vector<unsigned char> bytes(int count) const { return {state, state + count}; }
+  // The state area as a layout the engine documents (see engine_harness.h).
+  template <class View>
+  View& view() {
+    return *reinterpret_cast<View*>(state);
+  }
 
   qv::RngMethod method{};
-  alignas(16) unsigned char state[2504]{};
-};
-
-// A reference host installed as the module's host context for the lifetime of the object; its
-// messages and printed rows are captured.
-struct InstalledHost {
-  InstalledHost() : saved(qv::host_context) { qv::host_context = host.context(); }
-  ~InstalledHost() { qv::host_context = saved; }
-  InstalledHost(const InstalledHost&) = delete;
-  InstalledHost& operator=(const InstalledHost&) = delete;
-
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  HostContext* saved;
+  alignas(16) unsigned char state[qv::kStateAreaBytes]{};
 };
 
 // The MurmurHash3 64-bit finaliser as published.
@@ -66,4 +58,4 @@ inline uint64_t reference_fmix64(uint64_t k) {
   return k;
 }
 
-}  // namespace engines_a
+}  // namespace qvtest

@@ -1,29 +1,12 @@
-// A registered engine with its own state area, and views of the counter and PCG state layouts as the
-// engines document them, for tests that set or read state words directly.
+// The counter and PCG state layouts as the engines document them, for tests that set or read state
+// words directly through Engine::view.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "engines/rng_method.h"
-#include "stream/rng_stream.h"
-#include "stream/seed_slots.h"
+#include "support/engine_fixture.h"
 
-namespace engines_b {
-
-struct EngineUnderTest {
-  qv::RngMethod method{};
-  alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
-
-  explicit EngineUnderTest(qv::RegisterFn register_engine) {
-    qv::register_with_seeding(&method, register_engine, 0);
-  }
-  void* state() { return area; }
-  template <class View>
-  View& view() {
-    return *reinterpret_cast<View*>(area);
-  }
-};
+namespace qvtest {
 
 template <class W, int N>
 struct ThreefryView {
@@ -45,4 +28,4 @@ struct Pcg32View {
   uint32_t increment;
 };
 
-}  // namespace engines_b
+}  // namespace qvtest
