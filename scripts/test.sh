@@ -21,6 +21,6 @@ bash scripts/test-windows.sh
 echo "== python"
 bash scripts/python.sh
 echo "== figures"
-python3 scripts/make_figures.py --qvrand build/default/qvrand --out build/figures --only normal
+/usr/bin/python3 scripts/make_figures.py --qvrand build/default/qvrand --out build/figures --only normal
 echo "== fuzz"
 bash scripts/fuzz.sh 15
