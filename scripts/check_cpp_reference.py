@@ -52,7 +52,14 @@ def without_template_head(statement):
 def declared_name(statement, class_name):
     """The name a declaration statement introduces, or None for those that introduce none."""
     statement = without_template_head(statement)
-    if not statement or statement[0] in ("friend", "static_assert", "namespace"):
+    if statement[:1] == ["friend"]:
+        # A friend function (an operator<< found by argument lookup) is public API; a friend class is not.
+        statement = statement[1:]
+        if not statement or statement[0] in ("class", "struct") or "(" not in statement:
+            return None
+        name = declared_name(statement, class_name)
+        return "::" + name if name else None
+    if not statement or statement[0] in ("static_assert", "namespace"):
         return None
     if statement[0] == "using":
         return statement[1] if len(statement) > 2 and statement[2] == "=" else None
@@ -74,6 +81,11 @@ def declared_name(statement, class_name):
         return "~" + name if position >= 2 and head[position - 2] == "~" else name
     words = [token for token in head if re.fullmatch(r"[A-Za-z_]\w*", token)]
     return words[-1] if words else None
+
+
+def qualified(prefix, name):
+    """A name in its scope; a friend function ("::name") belongs to the namespace, not the class."""
+    return name[2:] if name.startswith("::") else prefix + name
 
 
 def parse_scope(tokens, i, prefix, public, found, class_name=None):
@@ -102,7 +114,7 @@ def parse_scope(tokens, i, prefix, public, found, class_name=None):
         if token == ";":
             name = declared_name(statement, class_name)
             if public and name:
-                found.add(prefix + name)
+                found.add(qualified(prefix, name))
             statement = []
         else:
             statement.append(token)
@@ -127,7 +139,7 @@ def open_brace(tokens, i, statement, prefix, public, found, class_name):
     if head[:1] in (["class"], ["struct"]):
         name = head[1]
         if public:
-            found.add(prefix + name)
+            found.add(qualified(prefix, name))
         # A private class's members are not public, whatever their access.
         members_found = found if public else set()
         return parse_scope(tokens, i + 1, prefix + name + "::", head[0] == "struct", members_found, name)
@@ -135,7 +147,7 @@ def open_brace(tokens, i, statement, prefix, public, found, class_name):
         name = head[2] if head[1] == "class" else head[1]
         end = skip_group(tokens, i)
         if public:
-            found.add(prefix + name)
+            found.add(qualified(prefix, name))
             body = tokens[i + 1:end - 1]
             for position, token in enumerate(body):
                 if re.fullmatch(r"[A-Za-z_]\w*", token) and (position == 0 or body[position - 1] == ","):
@@ -144,7 +156,7 @@ def open_brace(tokens, i, statement, prefix, public, found, class_name):
     # A function body: the declaration ends here.
     name = declared_name(statement, class_name)
     if public and name:
-        found.add(prefix + name)
+        found.add(qualified(prefix, name))
     return skip_group(tokens, i)
 
 
