@@ -22,7 +22,35 @@ CLOSING = {"(": ")", "[": "]", "{": "}"}
 def tokens_of(text):
     text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
     text = re.sub(r"^\s*#[^\n]*", " ", text, flags=re.M)
-    return TOKEN.findall(text)
+    return without_requires_clauses(TOKEN.findall(text))
+
+
+def without_requires_clauses(tokens):
+    """Drops requires-clauses (`requires (...)`, `requires requires (...) {...}`, `requires C<T>`): they
+    name no declaration, and their braces are no bodies."""
+    kept, i = [], 0
+    while i < len(tokens):
+        if tokens[i] != "requires":
+            kept.append(tokens[i])
+            i += 1
+            continue
+        i += 1
+        if i < len(tokens) and tokens[i] == "requires":
+            i = skip_group(tokens, i + 1)
+            i = skip_group(tokens, i)
+        elif i < len(tokens) and tokens[i] == "(":
+            i = skip_group(tokens, i)
+        else:
+            while i < len(tokens) and (re.fullmatch(r"\w+", tokens[i]) or tokens[i] == "::"):
+                i += 1
+            if i < len(tokens) and tokens[i] == "<":
+                depth = 0
+                while i < len(tokens):
+                    depth += {"<": 1, ">": -1}.get(tokens[i], 0)
+                    i += 1
+                    if depth == 0:
+                        break
+    return kept
 
 
 def skip_group(tokens, i):
@@ -55,7 +83,7 @@ def declared_name(statement, class_name):
     if statement[:1] == ["friend"]:
         # A friend function (an operator<< found by argument lookup) is public API; a friend class is not.
         statement = statement[1:]
-        if not statement or statement[0] in ("class", "struct") or "(" not in statement:
+        if not statement or statement[0] in ("class", "struct") or "()" not in statement:
             return None
         name = declared_name(statement, class_name)
         return "::" + name if name else None
@@ -67,16 +95,16 @@ def declared_name(statement, class_name):
         return statement[2] if statement[1] == "class" else statement[1]
     if "operator" in statement:
         start = statement.index("operator") + 1
-        if statement[start:start + 2] == ["(", ")"]:
+        if statement[start:start + 2] == ["()", "()"]:
             return "operator()"
-        return "operator" + "".join(statement[start:statement.index("(", start)])
+        return "operator" + "".join(statement[start:statement.index("()", start)])
     head = []
     for token in statement:
         if token == "=":
             break
         head.append(token)
-    if "(" in head:
-        position = head.index("(")
+    if "()" in head:
+        position = head.index("()")
         name = head[position - 1]
         return "~" + name if position >= 2 and head[position - 2] == "~" else name
     words = [token for token in head if re.fullmatch(r"[A-Za-z_]\w*", token)]
@@ -101,8 +129,10 @@ def parse_scope(tokens, i, prefix, public, found, class_name=None):
             i += 2
             continue
         if token in ("(", "["):
+            # A parameter list, an array bound or an attribute: one token, so that what is inside
+            # (default arguments, nested parentheses) never reads as part of the declaration.
             end = skip_group(tokens, i)
-            statement.extend(tokens[i:end])
+            statement.append(token + CLOSING[token])
             i = end
             continue
         if token == "{":
