@@ -12,6 +12,10 @@
 #include <unistd.h>
 #endif
 
+#ifndef QVALEA_MODULE_DIR_FROM_PROGRAMS
+#define QVALEA_MODULE_DIR_FROM_PROGRAMS "../lib"
+#endif
+
 namespace qvhost {
 namespace {
 
@@ -188,7 +192,12 @@ std::string default_module_path() {
   if (length <= 0) return "libqvalea.so";
   const std::string executable(path, static_cast<size_t>(length));
   const size_t slash = executable.rfind('/');
-  return (slash == std::string::npos ? std::string() : executable.substr(0, slash + 1)) + "libqvalea.so";
+  const std::string directory = slash == std::string::npos ? std::string() : executable.substr(0, slash + 1);
+  // In the build folder the module sits beside the program; installed, it is in the library folder.
+  const std::string beside = directory + "libqvalea.so";
+  const std::string installed = directory + QVALEA_MODULE_DIR_FROM_PROGRAMS "/libqvalea.so";
+  if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+  return beside;
 #endif
 }
 

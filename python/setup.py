@@ -24,8 +24,11 @@ if not (SOURCE / "CMakeLists.txt").is_file():
 
 
 def project_version():
-    text = (SOURCE / "CMakeLists.txt").read_text()
-    return re.search(r"project\(qvalea VERSION ([0-9.]+)", text).group(1)
+    """The one statement of the version: project(qvalea VERSION x.y.z) in the top-level CMakeLists.txt."""
+    match = re.search(r"project\(qvalea VERSION ([0-9]+\.[0-9]+\.[0-9]+)", (SOURCE / "CMakeLists.txt").read_text())
+    if match is None:
+        raise SystemExit(f"qvalea: no project(qvalea VERSION ...) in {SOURCE / 'CMakeLists.txt'}")
+    return match.group(1)
 
 
 class BuildWithCMake(build_ext):
@@ -56,14 +59,10 @@ core = Extension(
     language="c++",
 )
 
+# The package's metadata is in pyproject.toml; here are the version and what is built.
 setup(
-    name="qvalea",
     version=project_version(),
-    description="Reproducible random-number streams: numpy bit generators, the module's samplers, Dask arrays",
     packages=["qvalea"],
     ext_modules=[core],
     cmdclass={"build_ext": BuildWithCMake},
-    python_requires=">=3.9",
-    install_requires=["numpy"],
-    extras_require={"dask": ["dask[array]", "distributed"]},
 )

@@ -8,6 +8,8 @@ packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-d
           dieharder libmpfr-dev python3-mpmath
           python3-dev python3-venv python3-numpy pybind11-dev python3-setuptools python3-wheel python3-pip
           python3-pytest python3-dask python3-distributed)
+# One group per line below: what each part of CI needs beyond the list above.
+packages+=(python3-matplotlib python3-scipy)  # scripts/make_figures.py
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

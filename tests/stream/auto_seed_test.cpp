@@ -2,6 +2,7 @@
 // through the reference host and its fault switches.
 #include "stream/auto_seed.h"
 
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,12 @@
 namespace {
 
 constexpr char16_t kForcedSeed[] = u"qvbug.RNGSEED";
+
+// The processor's own answer, asked of cpuid leaf 1 directly (GCC and Clang both have <cpuid.h>).
+bool processor_has_rdrand() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_RDRND) != 0;
+}
 
 using AutoSeedTest = qvtest::HostedTest;
 
@@ -99,7 +106,7 @@ TEST_F(AutoSeedTest, FrozenClockEndsTheSpin) {
 }
 
 TEST_F(AutoSeedTest, HardwareAvailabilityFollowsTheProcessorRecord) {
-  EXPECT_EQ(qv::hw_available(), __builtin_cpu_supports("rdrnd") ? 1 : 0);
+  EXPECT_EQ(qv::hw_available(), processor_has_rdrand() ? 1 : 0);
   struct Case {
     const char* fault;
     std::atomic<bool> qvhost::Faults::*flag;
