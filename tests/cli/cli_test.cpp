@@ -127,7 +127,7 @@ TEST(Qvrand, RandperkAndItsFailures) {
   const Outcome too_large = qvrand("randperk 9 1 2 3");
   EXPECT_EQ(too_large.exit_code, 1);
   EXPECT_NE(too_large.err.find("0x1d804"), std::string::npos) << too_large.err;
-  EXPECT_EQ(too_large.out, "1 2 3\n");
+  EXPECT_EQ(too_large.out, "");  // a failed call shows no values
 
   EXPECT_EQ(qvrand("randperm").exit_code, 2);
   EXPECT_EQ(qvrand("randperk x 1 2").exit_code, 2);
