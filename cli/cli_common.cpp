@@ -68,15 +68,16 @@ bool looks_like_number(std::string_view word) {
 }
 
 void print_options(std::span<const CommandOption> options, std::FILE* to) {
-  for (const CommandOption& option : options) {
-    const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
-    const std::string label =
-        dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
-    std::fprintf(to, "  %-22s %s\n", label.c_str(), option.help);
-  }
+  for (const CommandOption& option : options)
+    std::fprintf(to, "  %-22s %s\n", option_label(option).c_str(), option.help);
 }
 
 }  // namespace
+
+std::string option_label(const CommandOption& option) {
+  const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
+  return dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
+}
 
 bool register_command(const Command* command) {
   table().push_back(command);

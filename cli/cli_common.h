@@ -79,7 +79,11 @@ inline constexpr CommandOption kCommonOptions[] = {
 // The option of the commands that load the module (the others use the library built into qvrand and
 // do not take it).
 inline constexpr CommandOption kModuleOption = {
-    "module", "PATH", "load the module from PATH (default: the one next to qvrand)"};
+    "module", "PATH",
+    "load the module from PATH (default: next to qvrand, else ../lib, else the installed one)"};
+
+// "--name VALUE", "-n COUNT" or "--flag": the option as its usage shows it.
+std::string option_label(const CommandOption& option);
 
 // One command's arguments after parsing.
 class CommandLine {

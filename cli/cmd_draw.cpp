@@ -25,6 +25,16 @@ namespace {
 bool is_engine_operation(std::string_view what) {
   return what == "next32" || what == "next64" || qvalea::is_conversion_slot(what);
 }
+}  // namespace
+
+std::vector<std::string> engine_operation_names() {
+  return {"next32",  "next64", "uniform",     "uniform_native32", "uniform_scaled", "u32_redraw",
+          "u32_mid", "u32_oc", "u32_co",      "u32_cc",           "u53_redraw",     "u53_odd",
+          "u53_oc",  "u53_co", "u53_cc",      "u64_redraw",       "u64_odd",        "u64_oc",
+          "u64_co",  "u64_cc", "uniform_full"};
+}
+
+namespace {
 
 // Prints count results of an engine operation; 2 when the method leaves it empty or its words do not
 // fit the binary format.
@@ -173,8 +183,9 @@ int run_draw(const CommandLine& line) {
   const bool engine_operation = is_engine_operation(what) && params.empty() && !fill;
   if (!engine_operation && !is_distribution(what) && what != "integers") {
     std::vector<std::string> names = distribution_names();
-    for (const char* other : {"integers", "next32", "next64"})
-      names.emplace_back(other);
+    const std::vector<std::string> operations = engine_operation_names();
+    names.insert(names.end(), operations.begin(), operations.end());
+    names.emplace_back("integers");
     return usage_error(
         draw, "'" + what + "' is neither an engine operation nor a distribution" + did_you_mean(what, names));
   }

@@ -57,6 +57,9 @@ int draw_distribution(qvalea::Stream& stream, std::string_view what, const std::
 // to out has failed.
 bool write_variate(std::FILE* out, double value, OutputFormat format);
 
+// The engine operations that draw takes: next32, next64 and the conversion slots.
+std::vector<std::string> engine_operation_names();
+
 // The names of the distribution table, in its order.
 std::vector<std::string> distribution_names();
 
