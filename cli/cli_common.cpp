@@ -1,16 +1,52 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "api/builtin_host.h"
 #include "build_info.h"
 
 namespace qvcli {
 namespace {
+
+// The console of the run under way; run_qvrand points it at the run's streams and back.
+const Console*& current_console() {
+  static const Console standard;
+  static const Console* current = &standard;
+  return current;
+}
+
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::vector<std::string> option_names(const Command& command) {
+  std::vector<std::string> names;
+  for (const CommandOption& option : command.options)
+    names.push_back(std::string("--") + option.name);
+  for (const CommandOption& option : kCommonOptions)
+    names.push_back(std::string("--") + option.name);
+  return names;
+}
 
 std::vector<const Command*>& table() {
   static std::vector<const Command*> registered;
@@ -32,15 +68,16 @@ bool looks_like_number(std::string_view word) {
 }
 
 void print_options(std::span<const CommandOption> options, std::FILE* to) {
-  for (const CommandOption& option : options) {
-    const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
-    const std::string label =
-        dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
-    std::fprintf(to, "  %-22s %s\n", label.c_str(), option.help);
-  }
+  for (const CommandOption& option : options)
+    std::fprintf(to, "  %-22s %s\n", option_label(option).c_str(), option.help);
 }
 
 }  // namespace
+
+std::string option_label(const CommandOption& option) {
+  const std::string dashes = option.name[0] != 0 && option.name[1] == 0 ? "-" : "--";
+  return dashes + option.name + (option.value_name ? std::string(" ") + option.value_name : "");
+}
 
 bool register_command(const Command* command) {
   table().push_back(command);
@@ -67,10 +104,16 @@ std::optional<CommandLine> CommandLine::parse(const Command& command, std::span<
   line.command_ = &command;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    // A one-letter option may also be written with a single dash: -n COUNT.
-    const bool short_form = args[i].size() == 2 && args[i][0] == '-' && args[i][1] != '-' &&
-                            find_option(command, args[i].substr(1)) != nullptr;
-    const std::string word = short_form ? "-" + args[i] : args[i];
+    // A one-letter option may also be written with a single dash, its value apart or attached: -n 3, -n3.
+    const CommandOption* letter =
+        args[i].size() >= 2 && args[i][0] == '-' && args[i][1] != '-' && !options_ended
+            ? find_option(command, args[i].substr(1, 1))
+            : nullptr;
+    const bool attached = letter != nullptr && args[i].size() > 2 && letter->value_name != nullptr;
+    const bool short_form = letter != nullptr && (args[i].size() == 2 || attached);
+    const std::string word = !short_form ? args[i]
+                             : attached  ? "--" + args[i].substr(1, 1) + "=" + args[i].substr(2)
+                                         : "-" + args[i];
     if (options_ended || word.empty() || word[0] != '-' || word == "-" || looks_like_number(word)) {
       line.positional_.push_back(word);
       continue;
@@ -84,14 +127,14 @@ std::optional<CommandLine> CommandLine::parse(const Command& command, std::span<
       continue;
     }
     if (word.rfind("--", 0) != 0) {
-      *error = "unknown option " + word;
+      *error = "unknown option " + word + did_you_mean("-" + word, option_names(command));
       return std::nullopt;
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const CommandOption* option = find_option(command, name);
     if (option == nullptr) {
-      *error = "unknown option --" + name;
+      *error = "unknown option --" + name + did_you_mean("--" + name, option_names(command));
       return std::nullopt;
     }
     std::string value;
@@ -134,9 +177,28 @@ std::vector<std::string> CommandLine::values(std::string_view name) const {
   return found;
 }
 
+std::vector<std::string> module_candidates() {
+  const std::string beside = qvhost::default_module_path();
+  const size_t slash = beside.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : beside.substr(0, slash + 1);
+  const std::string file = beside.substr(folder.size());
+  std::vector<std::string> candidates{beside, folder + "../lib/" + file};
+#if defined(QVALEA_INSTALLED_MODULE_DIR)
+  candidates.push_back(std::string(QVALEA_INSTALLED_MODULE_DIR) + "/" + file);
+#endif
+  return candidates;
+}
+
 std::string CommandLine::module_path() const {
-  const std::optional<std::string> path = value("module");
-  return path ? *path : qvhost::default_module_path();
+  if (const std::optional<std::string> path = value("module")) return *path;
+  const std::vector<std::string> candidates = module_candidates();
+  for (const std::string& candidate : candidates) {
+    if (std::FILE* file = std::fopen(candidate.c_str(), "rb")) {
+      std::fclose(file);
+      return candidate;
+    }
+  }
+  return candidates.front();
 }
 
 bool CommandLine::apply_settings(qvhost::ReferenceHost& host, std::string* error) const {
@@ -154,8 +216,9 @@ bool CommandLine::apply_settings(qvhost::ReferenceHost& host, std::string* error
 
 int checked_output(int status) {
   errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && !std::ferror(stdout)) return status;
+  std::FILE* out = console().out;
+  const bool flushed = std::fflush(out) == 0;
+  if (flushed && !std::ferror(out)) return status;
   const int error = errno;
   print_error(std::string("cannot write to standard output: ") +
               (error != 0 ? std::strerror(error) : "write error"));
@@ -199,7 +262,12 @@ std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::
   return std::make_pair(key, qvhost::StoreValue(qvhost::utf16(text)));
 }
 
-Session::Session() : host_(&sink_) {
+std::string module_load_error(const qvhost::ModuleLoader& loader) {
+  return loader.error() + " (give the module's path with --module PATH)";
+}
+
+Session::Session() : sink_(console().err), host_(&sink_) {
+  host_.read_environment(true);
   host_.set_text(u"OSENV.NYX_RNG_MESSAGES", u"WARNING");
 }
 
@@ -210,10 +278,44 @@ bool Session::open(const CommandLine& line) {
     return false;
   }
   if (!loader_.load(line.module_path(), host_)) {
-    print_error(loader_.error());
+    print_error(module_load_error(loader_));
     return false;
   }
   return true;
+}
+
+const Console& console() {
+  return *current_console();
+}
+
+std::vector<std::string> similar_names(std::string_view name, std::span<const std::string> candidates) {
+  std::vector<std::pair<size_t, std::string>> ranked;
+  for (const std::string& candidate : candidates) {
+    if (std::none_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == candidate; }))
+      ranked.emplace_back(edit_distance(name, candidate), candidate);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  for (const auto& [distance, text] : ranked) {
+    if (names.size() >= 3 || distance > std::max<size_t>(2, name.size() / 2)) break;
+    names.push_back(text);
+  }
+  return names;
+}
+
+std::string did_you_mean(std::string_view name, std::span<const std::string> candidates) {
+  const std::vector<std::string> similar = similar_names(name, candidates);
+  std::string text;
+  for (size_t i = 0; i < similar.size(); ++i)
+    text += (i == 0 ? "; did you mean " : i + 1 == similar.size() ? " or " : ", ") + similar[i];
+  return text + (similar.empty() ? "" : "?");
+}
+
+int usage_error(const Command& command, std::string_view message) {
+  print_error(message);
+  std::fprintf(console().err, "see 'qvrand %s --help'\n", command.name);
+  return kExitUsage;
 }
 
 void print_command_usage(const Command& command, std::FILE* to) {
@@ -236,11 +338,84 @@ void print_usage(std::FILE* to) {
 }
 
 void print_version() {
-  std::printf("qvrand %s (%s, %s)\n", QVALEA_VERSION_TEXT, QVALEA_SOURCE_ID, QVALEA_PLATFORM);
+  std::fprintf(console().out, "qvrand %s (%s, %s)\n", QVALEA_VERSION_TEXT, QVALEA_SOURCE_ID, QVALEA_PLATFORM);
 }
 
 void print_error(std::string_view message) {
-  std::fprintf(stderr, "qvrand: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fprintf(console().err, "qvrand: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace qvcli
+
+namespace qvcli {
+namespace {
+
+// Points console() at a run's streams for as long as the run lasts.
+class ConsoleScope {
+ public:
+  explicit ConsoleScope(const Console& streams) : previous_(current_console()) {
+    current_console() = &streams;
+  }
+  ~ConsoleScope() { current_console() = previous_; }
+  ConsoleScope(const ConsoleScope&) = delete;
+  ConsoleScope& operator=(const ConsoleScope&) = delete;
+
+ private:
+  const Console* previous_;
+};
+
+std::vector<std::string> command_names() {
+  std::vector<std::string> names;
+  for (const Command* command : commands())
+    names.push_back(command->name);
+  return names;
+}
+
+int unknown_command(const std::string& name) {
+  print_error("unknown command '" + name + "'" + did_you_mean(name, command_names()));
+  std::fprintf(console().err, "see 'qvrand --help'\n");
+  return kExitUsage;
+}
+
+int run_command(const Command& command, std::span<const std::string> args) {
+  std::string error;
+  const std::optional<CommandLine> line = CommandLine::parse(command, args, &error);
+  if (!line) return usage_error(command, error);
+  if (line->help()) {
+    print_command_usage(command, console().out);
+    return checked_output(kExitOk);
+  }
+  // Every command's output goes through one check: a write that failed fails the command.
+  return checked_output(command.run(*line));
+}
+
+}  // namespace
+
+int run_qvrand(std::span<const std::string> args, const Console& streams) {
+  const ConsoleScope scope(streams);
+  qvalea::builtin_reference_host().read_environment(true);
+  if (args.empty()) {
+    print_usage(console().err);
+    return kExitUsage;
+  }
+  const std::string& name = args[0];
+  if (name == "--version") {
+    print_version();
+    return checked_output(kExitOk);
+  }
+  if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
+    print_usage(console().out);
+    return checked_output(kExitOk);
+  }
+  if (name == "help") {
+    const Command* command = find_command(args[1]);
+    if (command == nullptr) return unknown_command(args[1]);
+    print_command_usage(*command, console().out);
+    return checked_output(kExitOk);
+  }
+  const Command* command = find_command(name);
+  if (command == nullptr) return unknown_command(name);
+  return run_command(*command, args.subspan(1));
 }
 
 }  // namespace qvcli

@@ -19,6 +19,20 @@
 
 namespace qvcli {
 
+// Where one run of qvrand reads and writes: the process's standard streams, or others (the fuzz target
+// and tests run commands in process).
+struct Console {
+  std::FILE* in = stdin;
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+// The console of the run under way (the standard streams outside run_qvrand).
+const Console& console();
+
+// Runs qvrand with the words after the program name; returns the exit status. Never exits the process.
+int run_qvrand(std::span<const std::string> args, const Console& streams = {});
+
 // Exit statuses of qvrand.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the work could not be done
@@ -65,7 +79,11 @@ inline constexpr CommandOption kCommonOptions[] = {
 // The option of the commands that load the module (the others use the library built into qvrand and
 // do not take it).
 inline constexpr CommandOption kModuleOption = {
-    "module", "PATH", "load the module from PATH (default: the one next to qvrand)"};
+    "module", "PATH",
+    "load the module from PATH (default: next to qvrand, else ../lib, else the installed one)"};
+
+// "--name VALUE", "-n COUNT" or "--flag": the option as its usage shows it.
+std::string option_label(const CommandOption& option);
 
 // One command's arguments after parsing.
 class CommandLine {
@@ -102,6 +120,12 @@ std::optional<int64_t> parse_integer(std::string_view text);
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
                                                                            bool as_text);
 
+// Where the module is looked for without --module: beside qvrand, in ../lib beside it, in the
+// installed library folder.
+std::vector<std::string> module_candidates();
+// The loader's error, with the hint that --module names the module.
+std::string module_load_error(const qvhost::ModuleLoader& loader);
+
 // The host a command works with: messages on stderr (warnings as well as errors unless a setting says
 // otherwise), the settings applied, the module loaded.
 class Session {
@@ -114,21 +138,29 @@ class Session {
   qvhost::ModuleLoader& loader() { return loader_; }
 
  private:
-  qvhost::StderrSink sink_;
+  qvhost::StderrSink sink_;  // on the console's error stream
   qvhost::ReferenceHost host_;
   qvhost::ModuleLoader loader_;
 };
 
-// Prints the usage of one command, or of qvrand as a whole, to the stream (stdout or stderr).
+// Prints the usage of one command, or of qvrand as a whole, to the stream.
 void print_command_usage(const Command& command, std::FILE* to);
 void print_usage(std::FILE* to);
 
-// "qvrand: <message>" on stderr.
+// "qvrand: <message>" on the console's error stream.
 void print_error(std::string_view message);
-// "qvrand <version> (<source id>, <platform>)" on stdout.
+// A mistake on a command's line: "qvrand: <message>", then "see 'qvrand CMD --help'"; the usage status.
+int usage_error(const Command& command, std::string_view message);
+// "qvrand <version> (<source id>, <platform>)" on the console's output.
 void print_version();
 
-// Flushes standard output and checks that every write to it succeeded: a command that could not write
+// Up to three of the candidates closest to name (by edit distance, ignoring case), closest first; only
+// those close enough to be a slip of the keyboard.
+std::vector<std::string> similar_names(std::string_view name, std::span<const std::string> candidates);
+// "; did you mean X?" (or "X or Y?") for the similar names, "" when there are none.
+std::string did_you_mean(std::string_view name, std::span<const std::string> candidates);
+
+// Flushes the console's output and checks that every write to it succeeded: a command that could not write
 // its output (a full disk, a closed descriptor) has failed. Returns status, or kExitFailure with a
 // message naming the error.
 int checked_output(int status);

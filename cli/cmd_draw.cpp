@@ -1,6 +1,7 @@
 // qvrand draw: one stream, COUNT results of an engine operation or a distribution, one per line (or as
 // little-endian doubles).
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "cli/densities.h"
 #include "cli/draw_distributions.h"
 
 #if defined(_WIN32)
@@ -23,66 +25,104 @@ namespace {
 bool is_engine_operation(std::string_view what) {
   return what == "next32" || what == "next64" || qvalea::is_conversion_slot(what);
 }
+}  // namespace
+
+std::vector<std::string> engine_operation_names() {
+  return {"next32",  "next64", "uniform",     "uniform_native32", "uniform_scaled", "u32_redraw",
+          "u32_mid", "u32_oc", "u32_co",      "u32_cc",           "u53_redraw",     "u53_odd",
+          "u53_oc",  "u53_co", "u53_cc",      "u64_redraw",       "u64_odd",        "u64_oc",
+          "u64_co",  "u64_cc", "uniform_full"};
+}
+
+namespace {
 
 // Prints count results of an engine operation; 2 when the method leaves it empty or its words do not
-// fit a double.
-int draw_engine_operation(qvalea::Stream& stream, std::string_view what, int64_t count, OutputFormat format) {
+// fit the binary format.
+int draw_engine_operation(qvalea::Stream& stream, std::string_view what, int64_t count, OutputFormat format,
+                          Progress& progress) {
   const std::string name(what);
   const bool raw = what == "next32" || what == "next64";
   if (!raw && !stream.has_slot(what)) {
     print_error("method " + stream.method_name() + " has no " + name + " operation");
     return kExitUsage;
   }
-  if (what == "next64" && format == OutputFormat::binary) {
-    print_error("next64 words do not fit a double: 'qvrand raw --words64' writes them as they are");
+  if (what == "next64" && format != OutputFormat::text) {
+    print_error(
+        "next64 words do not fit a double or an int64: 'qvrand raw --words64' writes them as they are");
     return kExitUsage;
   }
-  for (int64_t i = 0; i < count; ++i) {
+  if (what != "next32" && format == OutputFormat::int64) {
+    print_error("--int64 writes whole numbers; " + name + " gives doubles (--binary writes them)");
+    return kExitUsage;
+  }
+  std::FILE* out = console().out;
+  for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
     if (what == "next32") {
       const uint32_t word = stream.next32();
-      if (format == OutputFormat::binary) {
-        write_variate(stdout, word, format);
+      if (format == OutputFormat::text) {
+        std::fprintf(out, "%" PRIu32 "\n", word);
       } else {
-        std::printf("%" PRIu32 "\n", word);
+        write_little_endian_int64(out, word);
       }
     } else if (what == "next64") {
-      std::printf("%" PRIu64 "\n", stream.next64());
+      std::fprintf(out, "%" PRIu64 "\n", stream.next64());
     } else {
-      const double value = *stream.draw(what);
-      if (format == OutputFormat::binary) {
-        write_variate(stdout, value, format);
-      } else {
-        std::printf("%s\n", double_17g(value).c_str());
-      }
+      write_variate(out, *stream.draw(what), format);
     }
+    progress.advance(1);
   }
   return kExitOk;
 }
 
-// integers LOW HIGH: uniform integers in [LOW, HIGH), printed as integers (or written as doubles).
+// integers LOW HIGH: uniform integers in [LOW, HIGH), printed as integers (or written as int64s).
 int draw_integers(qvalea::Stream& stream, const std::vector<std::string>& params, int64_t count,
-                  OutputFormat format) {
+                  OutputFormat format, Progress& progress) {
   std::optional<int64_t> low, high;
   if (params.size() == 2) {
     low = parse_integer(params[0]);
     high = parse_integer(params[1]);
   }
-  if (!low || !high) {
-    print_error("integers takes 2 whole numbers (low high)");
-    return kExitUsage;
-  }
+  if (!low || !high) return usage_error(*find_command("draw"), "integers takes 2 whole numbers (low high)");
+  std::FILE* out = console().out;
   try {
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
       const int64_t value = stream.integers(*low, *high);
-      if (format == OutputFormat::binary) {
-        write_variate(stdout, static_cast<double>(value), format);
+      if (format == OutputFormat::text) {
+        std::fprintf(out, "%" PRId64 "\n", value);
       } else {
-        std::printf("%" PRId64 "\n", value);
+        write_little_endian_int64(out, value);
       }
+      progress.advance(1);
     }
   } catch (const std::invalid_argument& bad) {
     print_error(bad.what());
     return kExitUsage;
+  }
+  return kExitOk;
+}
+
+// A discrete distribution's variates as int64s: each must be a whole number; the missing value (what
+// invalid parameters give) is refused rather than written as some integer.
+int draw_whole_variates(qvalea::Stream& stream, const std::string& what,
+                        const std::vector<std::string>& params, int64_t count, Progress& progress) {
+  std::string error;
+  const std::optional<DistributionRequest> request = parse_distribution(what, params, &error);
+  if (!request) return usage_error(*find_command("draw"), error);
+  if (!is_discrete(*request->distribution))
+    return usage_error(*find_command("draw"),
+                       "--int64 writes whole numbers; " + what + " gives doubles (--binary writes them)");
+  const qvalea::DistributionArguments arguments = request->arguments();
+  std::FILE* out = console().out;
+  for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
+    const double value = request->form->scalar(stream, arguments);
+    if (!(std::fabs(value) <= 9007199254740992.0) || std::floor(value) != value) {
+      print_error(what + " gave " + double_17g(value) +
+                  " (the missing value, for parameters it does not take): an int64 cannot carry it; "
+                  "--binary writes it as a double");
+      return kExitFailure;
+    }
+    write_little_endian_int64(out, static_cast<int64_t>(value));
+    progress.advance(1);
   }
   return kExitOk;
 }
@@ -95,7 +135,11 @@ constexpr CommandOption kDrawOptions[] = {
     kStreamOptions[4],
     {"n", "COUNT", "number of results (default 1)"},
     {"fill", nullptr, "draw a distribution through its array form"},
-    {"binary", nullptr, "write the results as little-endian doubles (numpy.fromfile reads them)"},
+    {"binary", nullptr,
+     "write little-endian binary: doubles, but int64s for next32 and integers (numpy.fromfile reads them)"},
+    {"int64", nullptr, "write a discrete distribution's values as little-endian int64s"},
+    kProgressOptions[0],
+    kProgressOptions[1],
 };
 
 constexpr const char* kDrawUsage =
@@ -105,7 +149,10 @@ constexpr const char* kDrawUsage =
     "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full),\n"
     "'integers LOW HIGH' (uniform on [LOW, HIGH) without bias), or a distribution with its parameters\n"
     "('qvrand draw' alone lists them; the C++ names such as chi_square are accepted too). Raw words and\n"
-    "counts print as decimal integers, doubles with 17 significant digits, the missing value as nan.";
+    "counts print as decimal integers, doubles with 17 significant digits, the missing value as nan.\n"
+    "--binary writes doubles as 8 little-endian bytes each (numpy.fromfile(f, \"<f8\")), next32 words and\n"
+    "integers as little-endian int64s (\"<i8\"); --int64 writes a discrete distribution's values\n"
+    "(bernoulli binomial geometric hypergeometric negbinomial poisson table) as int64s as well.";
 
 void print_distribution_lists(std::FILE* to) {
   std::fprintf(to, "Distributions:\n");
@@ -115,19 +162,18 @@ void print_distribution_lists(std::FILE* to) {
 }
 
 int run_draw(const CommandLine& line) {
+  const Command& draw = line.command();
   const std::vector<std::string>& positional = line.positional();
   int64_t count = 1;
   if (auto text = line.value("n")) {
     const std::optional<int64_t> parsed = parse_integer(*text);
-    if (!parsed || *parsed < 0) {
-      print_error("-n needs a whole number of at least 0, not '" + *text + "'");
-      return kExitUsage;
-    }
+    if (!parsed || *parsed < 0)
+      return usage_error(draw, "-n needs a whole number of at least 0, not '" + *text + "'");
     count = *parsed;
   }
   if (positional.empty()) {
     print_error("draw needs WHAT: an engine operation, integers, or one of these distributions");
-    print_distribution_lists(stderr);
+    print_distribution_lists(console().err);
     return kExitUsage;
   }
   const std::string& what = positional.front();
@@ -136,23 +182,34 @@ int run_draw(const CommandLine& line) {
   // "uniform" is an engine operation alone and the distribution's location and scale form with bounds.
   const bool engine_operation = is_engine_operation(what) && params.empty() && !fill;
   if (!engine_operation && !is_distribution(what) && what != "integers") {
-    print_error("'" + what + "' is neither an engine operation nor a distribution");
-    return kExitUsage;
+    std::vector<std::string> names = distribution_names();
+    const std::vector<std::string> operations = engine_operation_names();
+    names.insert(names.end(), operations.begin(), operations.end());
+    names.emplace_back("integers");
+    return usage_error(
+        draw, "'" + what + "' is neither an engine operation nor a distribution" + did_you_mean(what, names));
   }
-  if (is_engine_operation(what) && !is_distribution(what) && (!params.empty() || fill)) {
-    print_error(what + " takes no parameters and has no array form");
-    return kExitUsage;
-  }
+  if (is_engine_operation(what) && !is_distribution(what) && (!params.empty() || fill))
+    return usage_error(draw, what + " takes no parameters and has no array form");
+  if (line.has("binary") && line.has("int64"))
+    return usage_error(draw, "--binary and --int64 exclude each other");
+  if (line.has("int64") && fill)
+    return usage_error(draw, "--int64 draws one value at a time; leave out --fill");
+  const OutputFormat format = line.has("int64")    ? OutputFormat::int64
+                              : line.has("binary") ? OutputFormat::binary
+                                                   : OutputFormat::text;
   int exit_code = kExitOk;
   std::optional<qvalea::Stream> stream = open_stream(line, &exit_code);
   if (!stream) return exit_code;
-  const OutputFormat format = line.has("binary") ? OutputFormat::binary : OutputFormat::text;
 #if defined(_WIN32)
-  if (format == OutputFormat::binary) _setmode(_fileno(stdout), _O_BINARY);
+  if (format != OutputFormat::text && console().out == stdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  if (engine_operation) return draw_engine_operation(*stream, what, count, format);
-  if (what == "integers") return draw_integers(*stream, params, count, format);
-  return draw_distribution(*stream, what, params, count, fill, stdout, format);
+  Progress progress(progress_mode(line), static_cast<uint64_t>(count), "values");
+  if (engine_operation) return draw_engine_operation(*stream, what, count, format, progress);
+  if (what == "integers") return draw_integers(*stream, params, count, format, progress);
+  if (format == OutputFormat::int64) return draw_whole_variates(*stream, what, params, count, progress);
+  return draw_distribution(*stream, what, params, count, fill, console().out, format,
+                           fill ? nullptr : &progress);
 }
 
 }  // namespace

@@ -49,21 +49,23 @@ std::string utc_text(int64_t seconds) {
 }
 
 void print_version_record(const VersionControlRecord& record) {
+  std::FILE* out = console().out;
   const uint64_t* words = reinterpret_cast<const uint64_t*>(&record);
-  std::printf("version-control record:\n");
+  std::fprintf(out, "version-control record:\n");
   for (int i = 0; i < 17; ++i) {
     if (i == 3) {
-      std::printf("  %2d  %-16s %" PRId64 " (%s)\n", i, kRecordWords[i].meaning, record.build_time,
-                  utc_text(record.build_time).c_str());
+      std::fprintf(out, "  %2d  %-16s %" PRId64 " (%s)\n", i, kRecordWords[i].meaning, record.build_time,
+                   utc_text(record.build_time).c_str());
       continue;
     }
     const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(words[i]));
-    std::printf("  %2d  %-16s %s\n", i, kRecordWords[i].meaning,
-                record_text(text, kRecordWords[i].is_label).c_str());
+    std::fprintf(out, "  %2d  %-16s %s\n", i, kRecordWords[i].meaning,
+                 record_text(text, kRecordWords[i].is_label).c_str());
   }
 }
 
 void print_instance(const qvhost::ModuleLoader& loader) {
+  std::FILE* out = console().out;
   ExtensionInstance* instance = loader.instance();
   uint64_t version[3] = {0, 0, 0};
   uint64_t base[3] = {0, 0, 0};
@@ -71,38 +73,33 @@ void print_instance(const qvhost::ModuleLoader& loader) {
     instance->instance_version(instance, &version[0], &version[1], &version[2]);
   if (instance->instance_base_version != nullptr)
     instance->instance_base_version(instance, &base[0], &base[1], &base[2]);
-  std::printf("instance version: %" PRIu64 ".%" PRIu64 ".%" PRIu64 " (base %" PRIu64 ".%" PRIu64 ".%" PRIu64
-              ")\n",
-              version[0], version[1], version[2], base[0], base[1], base[2]);
+  std::fprintf(out,
+               "instance version: %" PRIu64 ".%" PRIu64 ".%" PRIu64 " (base %" PRIu64 ".%" PRIu64 ".%" PRIu64
+               ")\n",
+               version[0], version[1], version[2], base[0], base[1], base[2]);
   const std::vector<std::u16string> names = loader.routine_names();
-  std::printf("routines (%zu):\n", names.size());
+  std::fprintf(out, "routines (%zu):\n", names.size());
   for (const std::u16string& name : names)
-    std::printf("  %s\n", qvhost::utf8(name).c_str());
+    std::fprintf(out, "  %s\n", qvhost::utf8(name).c_str());
 }
 
 int run_info(const CommandLine& line) {
-  if (!line.positional().empty()) {
-    print_error("info takes no arguments");
-    print_command_usage(line.command(), stderr);
-    return kExitUsage;
-  }
+  if (!line.positional().empty()) return usage_error(line.command(), "info takes no arguments");
   Session session;
   std::string error;
-  if (!line.apply_settings(session.host(), &error)) {
-    print_error(error);
-    return kExitUsage;
-  }
+  if (!line.apply_settings(session.host(), &error)) return usage_error(line.command(), error);
   const std::string path = line.module_path();
   qvhost::ModuleLoader& loader = session.loader();
   const bool loaded = loader.load(path, session.host());
-  std::printf("module: %s\n", path.c_str());
+  std::FILE* out = console().out;
+  std::fprintf(out, "module: %s\n", path.c_str());
   if (loader.library_loaded() && loader.major() != 0) {
-    std::printf("interface version: %" PRIu64 ".%" PRIu64 "\n", loader.major(), loader.minor());
+    std::fprintf(out, "interface version: %" PRIu64 ".%" PRIu64 "\n", loader.major(), loader.minor());
     print_version_record(loader.version_record());
   }
   if (!loaded) {
-    std::fflush(stdout);
-    print_error(loader.error());
+    std::fflush(out);
+    print_error(module_load_error(loader));
     return kExitFailure;
   }
   print_instance(loader);

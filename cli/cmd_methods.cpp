@@ -17,20 +17,17 @@ constexpr const char* kMethodsUsage =
     "increment with the key offset), and its description.";
 
 int run_methods(const CommandLine& line) {
-  if (!line.positional().empty()) {
-    print_error("methods takes no arguments");
-    return kExitUsage;
-  }
+  if (!line.positional().empty()) return usage_error(line.command(), "methods takes no arguments");
   std::string error;
-  if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) {
-    print_error(error);
-    return kExitUsage;
-  }
-  std::printf("%-14s %-9s %4s %4s  %s\n", "NAME", "ENGINE", "SEED", "KEY", "DESCRIPTION");
+  if (!line.apply_settings(qvalea::builtin_reference_host(), &error))
+    return usage_error(line.command(), error);
+  std::FILE* out = console().out;
+  std::fprintf(out, "%-14s %-9s %4s %4s  %s\n", "NAME", "ENGINE", "SEED", "KEY", "DESCRIPTION");
   for (const qvalea::MethodInfo& info : qvalea::methods()) {
-    std::printf("%-14s %-9s %4d %4d  %s%s\n", info.name.c_str(), info.engine.c_str(), info.seed_bits,
-                info.key_bits, info.description.empty() ? "(no description)" : info.description.c_str(),
-                !info.available ? " (hardware generator missing here: MTHYBRID is used)" : "");
+    std::FILE* out = console().out;
+    std::fprintf(out, "%-14s %-9s %4d %4d  %s%s\n", info.name.c_str(), info.engine.c_str(), info.seed_bits,
+                 info.key_bits, info.description.empty() ? "(no description)" : info.description.c_str(),
+                 !info.available ? " (hardware generator missing here: MTHYBRID is used)" : "");
   }
   return kExitOk;
 }

@@ -2,14 +2,13 @@
 // with a real argument block, call context (with a lock) and call-site data kept across calls, and
 // prints the values after each call. The module is loaded through the reference host's loader, as a
 // host kernel loads it; the values come from the command line or from standard input.
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,9 @@
 #include "abi/qvalea_abi.h"
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
+#include "host/unicode.h"
 #include "qvalea/stream.hpp"
 
 namespace qvcli {
@@ -34,140 +35,116 @@ struct PermOptions {
   bool lines = false;  // one value per line instead of one call per line
 };
 
-// The values of one call site, laid out as the host lays out an argument block.
+// The characters of a value in the routine's unit: UTF-16LE units, or the UTF-8 bytes as they are.
+std::vector<unsigned char> encode(const std::string& text, qvhost::Unit unit) {
+  if (unit == qvhost::Unit::bytes) return std::vector<unsigned char>(text.begin(), text.end());
+  std::vector<unsigned char> bytes;
+  for (char16_t c : qvhost::utf16(text)) {
+    bytes.push_back(static_cast<unsigned char>(c & 0xff));
+    bytes.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  return bytes;
+}
+
+std::string decode(const std::vector<unsigned char>& units, qvhost::Unit unit) {
+  if (unit == qvhost::Unit::bytes) return std::string(units.begin(), units.end());
+  std::u16string wide(units.size() / 2, u'\0');
+  for (size_t i = 0; i < wide.size(); ++i)
+    wide[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+  return qvhost::utf8(wide);
+}
+
+bool is_valid_utf8(const std::string& text) {
+  return qvhost::encode_utf8(qvhost::decode_utf8(text)) == text;
+}
+
+// The value as a message can show it: control characters and bytes beyond ASCII as \xNN.
+std::string printable(const std::string& value) {
+  std::string shown;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown.push_back(c);
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    shown += escaped;
+  }
+  return shown;
+}
+
+bool all_numbers(const std::vector<std::string>& values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](const std::string& value) { return parse_double(value).has_value(); });
+}
+
+// The values of one call site, in an argument block built as the host builds one: numbers, or
+// fixed-length values padded with blanks to the longest, or varying-length ones.
 class CallSite {
  public:
   CallSite(qvhost::ReferenceHost& host, const PermOptions& options)
-      : unit_bytes_(options.bytes ? 1 : 2),
-        varying_(options.varying),
-        value_pool_(host.create_pool(u"qvrand values")) {
-    numeric_ = true;
-    for (const std::string& value : options.values)
-      numeric_ = numeric_ && parse_double(value).has_value();
-    site_.key_offset = options.key_offset;
-    if (options.k_permutation) {
-      numbers_.push_back(options.k);
-      add_entry(QV_ARG_NUMERIC, &numbers_.back());
-    }
+      : unit_(options.bytes ? qvhost::Unit::bytes : qvhost::Unit::wide),
+        numeric_(all_numbers(options.values)),
+        fixed_(!numeric_ && !options.varying),
+        first_value_(options.k_permutation ? 2 : 1),
+        arguments_(host, unit_, u"qvrand values") {
+    if (options.k_permutation) arguments_.add_number(options.k);
     if (numeric_) {
       for (const std::string& value : options.values)
-        add_number(value);
+        arguments_.add_number(*parse_double(value));
     } else {
       add_characters(options.values);
     }
-    first_value_ = options.k_permutation ? 1 : 0;
-    build_block();
+    arguments_.site().key_offset = options.key_offset;
   }
-  ~CallSite() {
-    if (value_pool_ != nullptr) value_pool_->destroy(value_pool_);
-  }
-  CallSite(const CallSite&) = delete;
-  CallSite& operator=(const CallSite&) = delete;
 
   bool numeric() const { return numeric_; }
-  ArgumentBlock* block() { return reinterpret_cast<ArgumentBlock*>(raw_.data()); }
+  ArgumentBlock* block() { return arguments_.block(); }
 
   // The values after a call, separated by single spaces or by line ends.
   std::string text(char separator) {
     std::string out;
-    for (int32_t i = first_value_; i < block()->count; ++i) {
-      if (i > first_value_) out += separator;
-      out += value_text(block()->entries[i]);
+    for (int32_t position = first_value_; position <= arguments_.count(); ++position) {
+      if (position > first_value_) out += separator;
+      out += value_text(position);
     }
     return out;
   }
 
  private:
-  void add_entry(uint8_t type, void* value) {
-    ArgumentEntry entry{};
-    entry.type = type;
-    entry.value = value;
-    entries_.push_back(entry);
-  }
-  void add_number(const std::string& text) {
-    numbers_.push_back(parse_double(text).value_or(0));
-    add_entry(QV_ARG_NUMERIC, &numbers_.back());
-  }
-
-  // The characters of a value in the routine's unit: UTF-16 units, or the UTF-8 bytes.
-  std::string encode(const std::string& text) const {
-    if (unit_bytes_ == 1) return text;
-    const std::u16string wide = qvhost::utf16(text);
-    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-  }
-  std::string decode(const void* chars, uint64_t length) const {
-    if (length == 0 || chars == nullptr) return "";
-    if (unit_bytes_ == 1) return std::string(static_cast<const char*>(chars), length);
-    return qvhost::utf8(std::u16string_view(static_cast<const char16_t*>(chars), length));
-  }
-
   void add_characters(const std::vector<std::string>& texts) {
-    std::vector<std::string> encoded;
-    uint64_t longest = 0;
+    std::vector<std::vector<unsigned char>> encoded;
+    size_t longest = 0;
     for (const std::string& text : texts) {
-      encoded.push_back(encode(text));
-      if (encoded.back().size() > longest) longest = encoded.back().size();
+      encoded.push_back(encode(text, unit_));
+      longest = std::max(longest, encoded.back().size());
     }
-    for (std::string& chars : encoded) {
-      CharValue& value = char_values_.emplace_back();
-      value.kind = 1;
-      value.greatest_bytes = longest;
-      if (varying_) {
-        value.pool = value_pool_;
-        value.length = chars.size() / unit_bytes_;
-        value.allocated = value.length;
-        if (!chars.empty()) {
-          value.chars = value_pool_->allocate(value_pool_, chars.size(), 0);
-          std::memcpy(value.chars, chars.data(), chars.size());
-        }
-        add_entry(QV_ARG_VARYING_CHAR, &value);
-      } else {
-        // Fixed-length values are padded with blanks to the longest.
-        std::string& stored =
-            fixed_chars_.emplace_back(encode(std::string((longest - chars.size()) / unit_bytes_, ' ')));
-        stored.insert(0, chars);
-        value.length = stored.size() / unit_bytes_;
-        value.allocated = value.length;
-        value.chars = stored.data();
-        add_entry(QV_ARG_FIXED_CHAR, &value);
+    const std::vector<unsigned char> blank = encode(" ", unit_);
+    for (std::vector<unsigned char>& units : encoded) {
+      if (!fixed_) {
+        arguments_.add_varying_units(units, longest / blank.size());
+        continue;
       }
+      while (units.size() < longest)
+        units.insert(units.end(), blank.begin(), blank.end());
+      arguments_.add_fixed_units(std::move(units));
     }
   }
 
-  void build_block() {
-    raw_.assign((sizeof(ArgumentBlock) + sizeof(ArgumentEntry) * entries_.size() + 7) / 8, 0);
-    ArgumentBlock* arguments = block();
-    arguments->reb = &site_;
-    arguments->count = static_cast<int32_t>(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i)
-      arguments->entries[i] = entries_[i];
+  std::string value_text(int32_t position) {
+    if (arguments_.is_number(position)) return shortest_double(arguments_.number(position));
+    std::string text = decode(arguments_.units(position), unit_);
+    // Fixed-length values are shown without the blanks that pad them.
+    if (fixed_) text.erase(text.find_last_not_of(' ') + 1);
+    return text;
   }
 
-  std::string value_text(const ArgumentEntry& entry) const {
-    if ((entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR ||
-        (entry.type & QV_ARG_TYPE_MASK) == QV_ARG_VARYING_CHAR) {
-      const auto* value = static_cast<const CharValue*>(entry.value);
-      std::string text = decode(value->chars, value->length);
-      if ((entry.type & QV_ARG_TYPE_MASK) == QV_ARG_FIXED_CHAR) {
-        while (!text.empty() && text.back() == ' ')
-          text.pop_back();
-      }
-      return text;
-    }
-    return shortest_double(*static_cast<const double*>(entry.value));
-  }
-
-  int32_t unit_bytes_;
-  bool varying_;
-  bool numeric_ = true;
-  int32_t first_value_ = 0;
-  Pool* value_pool_;
-  ADDITIONAL_FNCPAR_DATA site_{};
-  std::deque<double> numbers_;
-  std::deque<CharValue> char_values_;
-  std::deque<std::string> fixed_chars_;
-  std::vector<ArgumentEntry> entries_;
-  std::vector<uint64_t> raw_;
+  qvhost::Unit unit_;
+  bool numeric_;
+  bool fixed_;
+  int32_t first_value_;
+  qvhost::Arguments arguments_;
 };
 
 constexpr CommandOption kPermOptions[] = {
@@ -187,22 +164,50 @@ constexpr const char* kRandpermUsage =
     "Calls RANDPERM through the loaded module at one call site and prints the values after the call on\n"
     "one line. If every VALUE is a number they are numeric arguments; otherwise fixed-length character\n"
     "arguments padded with blanks to the longest (--varying: varying-length ones). With '-' or no\n"
-    "VALUE the values are read from standard input, one per line, and printed one per line. Exit 0\n"
-    "when every call returned 0; otherwise the routine's status with its text on stderr and exit 1.";
+    "VALUE the values are read from standard input, one per line, and printed one per line. A value is\n"
+    "never changed: one that the kind cannot carry (invalid UTF-8 without --bytes, trailing blanks\n"
+    "without --varying) is refused with exit 2. Exit 0 when every call returned 0; otherwise no values,\n"
+    "the routine's status with its text on stderr and exit 1.";
 
 constexpr const char* kRandperkUsage =
     "randperk [OPTIONS] K VALUE...\n\n"
     "Calls RANDPERK with K as its first, numeric argument: a random K-permutation of the values goes\n"
     "into their first K positions. Values, output and exit status as for randperm.";
 
-// Standard input's lines, without their line ends.
+// Standard input's lines, without their line ends ("\n" or "\r\n"); a last line without one counts.
 std::vector<std::string> read_standard_input() {
   std::vector<std::string> values;
-  for (std::string line; std::getline(std::cin, line);) {
+  std::string line;
+  bool open_line = false;
+  for (int c; (c = std::fgetc(console().in)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      open_line = true;
+      continue;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     values.push_back(std::move(line));
+    line.clear();
+    open_line = false;
   }
+  if (open_line) values.push_back(std::move(line));
   return values;
+}
+
+// A value that the chosen kind of argument cannot carry as it is; nothing when every value fits. A
+// NUL byte fits every kind (lengths are explicit); invalid UTF-8 fits only byte values (16-bit values
+// would replace it); trailing blanks do not survive fixed-length values (their padding is blanks).
+std::optional<std::string> unfit_value(const std::vector<std::string>& values, const PermOptions& options) {
+  if (all_numbers(values)) return std::nullopt;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string& value = values[i];
+    const std::string which = "value " + std::to_string(i + 1) + " ('" + printable(value) + "')";
+    if (!options.bytes && !is_valid_utf8(value))
+      return which + " is not valid UTF-8, which 16-bit values cannot carry; --bytes keeps its bytes";
+    if (!options.varying && !value.empty() && value.back() == ' ')
+      return which + " ends in blanks, which fixed-length values do not keep; --varying keeps them";
+  }
+  return std::nullopt;
 }
 
 // --seed goes into the store as a double: a literal it cannot hold exactly is refused.
@@ -270,6 +275,8 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
     options.lines = true;
   }
   if (values.empty()) return print_error("no values to permute"), false;
+  if (const std::optional<std::string> problem = unfit_value(values, options))
+    return print_error(*problem), false;
   options.values = std::move(values);
   return true;
 }
@@ -278,7 +285,7 @@ int run_permutation(const CommandLine& line, bool k_permutation) {
   Session session;
   PermOptions options;
   if (!read_options(line, k_permutation, session.host(), options)) {
-    print_command_usage(line.command(), stderr);
+    std::fprintf(console().err, "see 'qvrand %s --help'\n", line.command().name);
     return kExitUsage;
   }
   if (!session.open(line)) return kExitFailure;
@@ -295,14 +302,15 @@ int run_permutation(const CommandLine& line, bool k_permutation) {
   for (int64_t call = 0; call < options.calls; ++call) {
     double result = 0;
     const uint32_t status = routine(site.block(), &result, context);
-    std::printf("%s\n", site.text(options.lines ? '\n' : ' ').c_str());
+    // A call that failed shows no values: they are not its result.
     if (status != 0) {
-      std::fflush(stdout);
       char hex[16];
       std::snprintf(hex, sizeof hex, "0x%x", status);
       print_error(qvhost::utf8(name) + " returned " + hex + ": " + qvalea::status_text(status));
       return kExitFailure;
     }
+    const std::string text = site.text(options.lines ? '\n' : ' ') + "\n";
+    if (std::fwrite(text.data(), 1, text.size(), console().out) != text.size()) break;
   }
   return kExitOk;
 }

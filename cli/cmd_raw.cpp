@@ -1,4 +1,4 @@
-// qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on stdout, until the
+// qvrand raw: the engine's raw 32-bit (or 64-bit) words as little-endian binary on standard output, until the
 // requested number of bytes is written or the reader closes the pipe; for statistical test suites.
 #include <bit>
 #include <cerrno>
@@ -31,7 +31,7 @@ static_assert(std::endian::native == std::endian::little, "the words are written
 // ends; anything else, or a reader gone before the limit, fails the command with the error named.
 int write_failed(bool unlimited) {
   const int error = errno;
-  std::clearerr(stdout);
+  std::clearerr(console().out);
 #if !defined(_WIN32)
   if (unlimited && error == EPIPE) return kExitOk;
 #else
@@ -45,7 +45,8 @@ int write_failed(bool unlimited) {
 // Writes the stream's next words (Word: next32 or next64) until limit bytes are written (no limit:
 // until the reader has gone); a last word that the limit cuts is written in part.
 template <class Word>
-int write_words(qvalea::Stream& stream, std::optional<int64_t> limit) {
+int write_words(qvalea::Stream& stream, std::optional<int64_t> limit, Progress& progress) {
+  std::FILE* out = console().out;
   std::vector<Word> chunk(kChunkBytes / sizeof(Word));
   uint64_t written = 0;
   while (!limit || written < static_cast<uint64_t>(*limit)) {
@@ -53,8 +54,9 @@ int write_words(qvalea::Stream& stream, std::optional<int64_t> limit) {
     const size_t bytes = left < kChunkBytes ? static_cast<size_t>(left) : kChunkBytes;
     stream.generate(std::span<Word>(chunk.data(), (bytes + sizeof(Word) - 1) / sizeof(Word)));
     errno = 0;
-    if (std::fwrite(chunk.data(), 1, bytes, stdout) != bytes) return write_failed(!limit);
+    if (std::fwrite(chunk.data(), 1, bytes, out) != bytes) return write_failed(!limit);
     written += bytes;
+    progress.advance(bytes);
   }
   return kExitOk;
 }
@@ -67,38 +69,42 @@ constexpr CommandOption kRawOptions[] = {
     kStreamOptions[4],
     {"words64", nullptr, "write next64 words instead of next32 words"},
     {"bytes", "N", "stop after N bytes (default: when the reader closes the pipe)"},
+    kProgressOptions[0],
+    kProgressOptions[1],
 };
 
 constexpr const char* kRawUsage =
-    "raw [--method NAME] [--seed X] [--key X] [--words64] [--bytes N]\n\n"
+    "raw [--method NAME] [--seed X] [--key X] [--words64] [--bytes N] [--progress]\n\n"
     "Writes the engine's raw next32 words (next64 with --words64) to stdout as little-endian binary\n"
-    "until N bytes are written or the reader closes the pipe, for statistical test suites.";
+    "until N bytes are written or the reader closes the pipe, for statistical test suites. With a limit,\n"
+    "a run that lasts more than a couple of seconds shows its progress when stderr is a terminal.";
 
 int run_raw(const CommandLine& line) {
-  if (!line.positional().empty()) {
-    print_error("raw takes no arguments besides its options");
-    return kExitUsage;
-  }
+  if (!line.positional().empty())
+    return usage_error(line.command(), "raw takes no arguments besides its options");
   const bool words64 = line.has("words64");
   std::optional<int64_t> limit;
   if (auto text = line.value("bytes")) {
     limit = parse_integer(*text);
-    if (!limit || *limit < 0) {
-      print_error("--bytes needs a whole number of at least 0, not '" + *text + "'");
-      return kExitUsage;
-    }
+    if (!limit || *limit < 0)
+      return usage_error(line.command(), "--bytes needs a whole number of at least 0, not '" + *text + "'");
   }
   int exit_code = kExitOk;
   std::optional<qvalea::Stream> stream = open_stream(line, &exit_code);
   if (!stream) return exit_code;
+  std::FILE* out = console().out;
 #if defined(_WIN32)
-  _setmode(_fileno(stdout), _O_BINARY);
+  if (out == stdout) _setmode(_fileno(stdout), _O_BINARY);
 #else
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe ends the output with a write error instead
 #endif
   // Unbuffered: each chunk is one write, so a failed one leaves nothing behind for the final flush.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  return words64 ? write_words<uint64_t>(*stream, limit) : write_words<uint32_t>(*stream, limit);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  // Without a limit there is no share to show: the progress line needs --bytes.
+  Progress progress(limit ? progress_mode(line) : ProgressMode::never,
+                    limit ? static_cast<uint64_t>(*limit) : 0, "B");
+  return words64 ? write_words<uint64_t>(*stream, limit, progress)
+                 : write_words<uint32_t>(*stream, limit, progress);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "cli/cmd_support.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,15 +8,17 @@
 #include <variant>
 
 #include "api/builtin_host.h"
+#include "host/unicode.h"
 
 namespace qvcli {
 namespace {
 
+// Method names as the stream layer compares them: upper case by the host's mapping.
 std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
+  std::u16string units = qvhost::utf16(text);
+  for (char16_t& unit : units)
+    unit = qvhost::upper_case(unit);
+  return qvhost::utf8(units);
 }
 
 bool is_integer_literal(std::string_view text) {
@@ -80,10 +81,23 @@ void write_little_endian_double(std::FILE* out, double value) {
   uint64_t bits;
   static_assert(sizeof bits == sizeof value);
   std::memcpy(&bits, &value, sizeof bits);
+  write_little_endian_word(out, bits);
+}
+
+void write_little_endian_int64(std::FILE* out, int64_t value) {
+  write_little_endian_word(out, static_cast<uint64_t>(value));
+}
+
+void write_little_endian_word(std::FILE* out, uint64_t bits) {
   unsigned char bytes[8];
   for (int i = 0; i < 8; ++i)
     bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
   std::fwrite(bytes, 1, sizeof bytes, out);
+}
+
+ProgressMode progress_mode(const CommandLine& line) {
+  if (line.has("no-progress")) return ProgressMode::never;
+  return line.has("progress") ? ProgressMode::always : ProgressMode::automatic;
 }
 
 std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error) {
@@ -127,7 +141,7 @@ std::optional<qvalea::MethodInfo> requested_method(std::string_view name) {
 void warn_of_fallback(std::string_view method, uint32_t status) {
   if (status != qvalea::status::unknown_method && status != qvalea::status::no_hardware) return;
   const std::string name = method.empty() ? "the configured method" : "method '" + std::string(method) + "'";
-  std::fprintf(stderr, "WARNING: %s: %s\n", name.c_str(), qvalea::status_text(status).c_str());
+  std::fprintf(console().err, "WARNING: %s: %s\n", name.c_str(), qvalea::status_text(status).c_str());
 }
 
 std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_code) {

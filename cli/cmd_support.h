@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/cli_common.h"
+#include "cli/progress.h"
 #include "qvalea/stream.hpp"
 
 namespace qvcli {
@@ -19,6 +20,9 @@ std::string shortest_double(double value);
 std::string double_17g(double value);
 // The double as 8 little-endian bytes, as numpy.fromfile reads them.
 void write_little_endian_double(std::FILE* out, double value);
+// The integer as 8 little-endian bytes (two's complement), as numpy.fromfile(dtype="<i8") reads them.
+void write_little_endian_int64(std::FILE* out, int64_t value);
+void write_little_endian_word(std::FILE* out, uint64_t bits);
 
 // The options of draw and raw that describe their stream.
 inline constexpr CommandOption kStreamOptions[] = {
@@ -28,6 +32,15 @@ inline constexpr CommandOption kStreamOptions[] = {
     {"key-offset", "N", "the stream's key offset (default 0)"},
     {"lenient", nullptr, "do what the host does: fall back to MTHYBRID, replace what is refused, exit 0"},
 };
+
+// The options of the commands that can show a progress line.
+inline constexpr CommandOption kProgressOptions[] = {
+    {"progress", nullptr,
+     "show the progress on stderr (shown by itself on a terminal after a couple of seconds)"},
+    {"no-progress", nullptr, "never show the progress"},
+};
+// The progress mode the options ask for.
+ProgressMode progress_mode(const CommandLine& line);
 
 // A seed or key literal: a plain integer (with an optional sign) exactly, anything else as a double.
 // Nothing (with *error set) for text that is no number or an integer beyond 64 bits.

@@ -20,8 +20,9 @@ enum class Unit { wide, bytes };
 
 class Arguments {
  public:
-  explicit Arguments(ReferenceHost& host, Unit unit = Unit::wide)
-      : unit_(unit), value_pool_(host.create_pool(u"test values")) {}
+  explicit Arguments(ReferenceHost& host, Unit unit = Unit::wide,
+                     std::u16string_view pool_name = u"test values")
+      : unit_(unit), value_pool_(host.create_pool(pool_name)) {}
   ~Arguments() {
     if (value_pool_ != nullptr) value_pool_->destroy(value_pool_);
   }
@@ -36,31 +37,38 @@ class Arguments {
   }
 
   // A fixed-length value of exactly these characters.
-  void add_fixed(std::string_view text, int32_t kind = 1) {
-    fixed_chars_.emplace_back(encode(text));
-    CharValue& value = new_char_value();
-    value.greatest_bytes = fixed_chars_.back().size();
-    value.length = text.size();
-    value.chars = fixed_chars_.back().data();
-    value.allocated = text.size();
-    value.kind = kind;
-    add_entry(QV_ARG_FIXED_CHAR, &value);
-  }
+  void add_fixed(std::string_view text, int32_t kind = 1) { add_fixed_units(encode(text), kind); }
 
   // A varying-length value whose characters live in a block of the value pool, with room for
   // room_chars characters when that is more than the text (an empty text without room has no block).
   void add_varying(std::string_view text, uint64_t greatest_chars, int32_t kind = 1,
                    uint64_t room_chars = 0) {
+    add_varying_units(encode(text), greatest_chars, kind, room_chars);
+  }
+
+  // The same from characters already in the routine's unit: the bytes of UTF-16LE units, or the bytes
+  // themselves for Unit::bytes (for texts beyond ASCII).
+  void add_fixed_units(std::vector<unsigned char> units, int32_t kind = 1) {
+    fixed_chars_.push_back(std::move(units));
+    CharValue& value = new_char_value();
+    value.greatest_bytes = fixed_chars_.back().size();
+    value.length = fixed_chars_.back().size() / unit_bytes();
+    value.chars = fixed_chars_.back().data();
+    value.allocated = value.length;
+    value.kind = kind;
+    add_entry(QV_ARG_FIXED_CHAR, &value);
+  }
+  void add_varying_units(const std::vector<unsigned char>& units, uint64_t greatest_chars, int32_t kind = 1,
+                         uint64_t room_chars = 0) {
     CharValue& value = new_char_value();
     value.greatest_bytes = greatest_chars * unit_bytes();
-    value.length = text.size();
+    value.length = units.size() / unit_bytes();
     value.pool = value_pool_;
-    value.allocated = std::max<uint64_t>(text.size(), room_chars);
+    value.allocated = std::max<uint64_t>(value.length, room_chars);
     value.kind = kind;
     if (value.allocated > 0) {
-      const std::vector<unsigned char> bytes = encode(text);
       value.chars = value_pool_->allocate(value_pool_, value.allocated * unit_bytes(), QV_ZERO_FILL);
-      std::memcpy(value.chars, bytes.data(), bytes.size());
+      if (!units.empty()) std::memcpy(value.chars, units.data(), units.size());
     }
     add_entry(QV_ARG_VARYING_CHAR, &value);
   }
@@ -83,6 +91,16 @@ class Arguments {
   ArgumentEntry& entry(int32_t position) { return block()->entries[position - 1]; }
   CharValue& char_value(int32_t position) { return *static_cast<CharValue*>(entry(position).value); }
   double number(int32_t position) { return *static_cast<double*>(entry(position).value); }
+  bool is_number(int32_t position) { return (entry(position).type & QV_ARG_TYPE_MASK) == QV_ARG_NUMERIC; }
+  // The characters of a character value as they lie now, in the routine's unit (no further than its
+  // allocated length).
+  std::vector<unsigned char> units(int32_t position) {
+    const CharValue& value = char_value(position);
+    const uint64_t readable = value.length < value.allocated ? value.length : value.allocated;
+    const auto* bytes = static_cast<const unsigned char*>(value.chars);
+    if (bytes == nullptr) return {};
+    return std::vector<unsigned char>(bytes, bytes + readable * unit_bytes());
+  }
   bool marked(int32_t position) { return entry(position).mark != 0; }
   std::vector<int32_t> marks() {
     std::vector<int32_t> positions;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -125,6 +126,11 @@ struct ReferenceHost::Impl {
 
   mutable std::mutex store_mutex;
   std::map<std::u16string, StoreValue, std::less<>> store;
+  std::atomic<bool> environment{false};
+
+  // What the store holds under key, else (when environment is on) the library key's environment
+  // variable as text; null and false when neither has it. Called with store_mutex held.
+  const StoreValue* lookup(std::u16string_view key, StoreValue* from_environment) const;
 
   ContextHandle context{};
   LocaleHandle locale{};
@@ -175,12 +181,41 @@ const TaskRecord* context_current_task(HostContext* self) {
   }
 }
 
+// The environment variable behind a library key "OSENV.NYX_...", as text; nothing for other keys or
+// an unset variable.
+std::optional<std::u16string> environment_text(std::u16string_view key) {
+  constexpr std::u16string_view kNamespace = u"OSENV.";
+  if (!key.starts_with(u"OSENV.NYX_")) return std::nullopt;
+  const std::u16string_view variable = key.substr(kNamespace.size());
+  if (std::any_of(variable.begin(), variable.end(), [](char16_t unit) { return unit == 0 || unit > 0x7f; }))
+    return std::nullopt;
+  const std::string name(variable.begin(), variable.end());
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return utf16(value);
+}
+
+}  // namespace
+
+const StoreValue* ReferenceHost::Impl::lookup(std::u16string_view key, StoreValue* from_environment) const {
+  const auto found = store.find(key);
+  if (found != store.end()) return &found->second;
+  if (!environment) return nullptr;
+  std::optional<std::u16string> text = environment_text(key);
+  if (!text) return nullptr;
+  *from_environment = std::move(*text);
+  return from_environment;
+}
+
+namespace {
+
 uint8_t context_name_present(HostContext* self, const QvChar16* name, int32_t length) {
   if (name == nullptr) return 0;
   ReferenceHost::Impl* host = ReferenceHost::Impl::from(self);
   const std::u16string_view key = measured(name, length);
   std::lock_guard<std::mutex> guard(host->store_mutex);
-  return host->store.find(key) != host->store.end() ? 1 : 0;
+  StoreValue environment;
+  return host->lookup(key, &environment) != nullptr ? 1 : 0;
 }
 
 QvStatus copy_number(const void* value, void* buffer, int64_t* size) {
@@ -199,9 +234,10 @@ QvStatus context_name_value_get(HostContext* self, const QvChar16* name, int32_t
   if (buffer == nullptr && capacity > 0) return kHostBadRequest;
   ReferenceHost::Impl* host = ReferenceHost::Impl::from(self);
   std::lock_guard<std::mutex> guard(host->store_mutex);
-  const auto found = host->store.find(measured(name, length));
-  if (found == host->store.end()) return QV_HOST_NO_VALUE;
-  const StoreValue& value = found->second;
+  StoreValue environment;
+  const StoreValue* found = host->lookup(measured(name, length), &environment);
+  if (found == nullptr) return QV_HOST_NO_VALUE;
+  const StoreValue& value = *found;
   if (const auto* text = std::get_if<std::u16string>(&value)) {
     if (type == QV_TYPE_DOUBLE || type == QV_TYPE_INTEGER) return QV_HOST_OTHER_TYPE_TEXT;
     if (type != QV_TYPE_TEXT) return QV_HOST_OTHER_TYPE;
@@ -544,9 +580,14 @@ void ReferenceHost::erase(std::u16string_view name) {
 
 std::optional<StoreValue> ReferenceHost::get(std::u16string_view name) const {
   std::lock_guard<std::mutex> guard(impl_->store_mutex);
-  const auto found = impl_->store.find(name);
-  if (found == impl_->store.end()) return std::nullopt;
-  return found->second;
+  StoreValue environment;
+  const StoreValue* found = impl_->lookup(name, &environment);
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+void ReferenceHost::read_environment(bool on) {
+  impl_->environment = on;
 }
 
 Pool* ReferenceHost::create_pool(std::u16string_view name) {

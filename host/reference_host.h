@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,10 +39,14 @@ class MessageSink {
 };
 
 // Writes "TRACE: ", "NOTE: ", "WARNING: ", "ERROR: " (levels 1, 2, 3, 4; nothing for other levels) and
-// the text, as UTF-8 lines, to stderr.
+// the text, as UTF-8 lines, to stderr (or to another open file).
 class StderrSink : public MessageSink {
  public:
+  explicit StderrSink(std::FILE* to = stderr) : to_(to) {}
   void emit(const Message& message) override;
+
+ private:
+  std::FILE* to_;
 };
 
 // Keeps every message for tests to inspect.
@@ -109,6 +114,9 @@ class ReferenceHost {
   void set_integer(std::u16string_view name, int64_t value);
   void erase(std::u16string_view name);
   std::optional<StoreValue> get(std::u16string_view name) const;
+  // When on, a library key OSENV.NYX_... that the store lacks is read, as text, from the environment
+  // variable NYX_... (as a host kernel passes its environment on); what the store holds wins.
+  void read_environment(bool on);
 
   // Pools: creates one (also what HostParent::create_pool does); live_blocks counts blocks allocated
   // and not yet freed across all pools of this host; allocations counts every successful allocation.

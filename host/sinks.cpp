@@ -28,8 +28,8 @@ std::mutex stderr_mutex;
 void StderrSink::emit(const Message& message) {
   const std::string line = level_prefix(message.level) + utf8(message.text) + "\n";
   std::lock_guard<std::mutex> guard(stderr_mutex);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(line.data(), 1, line.size(), to_);
+  std::fflush(to_);
 }
 
 void CapturedSink::emit(const Message& message) {

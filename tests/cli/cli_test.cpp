@@ -127,7 +127,7 @@ TEST(Qvrand, RandperkAndItsFailures) {
   const Outcome too_large = qvrand("randperk 9 1 2 3");
   EXPECT_EQ(too_large.exit_code, 1);
   EXPECT_NE(too_large.err.find("0x1d804"), std::string::npos) << too_large.err;
-  EXPECT_EQ(too_large.out, "1 2 3\n");
+  EXPECT_EQ(too_large.out, "");  // a failed call shows no values
 
   EXPECT_EQ(qvrand("randperm").exit_code, 2);
   EXPECT_EQ(qvrand("randperk x 1 2").exit_code, 2);
@@ -450,5 +450,268 @@ TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {
   EXPECT_EQ(limited.err, "");
   EXPECT_NE(qvrand("--help").out.find("every OSENV.* key) as text"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// A mistake is one line naming it (with the names it is close to) and one pointing at the usage.
+TEST(Qvrand, MistakesSuggestWhatWasMeantInTwoLines) {
+  const struct {
+    const char* arguments;
+    const char* says;
+    const char* see;
+  } cases[] = {
+      {"drwa uniform", "unknown command 'drwa'; did you mean draw?", "see 'qvrand --help'"},
+      {"help rnadperm", "unknown command 'rnadperm'; did you mean randperm", "see 'qvrand --help'"},
+      {"draw --metod MT64 uniform", "unknown option --metod; did you mean --method",
+       "see 'qvrand draw --help'"},
+      {"draw -x uniform", "unknown option -x", "see 'qvrand draw --help'"},
+      {"draw normale", "'normale' is neither an engine operation nor a distribution; did you mean normal?",
+       "see 'qvrand draw --help'"},
+      {"draw --seed 1 beta 1", "beta takes 2 parameters (a b), got 1", "see 'qvrand draw --help'"},
+      {"hist poison 3", "unknown distribution 'poison'; did you mean poisson", "see 'qvrand hist --help'"},
+      {"raw --byts 8", "did you mean --bytes", "see 'qvrand raw --help'"},
+      {"randperm --call 2 1 2", "did you mean --calls", "see 'qvrand randperm --help'"},
+      {"randperk x 1 2", "randperk needs K", "see 'qvrand randperk --help'"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = qvrand(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), std::string(c.see) + "\n") << c.arguments;
+  }
+}
+
+TEST(Qvrand, ShortOptionsTakeTheirValueAttached) {
+  const Outcome apart = qvrand("draw --seed 2 -n 3 uniform");
+  ASSERT_EQ(apart.exit_code, 0) << apart.err;
+  EXPECT_EQ(qvrand("draw --seed 2 -n3 uniform").out, apart.out);
+  EXPECT_EQ(qvrand("draw --seed 2 -n=3 uniform").exit_code, 2);  // -n=3 is no form of -n
+  EXPECT_EQ(qvrand("draw --seed 2 -n3x uniform").exit_code, 2);
+}
+
+int64_t little_endian_int64(const std::string& bytes, size_t index) {
+  uint64_t bits = 0;
+  for (int b = 7; b >= 0; --b)
+    bits = bits << 8 | static_cast<unsigned char>(bytes[index * 8 + b]);
+  return static_cast<int64_t>(bits);
+}
+
+// --binary writes whole-number results as int64s; --int64 does so for a discrete distribution.
+TEST(Qvrand, BinaryWholeNumbersAreLittleEndianInt64s) {
+  const struct {
+    const char* text;
+    const char* binary;
+  } cases[] = {
+      {"draw --seed 6 -n 5 integers -9007199254740993 9007199254740993",
+       "draw --seed 6 -n 5 --binary integers -9007199254740993 9007199254740993"},
+      {"draw --seed 6 -n 5 next32", "draw --seed 6 -n 5 --binary next32"},
+      {"draw --seed 6 -n 5 poisson 1e6", "draw --seed 6 -n 5 --int64 poisson 1e6"},
+      {"draw --seed 6 -n 5 table 0.5 0.25", "draw --seed 6 -n 5 --int64 table 0.5 0.25"},
+  };
+  for (const auto& c : cases) {
+    const Outcome text = qvrand(c.text);
+    const Outcome binary = qvrand(c.binary, true);
+    ASSERT_EQ(binary.exit_code, 0) << c.binary << ": " << binary.err;
+    ASSERT_EQ(binary.out.size(), 40u) << c.binary;
+    const std::vector<std::string> lines = split(text.out, '\n');
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(std::to_string(little_endian_int64(binary.out, i)), lines[i]) << c.binary << " " << i;
+  }
+  // A variate that is no whole number, or the missing value, is refused rather than converted.
+  const Outcome continuous = qvrand("draw --int64 normal");
+  EXPECT_EQ(continuous.exit_code, 2);
+  EXPECT_NE(continuous.err.find("--int64 writes whole numbers"), std::string::npos) << continuous.err;
+  const Outcome missing = qvrand("draw --int64 -n 3 bernoulli 2", true);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("an int64 cannot carry it"), std::string::npos) << missing.err;
+}
+
+#if !defined(_WIN32)
+// The library's keys come from the environment when no --set gives them, for both hosts qvrand runs.
+TEST(Qvrand, LibraryKeysComeFromTheEnvironment) {
+  const Outcome named = qvrand("draw --method FRY4X64 --seed 5 -n 2 next64");
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  const std::string environment = "env NYX_RNG_METHOD=FRY4X64 \"" QVALEA_QVRAND_PATH "\" ";
+  const std::string out = scratch_path("out");
+  auto run = [&](const std::string& arguments) {
+    const int status = std::system((environment + arguments + " >" + out + " 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
+    return read_file(out);
+  };
+  EXPECT_EQ(run("draw --seed 5 -n 2 next64"), named.out);
+  EXPECT_EQ(run("draw --set OSENV.NYX_RNG_METHOD=MT64 --seed 5 -n 2 next64"),
+            qvrand("draw --method MT64 --seed 5 -n 2 next64").out);
+  const std::string values = " --seed 5 1 2 3 4 5 6 7 8 9 10";
+  EXPECT_EQ(run("randperm" + values), qvrand("randperm --method FRY4X64" + values).out);
+  EXPECT_NE(qvrand("randperm --method FRY4X64" + values).out, qvrand("randperm" + values).out);
+  std::remove(out.c_str());
+}
+
+TEST(Qvrand, NewCommandsFailWhenTheyCannotWrite) {
+  const std::string err = scratch_path("err");
+  for (const char* command : {"--version", "hist --seed 1 poisson 3", "manpage", "completion"}) {
+    SCOPED_TRACE(command);
+    const std::string line = "\"" QVALEA_QVRAND_PATH "\" " + std::string(command) + " >/dev/full 2>" + err;
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(read_file(err).find("cannot write to standard output: "), std::string::npos) << read_file(err);
+  }
+  std::remove(err.c_str());
+}
+#endif
+
+// Values from standard input reach the routine as they are, or are refused naming the option that
+// keeps them.
+TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
+  const struct {
+    const char* options;
+    std::string input;
+    int exit_code;
+    const char* says;  // on stderr; for exit 0 the values come back sorted as given
+  } cases[] = {
+      {"", std::string("a\0b\nc\n", 6), 0, ""},
+      {"--bytes", std::string("a\0b\nc\n", 6), 0, ""},
+      {"--varying", std::string("a\0b\nc\n", 6), 0, ""},
+      {"", "caf\xe9\nx\n", 2,
+       "value 1 ('caf\\xe9') is not valid UTF-8, which 16-bit values cannot carry; --bytes"},
+      {"--bytes", "caf\xe9\nx\n", 0, ""},
+      {"--bytes --varying", "caf\xe9\nx\n", 0, ""},
+      {"", "caf\xc3\xa9\nx\n", 0, ""},
+      {"", "a\nb \n", 2, "value 2 ('b ') ends in blanks, which fixed-length values do not keep; --varying"},
+      {"--varying", "a\nb \n", 0, ""},
+      {"", "1\n2 \n", 2, "ends in blanks"},
+  };
+  const std::string input = scratch_path("values");
+  for (const auto& c : cases) {
+    {
+      std::ofstream values(input, std::ios::binary);
+      values << c.input;
+    }
+    const std::string arguments = std::string("randperm --seed 3 ") + c.options + " <" + input;
+    const Outcome run = qvrand(arguments, true);
+    EXPECT_EQ(run.exit_code, c.exit_code) << arguments << ": " << run.err;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(run.out, "") << arguments;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << arguments << ": " << run.err;
+      continue;
+    }
+    std::vector<std::string> given = split(c.input, '\n'), shown = split(run.out, '\n');
+    std::sort(given.begin(), given.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, given) << arguments;
+  }
+  std::remove(input.c_str());
+}
+
+TEST(Qvrand, HistShowsTheValuesAgainstTheDensity) {
+  const Outcome run = qvrand("hist --seed 1 -n 5000 --bins 8 poisson 3");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = split(run.out, '\n');
+  EXPECT_NE(lines.front().find("observed"), std::string::npos) << run.out;
+  EXPECT_EQ(lines.back().rfind("chi-square ", 0), 0u) << run.out;
+  EXPECT_NE(lines.back().find("p-value"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("█"), std::string::npos);
+  EXPECT_EQ(run.out, qvrand("hist --seed 1 -n5000 --bins 8 poisson 3").out);
+  EXPECT_EQ(qvrand("hist --bins 0 normal").exit_code, 2);
+  EXPECT_EQ(qvrand("hist -n 0 normal").exit_code, 2);
+  EXPECT_EQ(qvrand("hist").exit_code, 2);
+  // Parameters that Boost.Math has no density for, and ones the sampler refuses.
+  EXPECT_EQ(qvrand("hist beta -1 2").exit_code, 2);
+  const Outcome missing = qvrand("hist --set OSENV.NYX_RNG_MESSAGES=NONE binomial -3 0.5");
+  EXPECT_NE(missing.exit_code, 0) << missing.out;
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(Qvrand, ProgressOnlyWhenAskedOffATerminal) {
+  const Outcome quiet = qvrand("raw --seed 1 --bytes 3000000", true);
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  const Outcome shown = qvrand("raw --seed 1 --bytes 3000000 --progress", true);
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out, quiet.out);
+  EXPECT_NE(shown.err.find("100% "), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("B/s"), std::string::npos) << shown.err;
+  const Outcome draws = qvrand("draw --seed 1 -n 1000 --progress normal");
+  EXPECT_EQ(draws.out, qvrand("draw --seed 1 -n 1000 normal").out);
+  EXPECT_NE(draws.err.find("values/s"), std::string::npos) << draws.err;
+}
+
+#if !defined(_WIN32)
+// The installed layout: qvrand in bin/, the module in lib/.
+TEST(Qvrand, FindsTheModuleInTheLibraryFolderBesideItsOwn) {
+  const std::string root = scratch_path("prefix");
+  const std::string make = "mkdir -p " + root + "/bin " + root + "/lib && cp \"" QVALEA_QVRAND_PATH "\" " +
+                           root + "/bin/ && cp \"" QVALEA_MODULE_PATH "\" " + root + "/lib/";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string err = scratch_path("err");
+  EXPECT_EQ(std::system((root + "/bin/qvrand info >/dev/null 2>" + err).c_str()), 0) << read_file(err);
+  EXPECT_EQ(std::system((root + "/bin/qvrand randperm --seed 1 1 2 >/dev/null 2>" + err).c_str()), 0);
+  ASSERT_EQ(std::system(("rm " + root + "/lib/*").c_str()), 0);
+  const int status = std::system((root + "/bin/qvrand info >/dev/null 2>" + err).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(read_file(err).find("--module PATH"), std::string::npos) << read_file(err);
+  std::system(("rm -rf " + root + " " + err).c_str());
+}
+
+// The completion that qvrand prints (and the build installs) completes commands, options, methods and
+// distributions.
+TEST(Qvrand, BashCompletionCompletesFromTheTables) {
+  const struct {
+    const char* words;
+    const char* expected;
+  } cases[] = {
+      {"qvrand dr", "draw"},
+      {"qvrand draw --meth", "--method"},
+      {"qvrand draw --method FRY4", "FRY4X64"},
+      {"qvrand raw --method pcg6", "PCG64I"},
+      {"qvrand draw -n 3 negb", "negbinomial"},
+      {"qvrand hist --seed 2 poi", "poisson"},
+      {"qvrand draw u53_c", "u53_cc u53_co"},
+      {"qvrand draw normal ", ""},
+  };
+  const std::string out = scratch_path("out");
+  for (const auto& c : cases) {
+    std::string words = c.words;
+    const bool fresh = words.back() == ' ';
+    const std::string script = "source <(\"" QVALEA_QVRAND_PATH "\" completion); COMP_WORDS=(" + words +
+                               (fresh ? "''" : "") + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qvrand; " +
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '";
+    std::ofstream(out + ".sh") << script;
+    ASSERT_EQ(std::system(("bash " + out + ".sh >" + out).c_str()), 0) << script;
+    std::string got = read_file(out);
+    while (!got.empty() && got.back() == ' ')
+      got.pop_back();
+    EXPECT_EQ(got, c.expected) << c.words;
+  }
+  std::remove(out.c_str());
+  std::remove((out + ".sh").c_str());
+}
+
+TEST(Qvrand, ManualPageRendersWhatHelpSays) {
+  if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+  const std::string page = scratch_path("page");
+  ASSERT_EQ(std::system(("\"" QVALEA_QVRAND_PATH "\" manpage >" + page + ".1").c_str()), 0);
+  ASSERT_EQ(std::system(("MANWIDTH=200 man -l " + page + ".1 >" + page + " 2>&1").c_str()), 0);
+  const std::string shown = read_file(page);
+  // Every command's summary and every option's help, as --help gives them.
+  for (const char* command : {"randperm", "randperk", "draw", "hist", "raw", "methods", "info"}) {
+    const std::string help = qvrand(std::string(command) + " --help").out;
+    for (const std::string& line : split(help, '\n')) {
+      const size_t at = line.find("  ", 2);
+      if (line.rfind("  -", 0) != 0 || at == std::string::npos) continue;
+      std::string text = line.substr(line.find_first_not_of(' ', at));
+      EXPECT_NE(shown.find(text.substr(0, 40)), std::string::npos) << command << ": " << text;
+    }
+  }
+  EXPECT_NE(shown.find("NYX_RNG_METHOD"), std::string::npos);
+  std::remove(page.c_str());
+  std::remove((page + ".1").c_str());
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "cli/progress.h"
+
+#include <cmath>
+
+#include "cli/cli_common.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define QVCLI_ISATTY _isatty
+#define QVCLI_FILENO _fileno
+#else
+#include <unistd.h>
+#define QVCLI_ISATTY isatty
+#define QVCLI_FILENO fileno
+#endif
+
+namespace qvcli {
+namespace {
+
+constexpr double kQuietSeconds = 2.0;    // an automatic line waits this long before it shows
+constexpr double kRedrawSeconds = 0.25;  // and is redrawn at most this often
+
+std::string scaled(double rate, const char* unit) {
+  const char* prefixes[] = {"", "k", "M", "G", "T"};
+  int step = 0;
+  while (rate >= 1000 && step < 4) {
+    rate /= 1000;
+    ++step;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3g %s%s/s", rate, prefixes[step], unit);
+  return text;
+}
+
+std::string clock_text(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return "?";
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+Progress::Progress(ProgressMode mode, uint64_t total, const char* unit)
+    : enabled_(mode == ProgressMode::always ||
+               (mode == ProgressMode::automatic && QVCLI_ISATTY(QVCLI_FILENO(console().err)) != 0)),
+      forced_(mode == ProgressMode::always),
+      total_(total),
+      unit_(unit),
+      start_(std::chrono::steady_clock::now()),
+      last_draw_(start_) {}
+
+Progress::~Progress() {
+  if (!drawn_) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::fprintf(console().err, "\r%s\033[K\n", line(done_, total_, seconds, unit_).c_str());
+}
+
+void Progress::look() {
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double since_draw = std::chrono::duration<double>(now - last_draw_).count();
+  // Look again after about a tenth of the redraw interval's worth of units.
+  if (seconds > 0 && done_ > 0) {
+    const double per_second = static_cast<double>(done_) / seconds;
+    look_every_ = static_cast<uint64_t>(std::fmax(1, per_second * kRedrawSeconds / 10));
+  }
+  next_look_ = done_ + look_every_;
+  if ((!forced_ && seconds < kQuietSeconds) || (drawn_ && since_draw < kRedrawSeconds)) return;
+  std::fprintf(console().err, "\r%s\033[K", line(done_, total_, seconds, unit_).c_str());
+  std::fflush(console().err);
+  drawn_ = true;
+  last_draw_ = now;
+}
+
+std::string Progress::line(uint64_t done, uint64_t total, double seconds, const char* unit) {
+  const double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  const double left = rate > 0 ? static_cast<double>(total - (done < total ? done : total)) / rate : NAN;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3.0f%%", std::floor(share * 100));
+  return std::string(percent) + " " + scaled(rate, unit) + " " + clock_text(left) + " left";
+}
+
+}  // namespace qvcli

@@ -1,0 +1,125 @@
+// hist's densities against the samplers: every distribution of the table fits its Boost.Math density,
+// and a density that is wrong, even slightly, is caught by the chi-square test.
+#include "cli/densities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+namespace {
+
+// Parameters for each distribution of the table; both forms of those with a location and scale form.
+const std::map<std::string, std::vector<std::vector<std::string>>> kParameters = {
+    {"bernoulli", {{"0.3"}}},
+    {"beta", {{"0.5", "3"}, {"2", "2"}}},
+    {"binomial", {{"1000", "0.5"}, {"20", "0.1"}}},
+    {"cauchy", {{}}},
+    {"chisquare", {{"3"}, {"0.5"}}},
+    {"erlang", {{"3"}}},
+    {"exponential", {{}, {"2.5"}}},
+    {"f", {{"6", "8"}}},
+    {"gamma", {{"0.5"}, {"4", "3"}}},
+    {"geometric", {{"0.2"}}},
+    {"hypergeometric", {{"50", "20", "10"}}},
+    {"lognormal", {{}, {"1", "0.5"}}},
+    {"negbinomial", {{"0.3", "2.5"}}},
+    {"normal", {{}, {"5", "2"}}},
+    {"poisson", {{"30.5"}, {"3"}, {"500"}}},
+    {"table", {{"0.2", "0.3", "0.4"}, {"0.5", "0.5"}}},
+    {"t", {{"3"}}},
+    {"triangular", {{"0.3"}}},
+    {"uniform", {{}, {"-2", "5"}}},
+    {"weibull", {{"1.5", "2"}}},
+};
+
+std::vector<double> sample(const qvcli::DistributionRequest& request, uint64_t seed, int count) {
+  qvalea::Stream stream("MT64", seed);
+  std::vector<double> values;
+  const qvalea::DistributionArguments arguments = request.arguments();
+  for (int i = 0; i < count; ++i)
+    values.push_back(request.form->scalar(stream, arguments));
+  return values;
+}
+
+qvcli::DistributionRequest request(const std::string& name, const std::vector<std::string>& params) {
+  std::string error;
+  const std::optional<qvcli::DistributionRequest> parsed = qvcli::parse_distribution(name, params, &error);
+  EXPECT_TRUE(parsed) << name << ": " << error;
+  return *parsed;
+}
+
+// With 40000 values and fixed seeds, a p-value below 1e-4 would be a real misfit (of the density or
+// the sampler): a true density gives one about once in ten thousand.
+TEST(Densities, EveryDistributionFitsItsDensity) {
+  for (const qvalea::Distribution& d : qvalea::kDistributions) {
+    const std::string name(d.name);
+    const auto found = kParameters.find(name);
+    ASSERT_NE(found, kParameters.end()) << name << " needs parameters in this test";
+    for (const std::vector<std::string>& params : found->second) {
+      const qvcli::DistributionRequest wanted = request(name, params);
+      std::string error;
+      const std::optional<qvcli::Density> density = qvcli::density_of(wanted, &error);
+      ASSERT_TRUE(density) << name << ": " << error;
+      EXPECT_EQ(density->discrete, qvcli::is_discrete(d)) << name;
+      const qvcli::Histogram histogram = qvcli::make_histogram(sample(wanted, 11, 40000), *density, 20);
+      EXPECT_GT(histogram.fit.degrees_of_freedom, 0) << name;
+      EXPECT_GT(histogram.fit.p_value, 1e-4)
+          << name << " " << ::testing::PrintToString(params) << ": chi-square " << histogram.fit.statistic;
+    }
+  }
+}
+
+TEST(Densities, AWrongDensityGivesASmallPValue) {
+  const struct {
+    const char* drawn;
+    std::vector<std::string> drawn_params;
+    const char* density;
+    std::vector<std::string> density_params;
+  } cases[] = {
+      {"normal", {"0", "1"}, "normal", {"0.05", "1"}},
+      {"normal", {}, "t", {"30"}},
+      {"poisson", {"10"}, "poisson", {"10.2"}},
+      {"geometric", {"0.3"}, "negbinomial", {"0.3", "1"}},  // trials are not failures: off by one
+      {"table", {"0.2", "0.3"}, "table", {"0.3", "0.2"}},
+      {"gamma", {"2"}, "erlang", {"3"}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::optional<qvcli::Density> density =
+        qvcli::density_of(request(c.density, c.density_params), &error);
+    ASSERT_TRUE(density) << error;
+    const qvcli::Histogram histogram =
+        qvcli::make_histogram(sample(request(c.drawn, c.drawn_params), 11, 40000), *density, 20);
+    EXPECT_LT(histogram.fit.p_value, 1e-6) << c.drawn << " against " << c.density;
+  }
+}
+
+TEST(Densities, BinsCoverEveryValueAndMergeSmallOnes) {
+  const qvcli::DistributionRequest coin = request("bernoulli", {"0.5"});
+  std::string error;
+  const qvcli::Histogram histogram =
+      qvcli::make_histogram(sample(coin, 3, 1000), *qvcli::density_of(coin, &error), 20);
+  ASSERT_EQ(histogram.bins.size(), 2u);  // one row a value
+  EXPECT_EQ(histogram.bins[0].observed + histogram.bins[1].observed, 1000);
+  EXPECT_DOUBLE_EQ(histogram.bins[0].expected, 500);
+  EXPECT_EQ(histogram.fit.degrees_of_freedom, 1);
+  // A value the density never gives merges into its neighbour: no division by zero.
+  const qvcli::DistributionRequest certain = request("bernoulli", {"1"});
+  const qvcli::Histogram impossible =
+      qvcli::make_histogram({0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, *qvcli::density_of(certain, &error), 20);
+  EXPECT_EQ(impossible.fit.degrees_of_freedom, 0);  // everything expected in one bin: no test
+  const std::string text = qvcli::render_histogram(histogram, true, 30);
+  EXPECT_NE(text.find("<=0 "), std::string::npos) << text;
+  EXPECT_NE(text.find(">=1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("1 degrees of freedom, p-value "), std::string::npos) << text;
+  // Parameters Boost.Math refuses are an error, not an exception.
+  EXPECT_FALSE(qvcli::density_of(request("beta", {"-1", "2"}), &error));
+  EXPECT_NE(error.find("beta: no density for these parameters"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace qvtest
