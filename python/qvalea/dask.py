@@ -1,156 +1,199 @@
-"""Dask arrays of qvalea streams.
-
-``random``, ``raw`` and ``integers`` do not depend on the chunking or on the number of workers: their
-values, in C order, are one stream's first N values, because every chunk seeks its stream to the
-position of its first value (Threefry engines: FRY4X64, FRY2X64, FRY2X32).
+"""Dask arrays of qvalea streams whose values do not depend on the chunking.
 
     import qvalea.dask
-    x = qvalea.dask.random((10_000, 1_000), chunks=(1_000, 250), seed=7)
-    # x.compute().ravel() equals qvalea.Stream("FRY4X64", seed=7).random(10_000_000)
+    rng = qvalea.dask.default_rng(7)                      # FRY4X64
+    x = rng.random(size=(10_000, 1_000), chunks=(1_000, 250))
+    g = rng.gamma(2.5, size=10**7, chunks=10**6)
 
-The twenty distributions (``normal``, ``gamma``, ...) draw each chunk from its own child stream: chunk
-i (in C order over the grid of chunks) takes the stream keyed ``qvalea.child_key(key, i, ...)``, as
-``Stream.spawn`` gives it. Their values are reproducible for a given chunking (and any number of
-workers), but change when the chunking changes: the samplers draw a varying number of words per
-value, so no chunk can know where its values start in one stream.
+Value i of an array (its i-th value in C order) depends only on the method, seed, key and key offset,
+the kind of values and their parameters, and i: never on the chunking, the scheduler or the number of
+workers, and a zero-size chunk changes nothing.
+
+- ``random``, ``random_raw`` and ``integers`` on an engine that can seek (the Threefry engines and PCG)
+  are one stream's values: a chunk skips to the words of its first value.
+- Everything else is drawn in blocks of ``BLOCK_LENGTH`` values: value i is value i % BLOCK_LENGTH of
+  block i // BLOCK_LENGTH, and block b draws from the stream keyed ``child_key(key, b, max_key)``, the
+  b-th child ``Stream.spawn`` gives. A chunk draws each block it touches from the block's start to its
+  last value in that block.
 """
 import functools
 import math
+import operator
 
 import dask.array as da
 import numpy as np
 
-from . import Stream, _method_info, child_key, distributions
+from . import Stream, _core, _method_info, child_key, distributions
+
+__all__ = ["default_rng", "Generator", "BLOCK_LENGTH", "DEFAULT_METHOD"]
 
 DEFAULT_METHOD = "FRY4X64"
-
-__all__ = ["random", "raw", "integers", "sample"] + [python for _, python, _, _ in distributions()]
-
-
-def _fixed_seed(method, seed, key, key_offset):
-    """The seed every chunk uses: the one given, else the automatic seed of one stream drawn here."""
-    stream = Stream(method, seed=seed, key=key, key_offset=key_offset)
-    return stream.seed, stream.key
+BLOCK_LENGTH = 1 << 16
+_MASK64 = (1 << 64) - 1
 
 
-def _seekable(method):
-    info = _method_info(method)
-    if not info["seekable"]:
-        raise ValueError(f"method {method} cannot seek: chunked arrays that equal one stream need a "
-                         "Threefry engine (FRY4X64, FRY2X64, FRY2X32)")
-    return info
+def _jumps(info):
+    """Whether a stream of the method skips words without stepping through them."""
+    return info["seekable"] or info["engine"].startswith("PCG")
 
 
-def _runs(location, shape):
-    """The contiguous runs (in C order) of one chunk of an array of at least one dimension: (first
-    flat index, index of the run in the chunk's leading dimensions, trailing extents of the run)."""
-    starts = [start for start, _ in location]
-    extents = [stop - start for start, stop in location]
-    ndim = len(shape)
-    # A run spans the last dimension, and each dimension before it that the chunk covers completely.
-    lead = ndim - 1
-    while lead > 0 and extents[lead] == shape[lead]:
-        lead -= 1
-    for outer in np.ndindex(*extents[:lead]):
-        index = [start + offset for start, offset in zip(starts, outer)] + starts[lead:]
-        yield int(np.ravel_multi_index(index, shape)), outer, extents[lead:]
+def _shape_of(size):
+    if size is None:
+        return ()
+    if isinstance(size, (int, np.integer)):
+        size = (size,)
+    shape = tuple(operator.index(extent) for extent in size)
+    if any(extent < 0 for extent in shape):
+        raise ValueError(f"size must not be negative, not {shape}")
+    return shape
 
 
-def _draw_run(stream, kind, length, low, high):
-    if kind == "random":
-        return stream.random(length)
-    if kind == "raw":
-        return stream.random_raw(length)
-    return stream._integers_by_word(low, high, length)
-
-
-def _positional_block(kind, method, seed, key, key_offset, words_per_value, dtype, low, high, block_info=None):
+def _fill_block(out_dtype, plan, block_info=None):
+    """One chunk: a new array filled in place by the chunk's streams."""
     info = block_info[None]
     location, shape = info["array-location"], info["shape"]
-    out = np.empty([stop - start for start, stop in location], dtype=dtype)
+    out = np.empty([stop - start for start, stop in location], dtype=out_dtype)
     if out.size == 0:
         return out
-    stream = Stream(method, seed=seed, key=key, key_offset=key_offset)
-    if out.ndim == 0:
-        out[()] = _draw_run(stream, kind, 1, low, high)[0]
-        return out
-    for flat, outer, trailing in _runs(location, shape):
-        stream.seek(flat * words_per_value)
-        out[outer] = _draw_run(stream, kind, math.prod(trailing), low, high).reshape(trailing)
+    starts = [start for start, _ in location]
+    plan.fill(out, shape, starts)
     return out
 
 
-def _array(block, shape, chunks, dtype):
-    shape = tuple(int(extent) for extent in shape)
-    chunks = da.core.normalize_chunks(chunks, shape, dtype=dtype)
-    return da.map_blocks(block, chunks=chunks, dtype=dtype, meta=np.empty((0,) * len(shape), dtype=dtype))
+class _Plan:
+    """How every chunk of one array is drawn: the stream's fixed identity, the kind of values and
+    their arguments, and blocks (None: one stream that seeks)."""
+
+    def __init__(self, generator, kind, arguments, blocks):
+        self.method, self.seed, self.key, self.key_offset = (generator.method, generator.seed, generator._given_key,
+                                                             generator.key_offset)
+        self.parent_key, self.max_key = generator.key, generator._info["max_key"]
+        self.kind, self.arguments, self.blocks = kind, arguments, blocks
+
+    def fill(self, out, shape, starts):
+        keys, first_block = None, 0
+        if self.blocks:
+            first = int(np.ravel_multi_index(starts, shape)) if shape else 0
+            last = int(np.ravel_multi_index([s + e - 1 for s, e in zip(starts, out.shape)], shape)) if shape else 0
+            first_block = first // BLOCK_LENGTH
+            keys = [child_key(self.parent_key, b, self.max_key) for b in range(first_block, last // BLOCK_LENGTH + 1)]
+        _core._fill_chunk(out, self.method, self.seed, self.key, self.key_offset, self.kind, self.arguments, shape,
+                          starts, keys, first_block, BLOCK_LENGTH)
 
 
-def _positional(kind, shape, chunks, method, seed, key, key_offset, dtype, low=0, high=0):
-    info = _seekable(method)
-    seed, key = _fixed_seed(method, seed, key, key_offset)
-    native_per_value = 1 if kind == "raw" else 64 // info["native_bits"]
-    block = functools.partial(_positional_block, kind, method, seed, key, key_offset, native_per_value, dtype,
-                              low, high)
-    return _array(block, shape, chunks, dtype)
+class Generator:
+    """numpy's Generator methods as Dask arrays: each takes ``size=`` (an int or a tuple) and
+    ``chunks=`` (as ``dask.array``), and gives the same values for every chunking.
+
+    The stream is fixed when the Generator is made: with ``seed=None`` one automatic seed is taken
+    then (``.seed`` tells which) and every array and chunk uses it.
+    """
+
+    def __init__(self, seed=None, *, method=DEFAULT_METHOD, key=None, key_offset=0):
+        info = _method_info(method)
+        if info["seed_bits"] == 0:
+            raise ValueError(f"method {method} takes no seed: its values cannot be reproduced")
+        stream = Stream(method, seed=seed, key=key, key_offset=key_offset)
+        self._info = info
+        self.method, self.seed, self.key, self.key_offset = stream.method, stream.seed, stream.key, key_offset
+        self._given_key = None if key is None else stream.key
+        if Stream(self.method, seed=self.seed, key=self._given_key, key_offset=key_offset) != stream:
+            raise ValueError(f"the seed {seed!r} does not give the same stream as its integer {self.seed}")
+
+    def __repr__(self):
+        return (f"qvalea.dask.Generator(method={self.method!r}, seed={self.seed}, key={self.key}, "
+                f"key_offset={self.key_offset})")
+
+    # ---- arrays ---------------------------------------------------------------------------------
+
+    def _array(self, kind, arguments, size, chunks, dtype, blocks):
+        shape = _shape_of(size)
+        if blocks:
+            self._check_blocks(math.prod(shape))
+        chunks = da.core.normalize_chunks(chunks, shape, dtype=dtype)
+        block = functools.partial(_fill_block, dtype, _Plan(self, kind, arguments, blocks))
+        return da.map_blocks(block, chunks=chunks, dtype=dtype, meta=np.empty((0,) * len(shape), dtype=dtype))
+
+    def _check_blocks(self, count):
+        max_key = self._info["max_key"]
+        if max_key == 0:
+            raise ValueError(f"method {self.method} takes no key: its blocks cannot have streams of their own; "
+                             "use a Threefry engine (FRY4X64)")
+        blocks = -(-count // BLOCK_LENGTH)
+        capacity = max_key - (1 if 1 <= self.key <= max_key else 0)
+        if blocks > capacity:
+            raise ValueError(f"{count} values need {blocks} blocks of {BLOCK_LENGTH}, but method {self.method} "
+                             f"has keys for {capacity}; use a Threefry engine (FRY4X64)")
+
+    def _positional(self, kind, arguments, size, chunks, dtype):
+        """A kind with a fixed number of words per value: one seeking stream where the engine jumps,
+        blocks otherwise."""
+        return self._array(kind, arguments, size, chunks, dtype, blocks=not _jumps(self._info))
+
+    def random(self, size=None, dtype=np.float64, out=None, chunks="auto"):
+        """Doubles in [0, 1): the top 53 bits of a next64 word over 2**53, as numpy's Generator.random
+        (float32: the top 24 bits of a next32 word over 2**24). On Threefry and PCG, value i is the
+        i-th of ``Stream(method, seed, key, key_offset).random(N)``."""
+        if out is not None:
+            raise TypeError("random: out= is not supported for Dask arrays")
+        dtype = np.dtype(dtype)
+        if dtype not in (np.dtype(np.float64), np.dtype(np.float32)):
+            raise TypeError(f"random: dtype must be float64 or float32, not {dtype}")
+        return self._positional("random", (), size, chunks, dtype)
+
+    def random_raw(self, size=None, chunks="auto"):
+        """The engine's native words as uint64 (next64, or next32 on 32-bit engines)."""
+        return self._positional("raw", (), size, chunks, np.dtype(np.uint64))
+
+    def integers(self, low, high=None, size=None, dtype=np.int64, endpoint=False, chunks="auto"):
+        """Integers in [low, high) (or [low, high] with endpoint=True; [0, low) without high): value i is
+        ``low + w % (high - low)`` for one next64 word w per value. No word is drawn again (which is what
+        lets a chunk seek), so values below ``2**64 % (high - low)`` are more likely, by at most
+        (high - low) / 2**64 each; ``Stream.integers`` draws such words again and is exactly uniform."""
+        dtype = np.dtype(dtype)
+        if dtype.kind not in "iu":
+            raise TypeError(f"integers: dtype must be an integer type, not {dtype}")
+        if high is None:
+            low, high = 0, low
+        low, given_high = operator.index(low), operator.index(high)
+        high = given_high + (1 if endpoint else 0)
+        bounds = np.iinfo(dtype)
+        if not (bounds.min <= low < high <= int(bounds.max) + 1):
+            raise ValueError(f"integers: needs low < high, both within {dtype}'s [{bounds.min}, {bounds.max}] "
+                             f"(high {'inclusive' if endpoint else 'exclusive'}), not low={low}, high={given_high}")
+        return self._positional("integers", (low & _MASK64, (high - low) & _MASK64), size, chunks, dtype)
+
+    def _distribution(self, index, name, parameters, size, chunks):
+        """Distribution `index` of the library's table, in blocks."""
+        # A probe draw checks the parameters before any chunk runs, with Stream's messages.
+        probe = Stream(self.method, seed=self.seed, key=self._given_key, key_offset=self.key_offset)
+        getattr(probe, name)(*parameters, size=0)
+        _, _, standard, scaled = distributions()[index]
+        form = standard if len(parameters) == len(standard) else scaled
+        arguments = tuple(_argument(kind, value) for (_, kind), value in zip(form, parameters))
+        return self._array(index, arguments, size, chunks, np.dtype(np.float64), blocks=True)
 
 
-def random(shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-    """Doubles in [0, 1): value i is the i-th of ``Stream(method, seed, key, key_offset).random(N)``
-    (the top 53 bits of next64 over 2**53, as numpy's Generator.random), whatever the chunking."""
-    return _positional("random", shape, chunks, method, seed, key, key_offset, np.float64)
+def _argument(kind, value):
+    if kind == "list":
+        return np.ascontiguousarray(value, dtype=np.float64)
+    return int(value) if kind == "whole" else float(value)
 
 
-def raw(shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-    """Native words as uint64: value i is the stream's i-th native word (``random_raw``)."""
-    return _positional("raw", shape, chunks, method, seed, key, key_offset, np.uint64)
+def _distribution_method(index, name):
+    def draw(self, *parameters, size=None, chunks="auto"):
+        return self._distribution(index, name, parameters, size, chunks)
 
-
-def integers(low, high, shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-    """Integers in [low, high): value i is ``low + w % (high - low)`` for the stream's i-th next64
-    word w. One word per value and no word drawn again (which is what lets a chunk seek), so values
-    below ``2**64 % (high - low)`` are a little more likely: by at most (high - low) / 2**64 each.
-    ``Stream.integers`` draws such words again and is exactly uniform."""
-    low, high = int(low), int(high)
-    if not -2**63 <= low < high <= 2**63 - 1:
-        raise ValueError(f"integers: needs -2**63 <= low < high <= 2**63 - 1, not [{low}, {high})")
-    return _positional("integers", shape, chunks, method, seed, key, key_offset, np.int64, low, high)
-
-
-def _sample_block(python_name, parameters, method, seed, key, key_offset, max_key, block_info=None):
-    info = block_info[None]
-    index = int(np.ravel_multi_index(info["chunk-location"], info["num-chunks"])) if info["num-chunks"] else 0
-    extents = tuple(stop - start for start, stop in info["array-location"])
-    child = Stream(method, seed=seed, key=child_key(key, index, max_key), key_offset=key_offset)
-    return getattr(child, python_name)(*parameters, size=extents)
-
-
-def sample(name, *parameters, shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-    """A distribution of the table by its Stream method name (``sample("gamma", 2.5, shape=...)``),
-    each chunk from its own child stream: reproducible for a given chunking."""
-    names = {python: standard for _, python, standard, _ in distributions()}
-    if name not in names:
-        raise ValueError(f"unknown distribution {name!r}; one of {', '.join(sorted(names))}")
-    max_key = _method_info(method)["max_key"]
-    if max_key == 0:
-        raise ValueError(f"method {method} takes no key: its chunks cannot have streams of their own")
-    seed, key = _fixed_seed(method, seed, key, key_offset)
-    # One draw here checks the parameters before any chunk runs.
-    getattr(Stream(method, seed=seed, key=key, key_offset=key_offset), name)(*parameters, size=0)
-    block = functools.partial(_sample_block, name, parameters, method, seed, key, key_offset, max_key)
-    return _array(block, shape, chunks, np.float64)
-
-
-def _distribution(python_name):
-    def draw(*parameters, shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-        return sample(python_name, *parameters, shape=shape, chunks=chunks, method=method, seed=seed, key=key,
-                      key_offset=key_offset)
-
-    draw.__name__ = draw.__qualname__ = python_name
-    draw.__doc__ = (f"Stream.{python_name} per chunk (parameters as there), each chunk from its own child "
-                    "stream: reproducible for a given chunking.")
+    draw.__name__ = draw.__qualname__ = name
+    draw.__doc__ = f"Stream.{name} (parameters as there) in blocks: the same values for every chunking."
     return draw
 
 
-for _name, _python_name, _standard, _scaled in distributions():
-    globals()[_python_name] = _distribution(_python_name)
+for _index, (_, _name, _, _) in enumerate(distributions()):
+    setattr(Generator, _name, _distribution_method(_index, _name))
+
+
+def default_rng(seed=None, *, method=DEFAULT_METHOD, key=None, key_offset=0):
+    """A Generator of Dask arrays over the stream of (method, seed, key, key_offset); FRY4X64 unless
+    another method is named."""
+    return Generator(seed, method=method, key=key, key_offset=key_offset)

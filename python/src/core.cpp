@@ -467,6 +467,8 @@ py::object words(PyStream& self, const py::object& size, Word word) {
 
 }  // namespace
 
+void add_dask_blocks(py::module_& m);  // dask_blocks.cpp
+
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
   qvalea::set_message_handler(handle_message);
@@ -570,4 +572,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("_methods", &method_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
+  add_dask_blocks(m);
 }

@@ -1,26 +1,55 @@
-"""qvalea.dask: positional arrays equal one stream's first N values whatever the chunking and the
-number of workers; distributions per chunk on the children Stream.spawn gives."""
+"""qvalea.dask: every array is the same whatever its chunking (zero-size chunks included), the
+scheduler or the number of workers; seeking kinds equal one stream, the others its children."""
 import numpy as np
 import pytest
 
 import qvalea
 import qvalea.dask as qd
 
+B = qd.BLOCK_LENGTH
+
+# Parameters for every distribution of the table, and the location and scale forms.
+PARAMETERS = {
+    "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chi_square": (3.0,),
+    "erlang": (3,), "exponential": (), "f": (3.0, 5.0), "gamma": (2.5,), "geometric": (0.3,),
+    "hypergeometric": (50, 20, 10), "lognormal": (), "neg_binomial": (0.4, 3.0), "normal": (),
+    "poisson": (4.0,), "table": ([0.2, 0.5, 0.3],), "t": (4.0,), "triangular": (0.3,), "uniform": (),
+    "weibull": (2.0, 1.5),
+}
+SCALED = [("normal", (3.0, 0.5)), ("gamma", (2.5, 2.0)), ("uniform", (-1.0, 4.0)), ("lognormal", (0.1, 0.2)),
+          ("exponential", (2.0,))]
+DRAWS = sorted(PARAMETERS.items()) + SCALED
+
+# (size, chunks) pairs of 2.5 blocks of values: one chunk, chunks across block edges with zero-size
+# ones among them, and two dimensions whose chunks split rows (short runs inside blocks).
+COUNT = 2 * B + B // 2
 CHUNKINGS = [
-    ((97,), 97),
-    ((97,), 10),
-    ((12, 10), (5, 3)),
-    ((12, 10), (4, 10)),
-    ((3, 4, 5), (2, 3, 2)),
-    ((3, 4, 5), (1, 4, 5)),
-    ((0, 4), 2),
-    ((), ()),
+    (COUNT, COUNT),
+    (COUNT, ((0, 1000, B - 1000, 0, 3, COUNT - B - 3, 0),)),
+    ((320, COUNT // 320), (37, 119)),
+    ((320, COUNT // 320), ((0, 320, 0), (1, 0, COUNT // 320 - 1))),
 ]
-SEEKABLE = ["FRY4X64", "FRY2X64", "FRY2X32"]
 
 
-def single_stream(kind, method, seed, count):
-    stream = qvalea.Stream(method, seed=seed)
+def children_values(draw, method, seed, count, key=None):
+    """What the blocks scheme promises: block b is child b of the stream, BLOCK_LENGTH values each."""
+    children = qvalea.Stream(method, seed=seed, key=key).spawn(-(-count // B))
+    return np.concatenate([draw(child, B) for child in children])[:count]
+
+
+def test_every_distribution_gives_the_children_s_values_for_every_chunking():
+    assert {python for _, python, _, _ in qvalea.distributions()} == set(PARAMETERS)
+    rng = qd.default_rng(2026, key=11)
+    for name, parameters in DRAWS:
+        expected = children_values(lambda s, n: getattr(s, name)(*parameters, size=n), "FRY4X64", 2026, COUNT,
+                                   key=11)
+        for size, chunks in CHUNKINGS:
+            array = getattr(rng, name)(*parameters, size=size, chunks=chunks).compute()
+            assert array.shape == (size if isinstance(size, tuple) else (size,))
+            np.testing.assert_array_equal(array.ravel(), expected, err_msg=f"{name}{parameters} in {chunks}")
+
+
+def stream_values(stream, kind, count):
     if kind == "random":
         return stream.random(count)
     if kind == "raw":
@@ -28,77 +57,109 @@ def single_stream(kind, method, seed, count):
     return stream._integers_by_word(-50, 1000, count)
 
 
-def build(kind, shape, chunks, method, seed):
+def one_stream(kind, method, seed, count):
+    if kind == "float32":
+        return np.random.Generator(qvalea.BitGenerator(method, seed=seed)).random(count, dtype=np.float32)
+    return stream_values(qvalea.Stream(method, seed=seed), kind, count)
+
+
+def build(rng, kind, size, chunks):
+    if kind == "float32":
+        return rng.random(size, dtype=np.float32, chunks=chunks)
+    if kind == "raw":
+        return rng.random_raw(size, chunks=chunks)
     if kind == "integers":
-        return qd.integers(-50, 1000, shape, chunks, method=method, seed=seed)
-    return getattr(qd, kind)(shape, chunks, method=method, seed=seed)
+        return rng.integers(-50, 1000, size, chunks=chunks)
+    return rng.random(size, chunks=chunks)
 
 
-@pytest.mark.parametrize("method", SEEKABLE)
+SMALL_CHUNKINGS = [(97, 10), ((12, 10), (5, 3)), ((12, 10), (4, 10)), ((3, 4, 5), (2, 3, 2)),
+                   ((3, 4, 5), ((1, 0, 2), (4,), (0, 5))), ((0, 4), 2), (None, ())]
+
+
+@pytest.mark.parametrize("method", ["FRY4X64", "FRY2X64", "FRY2X32", "PCG64I", "PCG32I"])
+@pytest.mark.parametrize("kind", ["random", "float32", "raw", "integers"])
+def test_seeking_kinds_equal_one_stream_whatever_the_chunking(method, kind):
+    rng = qd.default_rng(2026, method=method)
+    for size, chunks in SMALL_CHUNKINGS + [((300, 700), (33, 250))]:
+        array = build(rng, kind, size, chunks).compute(scheduler="threads")
+        shape = () if size is None else (size,) if isinstance(size, int) else size
+        assert array.shape == shape
+        expected = one_stream(kind, method, 2026, int(np.prod(shape)))
+        assert array.dtype == expected.dtype
+        np.testing.assert_array_equal(array.ravel(), expected, err_msg=f"{size} in {chunks}")
+
+
 @pytest.mark.parametrize("kind", ["random", "raw", "integers"])
-@pytest.mark.parametrize("shape, chunks", CHUNKINGS)
-def test_positional_arrays_equal_one_stream_whatever_the_chunking(method, kind, shape, chunks):
-    array = build(kind, shape, chunks, method, seed=2026).compute(scheduler="threads")
-    assert array.shape == shape
-    expected = single_stream(kind, method, 2026, int(np.prod(shape)))
-    assert array.dtype == expected.dtype
-    np.testing.assert_array_equal(array.ravel(), expected)
+def test_engines_that_cannot_seek_draw_the_seeking_kinds_in_blocks(kind):
+    rng = qd.default_rng(5, method="MT64")
+    expected = children_values(lambda s, n: stream_values(s, kind, n), "MT64", 5, COUNT)
+    for size, chunks in CHUNKINGS:
+        np.testing.assert_array_equal(build(rng, kind, size, chunks).compute().ravel(), expected)
+
+
+@pytest.mark.parametrize("dtype, low, high, endpoint", [
+    (np.uint8, 0, 255, True), (np.int8, -128, 127, True), (np.int16, -5, 9, False), (np.uint8, 0, 256, False), (np.uint32, 7, None, False),
+    (np.uint64, 0, 2**64 - 1, True), (np.int64, -2**63, 2**63 - 1, True),
+])
+def test_integers_take_numpy_s_bounds_and_dtypes(dtype, low, high, endpoint):
+    array = qd.default_rng(3).integers(low, high, 5000, dtype=dtype, endpoint=endpoint, chunks=700).compute()
+    assert array.dtype == dtype
+    low, high = (0, low) if high is None else (low, high + endpoint)
+    words = qvalea.Stream("FRY4X64", seed=3).next64(5000)
+    expected = [low + int(w) % (high - low) for w in words]
+    assert array.tolist() == expected
 
 
 def test_integers_equal_stream_integers_when_no_word_falls_in_the_remainder():
-    np.testing.assert_array_equal(qd.integers(0, 6, (1000,), 64, seed=5).compute(),
+    np.testing.assert_array_equal(qd.default_rng(5).integers(0, 6, 1000, chunks=64).compute(),
                                   qvalea.Stream("FRY4X64", seed=5).integers(0, 6, size=1000))
 
 
-def test_distribution_chunks_come_from_the_spawned_children():
-    array = qd.gamma(2.5, shape=(6, 8), chunks=(3, 4), seed=9, key=4).compute(scheduler="synchronous")
-    children = qvalea.Stream("FRY4X64", seed=9, key=4).spawn(4)
-    blocks = [[children[0].gamma(2.5, size=(3, 4)), children[1].gamma(2.5, size=(3, 4))],
-              [children[2].gamma(2.5, size=(3, 4)), children[3].gamma(2.5, size=(3, 4))]]
-    np.testing.assert_array_equal(array, np.block(blocks))
-    scaled = qd.normal(3.0, 0.5, shape=(10,), chunks=5, method="MT64", seed=1).compute()
-    first = qvalea.Stream("MT64", seed=1).spawn(1)[0]
-    np.testing.assert_array_equal(scaled[:5], first.normal(3.0, 0.5, size=5))
-
-
-def test_an_automatic_seed_is_taken_once_for_every_chunk():
-    array = qd.random((40,), 8)
+def test_an_automatic_seed_is_taken_once_per_generator():
+    rng = qd.default_rng()
+    array = rng.normal(size=40, chunks=8)
     np.testing.assert_array_equal(array.compute(), array.compute())
-    seeds = {qd.random((4,), 2).compute()[0] for _ in range(3)}
-    assert len(seeds) == 3
+    np.testing.assert_array_equal(rng.random(40, chunks=8).compute(),
+                                  qvalea.Stream("FRY4X64", seed=rng.seed).random(40))
+    assert len({qd.default_rng().seed for _ in range(3)}) == 3
 
 
-@pytest.mark.parametrize("call, text", [
-    (lambda: qd.random((10,), 5, method="MT64", seed=1), "MT64 cannot seek"),
-    (lambda: qd.integers(5, 5, (10,), 5, seed=1), "low < high"),
-    (lambda: qd.gamma(2.5, shape=(10,), chunks=5, method="XOR64", seed=1), "takes no key"),
-    (lambda: qd.sample("nonesuch", shape=(10,), chunks=5, seed=1), "unknown distribution"),
-    (lambda: qd.normal(0.0, -1.0, shape=(10,), chunks=5, seed=1), "sd"),
-    (lambda: qd.random((10,), 5, method="BOGUS", seed=1), "unknown method"),
+@pytest.mark.parametrize("call, error, text", [
+    (lambda: qd.default_rng(1, method="XOR64").random(10), ValueError, "XOR64 takes no key"),
+    (lambda: qd.default_rng(1, method="MH3").normal(size=10), ValueError, "MH3 takes no key"),
+    (lambda: qd.default_rng(1, method="PCG32I").normal(size=1023 * B + 1), ValueError, "1024 blocks"),
+    (lambda: qd.default_rng(1, method="RDRAND"), ValueError, "takes no seed"),
+    (lambda: qd.default_rng(1, method="BOGUS"), ValueError, "unknown method"),
+    (lambda: qd.default_rng(1).integers(5, 5, 10), ValueError, "low < high"),
+    (lambda: qd.default_rng(1).integers(0, 257, 10, dtype=np.uint8), ValueError, "within uint8"),
+    (lambda: qd.default_rng(1).integers(0, 10, 10, dtype=np.float64), TypeError, "integer type"),
+    (lambda: qd.default_rng(1).random(10, dtype=np.int32), TypeError, "float64 or float32"),
+    (lambda: qd.default_rng(1).random(-1), ValueError, "negative"),
+    (lambda: qd.default_rng(1).normal(0.0, -1.0, size=10), ValueError, "sd"),
+    (lambda: qd.default_rng(1).binomial(2.5, 0.5, size=10), ValueError, "whole number"),
 ])
-def test_bad_requests_raise_before_any_chunk_runs(call, text):
-    with pytest.raises(ValueError, match=text):
+def test_bad_requests_raise_before_any_chunk_runs(call, error, text):
+    with pytest.raises(error, match=text):
         call()
 
 
-def test_a_local_cluster_of_worker_processes_gives_the_single_stream_result():
+def test_a_local_cluster_of_worker_processes_gives_the_same_arrays():
     import os
 
     import distributed
-    normals = qd.normal(shape=(40, 40), chunks=(10, 20), seed=5)
-    normals_here = normals.compute(scheduler="synchronous")
-    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, host="127.0.0.1",
+    rng = qd.default_rng(77)
+    with distributed.LocalCluster(n_workers=3, threads_per_worker=2, processes=True, host="127.0.0.1",
                                   dashboard_address=None, silence_logs=40) as cluster, \
             distributed.Client(cluster) as client:
         assert len(client.scheduler_info()["workers"]) == 3
         expected = qvalea.Stream("FRY4X64", seed=77).random(60 * 50)
         for chunks in [(60, 50), (7, 11), (1, 50), (60, 3)]:
-            array = qd.random((60, 50), chunks, seed=77)
+            array = rng.random((60, 50), chunks=chunks)
             np.testing.assert_array_equal(client.compute(array).result().ravel(), expected)
-        words = qd.raw((1000,), 37, method="FRY2X32", seed=77)
-        np.testing.assert_array_equal(client.compute(words).result(),
-                                      qvalea.Stream("FRY2X32", seed=77).random_raw(1000))
-        # Per-chunk distributions: the same on the cluster as on one thread, for the same chunking.
-        np.testing.assert_array_equal(client.compute(normals).result(), normals_here)
+        gammas = children_values(lambda s, n: s.gamma(2.5, size=n), "FRY4X64", 77, COUNT)
+        for size, chunks in CHUNKINGS:
+            array = rng.gamma(2.5, size=size, chunks=chunks)
+            np.testing.assert_array_equal(client.compute(array).result().ravel(), gammas)
         worker_processes = set(client.run(os.getpid).values())
         assert len(worker_processes) == 3 and os.getpid() not in worker_processes

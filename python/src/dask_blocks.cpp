@@ -1,0 +1,340 @@
+// Chunks of qvalea.dask arrays, filled in place. A chunk is a box of an array whose values, in C order,
+// are numbered from 0; value i of the array comes from a stream chosen by i alone, so every chunking
+// gives the same array:
+// - one stream (no blocks): value i is the stream's i-th value of its kind, reached by skipping the
+//   words of the values before it (Threefry in O(1), PCG in O(log n));
+// - blocks of `block_length` values: value i is value i mod block_length of block i / block_length,
+//   which draws from a stream of its own, keyed by Python with the block's key.
+// A chunk is a series of runs, contiguous in both the chunk and the array; each run is drawn straight
+// into the chunk's memory, and the values between runs are skipped (by seeking where the kind takes a
+// fixed number of words per value, else by drawing them).
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qvalea/distributions.hpp"
+#include "qvalea/stream.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr size_t kStaging = 1024;  // words converted at a time, on the stack
+constexpr double kTwoPow53Inverse = 1.0 / 9007199254740992.0;
+constexpr float kTwoPow24Inverse = 1.0f / 16777216.0f;
+
+// How a chunk's values are drawn from a stream: `fill` draws `count` values into `out`, `skip` passes
+// over `count` values as if they had been drawn.
+class ValueKind {
+ public:
+  virtual ~ValueKind() = default;
+  virtual void fill(qvalea::Stream& stream, char* out, size_t count) const = 0;
+  virtual void skip(qvalea::Stream& stream, uint64_t count) const = 0;
+};
+
+// Kinds that take a fixed number of native words per value: skipping them is a seek.
+class FixedWords : public ValueKind {
+ public:
+  explicit FixedWords(uint64_t words_per_value) : words_per_value_(words_per_value) {}
+  void skip(qvalea::Stream& stream, uint64_t count) const override {
+    if (count > 0) stream.discard(count * words_per_value_);
+  }
+
+ private:
+  uint64_t words_per_value_;
+};
+
+// Draws 64-bit (or 32-bit) words in cache-sized pieces and writes convert(word) for each.
+template <class Word, class Value, class Convert>
+void fill_converted(qvalea::Stream& stream, char* out, size_t count, Convert convert) {
+  Word words[kStaging];
+  Value* values = reinterpret_cast<Value*>(out);
+  while (count > 0) {
+    const size_t piece = std::min(count, kStaging);
+    stream.generate(std::span<Word>(words, piece));
+    for (size_t i = 0; i < piece; ++i)
+      values[i] = convert(words[i]);
+    values += piece;
+    count -= piece;
+  }
+}
+
+// numpy's doubles of next64 words: the top 53 bits over 2^53.
+class RandomDouble final : public FixedWords {
+ public:
+  using FixedWords::FixedWords;
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    fill_converted<uint64_t, double>(
+        stream, out, count, [](uint64_t w) { return static_cast<double>(w >> 11) * kTwoPow53Inverse; });
+  }
+};
+
+// numpy's floats of next32 words: the top 24 bits over 2^24 (one native word each).
+class RandomFloat final : public FixedWords {
+ public:
+  RandomFloat() : FixedWords(1) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    fill_converted<uint32_t, float>(stream, out, count,
+                                    [](uint32_t w) { return static_cast<float>(w >> 8) * kTwoPow24Inverse; });
+  }
+};
+
+// The native words, widened to uint64 on 32-bit engines.
+class RawWords final : public FixedWords {
+ public:
+  explicit RawWords(int native_bits) : FixedWords(1), native_bits_(native_bits) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    if (native_bits_ == 64)
+      fill_converted<uint64_t, uint64_t>(stream, out, count, [](uint64_t w) { return w; });
+    else
+      fill_converted<uint32_t, uint64_t>(stream, out, count, [](uint32_t w) { return uint64_t{w}; });
+  }
+
+ private:
+  int native_bits_;
+};
+
+// low + w mod range for one next64 word w per value (range 0: all 2^64 values), written as T.
+template <class T>
+class WordIntegers final : public FixedWords {
+ public:
+  WordIntegers(uint64_t words_per_value, uint64_t low, uint64_t range)
+      : FixedWords(words_per_value), low_(low), range_(range) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    const uint64_t low = low_;
+    const uint64_t range = range_;
+    fill_converted<uint64_t, T>(stream, out, count, [low, range](uint64_t w) {
+      return static_cast<T>(low + (range == 0 ? w : w % range));
+    });
+  }
+
+ private:
+  uint64_t low_;
+  uint64_t range_;
+};
+
+// A distribution of the table through its array form; values take a varying number of words, so
+// skipping draws them.
+class Sampled final : public ValueKind {
+ public:
+  Sampled(const qvalea::DistributionForm& form, qvalea::DistributionArguments arguments,
+          py::array_t<double> list)
+      : form_(form), arguments_(arguments), list_(std::move(list)) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    form_.array(stream, std::span<double>(reinterpret_cast<double*>(out), count), arguments_);
+  }
+  void skip(qvalea::Stream& stream, uint64_t count) const override {
+    double discarded[kStaging];
+    while (count > 0) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, kStaging));
+      form_.array(stream, std::span<double>(discarded, piece), arguments_);
+      count -= piece;
+    }
+  }
+
+ private:
+  const qvalea::DistributionForm& form_;
+  qvalea::DistributionArguments arguments_;
+  py::array_t<double> list_;  // keeps the probabilities of table alive
+};
+
+template <class T>
+std::unique_ptr<ValueKind> word_integers(uint64_t words_per_value, const py::tuple& arguments) {
+  return std::make_unique<WordIntegers<T>>(words_per_value, arguments[0].cast<uint64_t>(),
+                                           arguments[1].cast<uint64_t>());
+}
+
+// Integers of the output's dtype; arguments are (low, range) as uint64 (low in two's complement).
+std::unique_ptr<ValueKind> integers_kind(const py::dtype& dtype, uint64_t words_per_value,
+                                         const py::tuple& arguments) {
+  const bool is_signed = dtype.kind() == 'i';
+  if (!is_signed && dtype.kind() != 'u') throw py::type_error("integers: the output needs an integer dtype");
+  switch (dtype.itemsize()) {
+    case 1:
+      return is_signed ? word_integers<int8_t>(words_per_value, arguments)
+                       : word_integers<uint8_t>(words_per_value, arguments);
+    case 2:
+      return is_signed ? word_integers<int16_t>(words_per_value, arguments)
+                       : word_integers<uint16_t>(words_per_value, arguments);
+    case 4:
+      return is_signed ? word_integers<int32_t>(words_per_value, arguments)
+                       : word_integers<uint32_t>(words_per_value, arguments);
+    case 8:
+      return is_signed ? word_integers<int64_t>(words_per_value, arguments)
+                       : word_integers<uint64_t>(words_per_value, arguments);
+    default:
+      throw py::type_error("integers: unsupported integer dtype");
+  }
+}
+
+// Distribution `index` of the table with parameters Python has already checked (a probe draw): reals
+// as floats, whole numbers as ints, the probabilities of table as a float64 array.
+std::unique_ptr<ValueKind> sampled_kind(size_t index, const py::tuple& parameters) {
+  if (index >= std::size(qvalea::kDistributions)) throw py::value_error("no such distribution");
+  const qvalea::DistributionForm* form = qvalea::form_with(qvalea::kDistributions[index], parameters.size());
+  if (form == nullptr) throw py::type_error("wrong number of parameters");
+  qvalea::DistributionArguments arguments;
+  py::array_t<double> list;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    switch (form->parameters[i].kind) {
+      case qvalea::ParameterKind::real:
+        arguments.real[i] = parameters[i].cast<double>();
+        break;
+      case qvalea::ParameterKind::whole:
+        arguments.whole[i] = parameters[i].cast<int32_t>();
+        break;
+      case qvalea::ParameterKind::list:
+        list = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(parameters[i]);
+        if (!list) throw py::type_error("probabilities must be an array of floats");
+        arguments.list = std::span<const double>(list.data(), static_cast<size_t>(list.size()));
+        break;
+    }
+  }
+  return std::make_unique<Sampled>(*form, arguments, std::move(list));
+}
+
+bool is_type(const py::dtype& dtype, char kind, py::ssize_t size) {
+  return dtype.kind() == kind && dtype.itemsize() == size;
+}
+
+std::unique_ptr<ValueKind> value_kind(const py::object& kind, const py::tuple& arguments,
+                                      const py::dtype& dtype, int native_bits) {
+  const uint64_t words_per_next64 = native_bits == 64 ? 1 : 2;
+  if (py::isinstance<py::int_>(kind)) {
+    if (!is_type(dtype, 'f', 8)) throw py::type_error("distributions: the output needs dtype float64");
+    return sampled_kind(kind.cast<size_t>(), arguments);
+  }
+  const std::string name = kind.cast<std::string>();
+  if (name == "random") {
+    if (is_type(dtype, 'f', 8)) return std::make_unique<RandomDouble>(words_per_next64);
+    if (is_type(dtype, 'f', 4)) return std::make_unique<RandomFloat>();
+    throw py::type_error("random: the output needs dtype float64 or float32");
+  }
+  if (name == "raw") {
+    if (!is_type(dtype, 'u', 8)) throw py::type_error("raw: the output needs dtype uint64");
+    return std::make_unique<RawWords>(native_bits);
+  }
+  if (name == "integers") return integers_kind(dtype, words_per_next64, arguments);
+  throw py::value_error("unknown kind of values " + name);
+}
+
+// The contiguous runs of a chunk (extents, starting at `start`) of an array of `shape`, in C order:
+// calls run(first flat index in the array, length). A run spans the last dimension and every
+// dimension before it that the chunk covers completely.
+template <class Run>
+void for_each_run(const std::vector<int64_t>& shape, const std::vector<int64_t>& start,
+                  const std::vector<int64_t>& extents, Run run) {
+  const size_t ndim = shape.size();
+  if (ndim == 0) {
+    run(0, 1);
+    return;
+  }
+  for (int64_t extent : extents)
+    if (extent == 0) return;
+  size_t lead = ndim - 1;
+  while (lead > 0 && extents[lead] == shape[lead])
+    --lead;
+  int64_t length = 1;
+  for (size_t d = lead; d < ndim; ++d)
+    length *= extents[d];
+  std::vector<int64_t> outer(lead, 0);  // index of the run within the chunk's leading dimensions
+  while (true) {
+    int64_t flat = 0;
+    for (size_t d = 0; d < ndim; ++d)
+      flat = flat * shape[d] + start[d] + (d < lead ? outer[d] : 0);
+    run(flat, length);
+    size_t d = lead;
+    while (d > 0 && ++outer[d - 1] == extents[d - 1]) {
+      outer[d - 1] = 0;
+      --d;
+    }
+    if (d == 0) return;
+  }
+}
+
+std::vector<int64_t> int_list(const py::sequence& items) {
+  std::vector<int64_t> values;
+  for (const py::handle item : items)
+    values.push_back(item.cast<int64_t>());
+  return values;
+}
+
+// Fills `out` (a C-contiguous chunk of an array of `shape` starting at `start`) in place. With no
+// block keys, from the one stream of (method, seed, key, key_offset); else value i from block
+// i / block_length, whose stream has the key block_keys[i / block_length - first_block].
+void fill_chunk(py::array out, const std::string& method, uint64_t seed, const std::optional<uint64_t>& key,
+                uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
+                const py::sequence& shape_list, const py::sequence& start_list,
+                const std::optional<std::vector<uint64_t>>& block_keys, uint64_t first_block,
+                uint64_t block_length) {
+  if (!out.writeable() || !(out.flags() & py::array::c_style))
+    throw py::value_error("the output must be a writeable C-contiguous array");
+  const std::vector<int64_t> shape = int_list(shape_list);
+  const std::vector<int64_t> start = int_list(start_list);
+  std::vector<int64_t> extents(out.shape(), out.shape() + out.ndim());
+  if (shape.size() != extents.size() || start.size() != extents.size())
+    throw py::value_error("the chunk and the array need the same number of dimensions");
+  const bool blocks = block_keys.has_value();
+  if (blocks && block_length == 0) throw py::value_error("blocks need a length");
+
+  auto make_stream = [&](uint64_t block) {
+    std::optional<qvalea::Number> stream_key;
+    if (blocks) {
+      const uint64_t index = block - first_block;
+      if (block < first_block || index >= block_keys->size()) throw std::out_of_range("no key for a block");
+      stream_key = qvalea::Number((*block_keys)[index]);
+    } else if (key.has_value()) {
+      stream_key = qvalea::Number(*key);
+    }
+    // Set-up reads the host's store: it runs under the GIL, as every other stream's set-up does.
+    py::gil_scoped_acquire gil;
+    return qvalea::Stream(method, qvalea::Number(seed), stream_key, key_offset);
+  };
+  uint64_t current_block = blocks ? first_block : 0;
+  std::optional<qvalea::Stream> stream(make_stream(current_block));
+  const std::unique_ptr<ValueKind> kind =
+      value_kind(kind_name, arguments, out.dtype(), stream->native_bits());
+  char* cursor = static_cast<char*>(out.mutable_data());
+  const auto item = static_cast<size_t>(out.itemsize());
+  uint64_t position = 0;  // values of the current block's stream drawn or skipped so far
+
+  py::gil_scoped_release release;
+  for_each_run(shape, start, extents, [&](int64_t first, int64_t length) {
+    auto flat = static_cast<uint64_t>(first);
+    auto remaining = static_cast<uint64_t>(length);
+    while (remaining > 0) {
+      const uint64_t block = blocks ? flat / block_length : 0;
+      const uint64_t offset = blocks ? flat % block_length : flat;
+      const uint64_t count = blocks ? std::min(remaining, block_length - offset) : remaining;
+      if (block != current_block) {
+        stream.emplace(make_stream(block));
+        current_block = block;
+        position = 0;
+      }
+      kind->skip(*stream, offset - position);
+      kind->fill(*stream, cursor, static_cast<size_t>(count));
+      position = offset + count;
+      cursor += count * item;
+      flat += count;
+      remaining -= count;
+    }
+  });
+}
+
+}  // namespace
+
+void add_dask_blocks(py::module_& m) {
+  m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("key"),
+        py::arg("key_offset"), py::arg("kind"), py::arg("arguments"), py::arg("shape"), py::arg("start"),
+        py::arg("block_keys"), py::arg("first_block"), py::arg("block_length"),
+        "Fills a chunk of a qvalea.dask array in place (see qvalea/dask.py).");
+}
