@@ -254,7 +254,7 @@ void forge_field(std::vector<std::byte>& bytes, const qvalea::Stream& stream, co
 
 // A stream built from another's fields continues exactly as it; the layout names the same fields.
 TEST(StreamStateFields, FieldsRebuildTheStream) {
-  for (const char* method : kMethods) {
+  for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
     qvalea::Stream original = used_stream(method);
     const std::vector<qvalea::StateField> fields = qvalea::state_fields(original);
