@@ -245,9 +245,9 @@ def main():
     w("// x = 2^k * z with z in [OFF, 2*OFF); the top %d significand bits of the bits of x - OFF pick the" % LOG_TABLE_BITS)
     w("// interval. invc has %d significant bits; c = 1/invc exactly; log(c) = hi + lo with hi a multiple" % INVC_BITS)
     w("// of 2^-42. Interval %d holds 1.0, with invc = 1. r = z*invc - 1 lies in [%s, %s]." % (one_index, mpmath.nstr(r_min, 6), mpmath.nstr(r_max, 6)))
-    w("constexpr int kLogTableBits = %d;" % LOG_TABLE_BITS)
-    w("constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
-    w("constexpr int kLogHeadBits = %d;  // significant bits of log's z_hi" % LOG_HEAD_BITS)
+    w("inline constexpr int kLogTableBits = %d;" % LOG_TABLE_BITS)
+    w("inline constexpr uint64_t kLogOff = 0x%016xULL;" % LOG_OFF)
+    w("inline constexpr int kLogHeadBits = %d;  // significant bits of log's z_hi" % LOG_HEAD_BITS)
     for label, coeffs, err, note, fit in (
         ("kLogPoly", log_coeffs, log_err, "log outside the intervals next to 1.0",
          "error %s on r^3 * P"),
@@ -257,7 +257,7 @@ def main():
         degree = len(coeffs) - 1
         w("// log1p(r) = r - r^2/2 + r^3 * (P0 + ... + P%d r^%d), %s;" % (degree, degree, note))
         w("// " + (fit % mpmath.nstr(err, 3)) + ".")
-        w("constexpr double %s[%d] = {" % (label, degree + 1))
+        w("inline constexpr double %s[%d] = {" % (label, degree + 1))
         for c in coeffs:
             w("    %s," % hexd(c))
         w("};")
@@ -267,13 +267,13 @@ def main():
     w("};")
     w("// k*ln2 as k_ln2_hi[k - kLogKMin] + k_ln2_lo[k - kLogKMin]: k_ln2_hi = k * ln2_hi exactly, with")
     w("// ln2_hi = %s a multiple of 2^-42; k_ln2_lo = k*ln2 - k_ln2_hi, rounded once." % hexd(ln2_hi))
-    w("constexpr int kLogKMin = %d;" % LOG_K_MIN)
+    w("inline constexpr int kLogKMin = %d;" % LOG_K_MIN)
     w("struct LogTable {")
     w("  LogC logc[%d];" % LOG_N)
     w("  double invc[%d];" % LOG_N)
     w("  double k_ln2_hi[%d], k_ln2_lo[%d];" % (LOG_K_MAX - LOG_K_MIN + 1, LOG_K_MAX - LOG_K_MIN + 1))
     w("};")
-    w("constexpr LogTable kLogTable = {")
+    w("inline constexpr LogTable kLogTable = {")
     w("    {")
     for row in rows:
         w("        {%s, %s}," % (hexd(row[1]), hexd(row[2])))
@@ -292,12 +292,12 @@ def main():
     w("// ---- exp ----------------------------------------------------------------------------------------")
     w("// x = k*ln2/N + r, N = %d; 2^(j/N) = s (1 + tail), the bits of s stored less j << %d so that adding" % (EXP_N, 52 - EXP_TABLE_BITS))
     w("// k << %d gives the bits of 2^(k/N)'s head." % (52 - EXP_TABLE_BITS))
-    w("constexpr int kExpTableBits = %d;" % EXP_TABLE_BITS)
-    w("constexpr double kInvLn2N = %s;  // N/ln2" % hexd(inv_ln2_n))
-    w("constexpr double kLn2NHi = %s;  // ln2/N in 35 bits: k * kLn2NHi is exact" % hexd(ln2_n_hi))
-    w("constexpr double kLn2NLo = %s;" % hexd(ln2_n_lo))
+    w("inline constexpr int kExpTableBits = %d;" % EXP_TABLE_BITS)
+    w("inline constexpr double kInvLn2N = %s;  // N/ln2" % hexd(inv_ln2_n))
+    w("inline constexpr double kLn2NHi = %s;  // ln2/N in 35 bits: k * kLn2NHi is exact" % hexd(ln2_n_hi))
+    w("inline constexpr double kLn2NLo = %s;" % hexd(ln2_n_lo))
     w("// expm1(r) = r + r^2 * (C0 + C1 r + C2 r^2 + C3 r^3), Chebyshev fit, error %s on C." % mpmath.nstr(exp_err, 3))
-    w("constexpr double kExpPoly[4] = {")
+    w("inline constexpr double kExpPoly[4] = {")
     for c in exp_coeffs:
         w("    %s," % hexd(c))
     w("};")
@@ -305,7 +305,7 @@ def main():
     w("  uint64_t head_bits;")
     w("  double tail;")
     w("};")
-    w("constexpr ExpEntry kExpTable[%d] = {" % EXP_N)
+    w("inline constexpr ExpEntry kExpTable[%d] = {" % EXP_N)
     for head_bits, tail in exp_rows:
         w("    {0x%016xULL, %s}," % (head_bits, hexd(tail)))
     w("};")

@@ -1,6 +1,7 @@
 // A stream's raw words in bulk: the engine's bulk operations while the record still holds the scalar
-// slots they reproduce, one call after another otherwise (a record filled by hand). The uniforms' part
-// is inline in the sampler view's header.
+// slots they reproduce, one call after another otherwise (a record filled by hand). The uniforms and
+// their words are inline in stream/rng_stream.h; the samplers, below this layer, draw theirs through
+// the sampler view that install_sampler_view fills.
 #include "stream/rng_stream.h"
 
 namespace qv {

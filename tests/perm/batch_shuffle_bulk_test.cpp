@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -39,6 +40,38 @@ class BatchShuffle : public ::testing::Test {
     }
   }
 
+  // One first call of RANDPERM (of RANDPERK with k = rounds) at a fresh call site over n values: the
+  // numbers 0 .. n - 1, or the fixed-length texts text_of(v). Its permutation and the site's stream
+  // position must be those of one exchange after another.
+  void expect_one_by_one(int n, bool k_permutation, int rounds,
+                         const std::function<std::string(int)>& text_of) {
+    qvtest::Arguments args(host, qvtest::Unit::bytes);
+    if (k_permutation) args.add_number(rounds + 0.5);
+    for (int v = 0; v < n; ++v) {
+      if (text_of) {
+        args.add_fixed(text_of(v));
+      } else {
+        args.add_number(v);
+      }
+    }
+    double result = 0;
+    SetUp();  // a fresh reference stream for each call site
+    ASSERT_EQ((k_permutation ? qv::randperk_bytes : qv::randperm_bytes)(args.block(), &result, context), 0u);
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    predict(order, rounds);
+    const int first = k_permutation ? 2 : 1;
+    for (int v = 0; v < n; ++v) {
+      if (text_of) {
+        ASSERT_EQ(args.text(first + v), text_of(order[v])) << "position " << v;
+      } else {
+        ASSERT_EQ(args.number(first + v), order[v]) << "position " << v;
+      }
+    }
+    auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+    ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+  }
+
   qvhost::CapturedSink sink;
   qvhost::ReferenceHost host{&sink};
   CallContext* context = host.new_call_context(true);
@@ -56,33 +89,8 @@ TEST_F(BatchShuffle, GivesTheOneByOnePermutationAndStreamPosition) {
     for (bool characters : {false, true}) {
       for (bool k_permutation : {false, true}) {
         SCOPED_TRACE(std::to_string(n) + (characters ? " fixed" : " numbers") + (k_permutation ? " k" : ""));
-        qvtest::Arguments args(host, qvtest::Unit::bytes);
         const int rounds = k_permutation ? (n * 2 + 2) / 3 : n;
-        if (k_permutation) args.add_number(rounds + 0.5);
-        for (int v = 0; v < n; ++v) {
-          if (characters) {
-            args.add_fixed(label(v));
-          } else {
-            args.add_number(v);
-          }
-        }
-        double result = 0;
-        SetUp();  // a fresh reference stream for each call site
-        ASSERT_EQ((k_permutation ? qv::randperk_bytes : qv::randperm_bytes)(args.block(), &result, context),
-                  0u);
-        std::vector<int> order(n);
-        std::iota(order.begin(), order.end(), 0);
-        predict(order, rounds);
-        const int first = k_permutation ? 2 : 1;
-        for (int v = 0; v < n; ++v) {
-          if (characters) {
-            ASSERT_EQ(args.text(first + v), label(order[v])) << "position " << v;
-          } else {
-            ASSERT_EQ(args.number(first + v), order[v]) << "position " << v;
-          }
-        }
-        auto* stream = static_cast<qv::RngStream*>(args.site().stream);
-        ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+        ASSERT_NO_FATAL_FAILURE(expect_one_by_one(n, k_permutation, rounds, characters ? label : nullptr));
       }
     }
   }
@@ -237,43 +245,18 @@ TEST_F(BatchShuffle, SmallListsOfEveryEngineKindAndValueSize) {
   for (const char16_t* method : methods) {
     host.set_text(u"OSENV.NYX_RNG_METHOD", method);
     for (int size : sizes) {
+      auto text_of = [size](int v) {
+        std::string text = std::to_string(v);
+        text.resize(static_cast<size_t>(size), static_cast<char>('a' + v % 26));
+        return text;
+      };
       for (int n : {1, 2, 10, 300}) {
         for (bool k_permutation : {false, true}) {
           if (k_permutation && n < 2) continue;
           SCOPED_TRACE(std::to_string(n) + " values of " + std::to_string(size) + " bytes" +
                        (k_permutation ? " k" : "") + " method " + std::to_string(method[2]));
-          qvtest::Arguments args(host, qvtest::Unit::bytes);
-          const int rounds = k_permutation ? n - 1 : n;
-          if (k_permutation) args.add_number(rounds);
-          auto text_of = [&](int v) {
-            std::string text = std::to_string(v);
-            text.resize(static_cast<size_t>(size), static_cast<char>('a' + v % 26));
-            return text;
-          };
-          for (int v = 0; v < n; ++v) {
-            if (size == 0) {
-              args.add_number(v);
-            } else {
-              args.add_fixed(text_of(v));
-            }
-          }
-          SetUp();
-          double result = 0;
-          ASSERT_EQ((k_permutation ? qv::randperk_bytes : qv::randperm_bytes)(args.block(), &result, context),
-                    0u);
-          std::vector<int> order(n);
-          std::iota(order.begin(), order.end(), 0);
-          predict(order, rounds);
-          const int first = k_permutation ? 2 : 1;
-          for (int v = 0; v < n; ++v) {
-            if (size == 0) {
-              ASSERT_EQ(args.number(first + v), order[v]) << "position " << v;
-            } else {
-              ASSERT_EQ(args.text(first + v), text_of(order[v])) << "position " << v;
-            }
-          }
-          auto* stream = static_cast<qv::RngStream*>(args.site().stream);
-          ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+          ASSERT_NO_FATAL_FAILURE(expect_one_by_one(n, k_permutation, k_permutation ? n - 1 : n,
+                                                    size == 0 ? std::function<std::string(int)>() : text_of));
         }
       }
     }
@@ -306,19 +289,5 @@ TEST_F(BatchShuffle, ReplacedUniformSlotTakesTheUniforms) {
 // Ranges beyond 2^21 take the partner from the uniform (the product with the word would round);
 // the batches after them, whose ranges are within it, from the words.
 TEST_F(BatchShuffle, RangesBeyondTheExactWordProduct) {
-  constexpr int kValues = (1 << 21) + 100;
-  constexpr int kRounds = 600;
-  qvtest::Arguments args(host, qvtest::Unit::bytes);
-  args.add_number(kRounds);
-  for (int v = 0; v < kValues; ++v)
-    args.add_number(v);
-  double result = 0;
-  ASSERT_EQ(qv::randperk_bytes(args.block(), &result, context), 0u);
-  std::vector<int> order(kValues);
-  std::iota(order.begin(), order.end(), 0);
-  predict(order, kRounds);
-  for (int v = 0; v < kValues; ++v)
-    ASSERT_EQ(args.number(2 + v), order[v]) << "position " << v;
-  auto* stream = static_cast<qv::RngStream*>(args.site().stream);
-  ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
+  expect_one_by_one((1 << 21) + 100, true, 600, nullptr);
 }
