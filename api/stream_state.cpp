@@ -321,15 +321,24 @@ constexpr CacheCheck kCacheChecks[] = {
      }},
 };
 
-// Empty when every sampler cache of the record is what its set-up gives; otherwise which is not.
+// Empty when every sampler cache of the record is what its set-up gives; otherwise which is not. The
+// set-ups run on a copy drawing from a freshly seeded XOR128, so that a sampler's rejection loop after
+// its set-up ends in a few rounds whatever the stream's own engine gives.
 std::string cache_fault(const qv::RngStream& record) {
   if (record.normal_cached > 1 || (record.normal_cached == 1 && !std::isfinite(record.normal_spare)))
     return "the normal spare is not one the sampler leaves";
   if (record.binom_underflow > 1) return "the binomial cache is not one the sampler leaves";
+  const qv::EngineEntry& replay_engine = qv::kEngineTable[qv::engine_index(u"XOR128")];
+  qv::RngMethod replay_method{};
+  replay_engine.register_engine(&replay_method, 0);
   for (const CacheCheck& check : kCacheChecks) {
     auto copy = std::make_unique<qv::RngStream>(record);
-    copy->method = &copy->method_record;
     copy->engine_state = copy->state_area;
+    replay_engine.seed_state(copy->engine_state, 1);
+    copy->uniform = replay_method.uniform;
+    copy->bulk_uniform = replay_method.uniform;
+    copy->fill_uniforms = nullptr;
+    copy->state_size = static_cast<size_t>(replay_engine.values->storage);
     copy->fill_array = nullptr;
     copy->fill_count = 0;
     if (check.set_up_again(*copy) && !check.same(*copy, record))

@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_streams.h"
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 
 namespace {
-
-// Every engine by its own name but the hardware engine, whose draws are not reproducible.
-const std::vector<std::string>& seeded_engines() {
-  static const std::vector<std::string> engines = [] {
-    std::vector<std::string> names;
-    for (const qvalea::MethodInfo& info : qvalea::methods())
-      if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
-    return names;
-  }();
-  return engines;
-}
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -57,7 +47,7 @@ qvalea::Stream keyed_stream(const std::string& method, uint64_t seed, qvfuzz::Fu
 }
 
 qvalea::Stream engine_stream(qvfuzz::FuzzInput& input) {
-  const std::string& method = seeded_engines()[input.byte() % seeded_engines().size()];
+  const std::string& method = qvfuzz::seeded_engines()[input.byte() % qvfuzz::seeded_engines().size()];
   qvalea::Stream stream = keyed_stream(method, 1 + input.byte(), input);
   const int draws = input.byte();
   for (int i = 0; i < draws; ++i)
@@ -107,10 +97,13 @@ void exercise(qvalea::Stream& stream) {
   stream.fill_uniform(uniforms);
   for (const char* slot : {"u32_redraw", "u53_redraw", "u64_redraw", "uniform_full", "u64_co", "u32_cc"})
     stream.draw(slot);
-  stream.normal();
+  // Samplers whose set-ups a saved stream caches, without rejection loops: on a stream that keeps moving
+  // without an acceptable draw (SUBKEY under most keys) a rejection loop spends its whole budget of 2^24
+  // rounds, which the distribution target and the degenerate-stream tests cover.
   stream.exponential();
-  stream.gamma(2.5);
   stream.poisson(30);
+  stream.poisson(3.5);
+  stream.binomial(10, 0.3);
   stream.table(std::vector<double>{0.25, 0.75});
   stream.discard(5);
   const std::vector<std::byte> saved = stream.save();

@@ -123,6 +123,8 @@ TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
   }
 }
 
+// Bounded integers end on every degenerate stream: a value in range, or an error saying the stream
+// repeats itself. (Enabled once the redraw loop of integers() is bounded.)
 TEST(DegenerateStreams, DISABLED_BoundedIntegersEnd) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -131,11 +133,15 @@ TEST(DegenerateStreams, DISABLED_BoundedIntegersEnd) {
     SCOPED_TRACE(std::string(state.method) + " " + state.what);
     qvalea::Stream stream = degenerate_stream(state);
     for (const auto& range : ranges) {
-      const int64_t value = stream.integers(range[0], range[1]);
-      EXPECT_GE(value, range[0]);
-      EXPECT_LT(value, range[1]);
-      std::vector<int64_t> out(8);
-      stream.integers(out, range[0], range[1]);
+      try {
+        const int64_t value = stream.integers(range[0], range[1]);
+        EXPECT_GE(value, range[0]);
+        EXPECT_LT(value, range[1]);
+        std::vector<int64_t> out(8);
+        stream.integers(out, range[0], range[1]);
+      } catch (const qvalea::Error&) {
+        // The stream repeats itself: no value in this range will ever come.
+      }
     }
   }
 }
