@@ -1,6 +1,7 @@
 // The state of a qvalea::Stream: restarting, seeking and skipping, and the saved form that save() writes
 // and restore() reads back.
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "api/stream_access.h"
 #include "api/stream_internal.h"
 #include "distributions/distributions.h"
+#include "distributions/sampler_support.h"
 #include "engines/engine_table.h"
 #include "engines/jump_ahead.h"
 #include "qvalea/state.hpp"
@@ -246,6 +248,105 @@ Stream seeded_with_one(std::string_view method) {
   }
 }
 
+// ---- The sampler caches, checked ------------------------------------------------------------------
+
+// A cache's fields from saved bytes are used only when the sampler's own set-up, run again for the
+// cached parameters on a copy of the stream, gives them bit for bit: forged set-up values could keep a
+// search or a product going for ever (a gamma whole part of 2^31, a Poisson sum that is NaN) or give
+// variates of other parameters.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class... Fields>
+bool same_fields(const qv::RngStream& a, const qv::RngStream& b, Fields... fields) {
+  return (same_bits(a.*fields, b.*fields) && ...);
+}
+
+struct CacheCheck {
+  const char* name;
+  // Forgets the key and calls the sampler with the cached parameters; false when that set nothing up
+  // (the key is no valid parameter, so no call ever uses the cache).
+  bool (*set_up_again)(qv::RngStream& copy);
+  bool (*same)(const qv::RngStream& a, const qv::RngStream& b);
+};
+
+constexpr CacheCheck kCacheChecks[] = {
+    {"gamma",
+     [](qv::RngStream& c) {
+       const double shape = c.gamma_shape;
+       c.gamma_shape = qv::cache_reset_value();
+       c.dist.rand_gamma(&c, shape);
+       return same_bits(c.gamma_shape, shape);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::gamma_a, &R::gamma_b, &R::gamma_c, &R::gamma_frac, &R::gamma_frac_m1,
+                          &R::gamma_frac_inv, &R::gamma_mix, &R::gamma_whole);
+     }},
+    {"beta",
+     [](qv::RngStream& c) {
+       const double a = c.beta_a;
+       c.beta_a = qv::cache_reset_value();
+       c.dist.rand_beta(&c, a, c.beta_b);
+       return same_bits(c.beta_a, a);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       return same_fields(a, b, &qv::RngStream::beta_work);
+     }},
+    {"binomial",
+     [](qv::RngStream& c) {
+       const double p = c.binom_p;
+       c.binom_p = qv::cache_reset_value();
+       c.dist.rand_binomial(&c, c.binom_n, p);
+       return same_bits(c.binom_p, p);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::binom_mean, &R::binom_sd, &R::binom_p0, &R::binom_ratio,
+                          &R::binom_ratio_n1, &R::binom_underflow);
+     }},
+    {"Poisson",
+     [](qv::RngStream& c) {
+       const double mean = c.pois_mean;
+       c.pois_mean = qv::cache_reset_value();
+       c.dist.rand_poisson(&c, mean);
+       return same_bits(c.pois_mean, mean);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::pois_top, &R::pois_p0, &R::pois_frac_p0, &R::pois_mode_cdf,
+                          &R::pois_mode_pmf, &R::pois_mode, &R::pois_method);
+     }},
+};
+
+// Empty when every sampler cache of the record is what its set-up gives; otherwise which is not. The
+// set-ups run on a copy drawing from a freshly seeded XOR128, so that a sampler's rejection loop after
+// its set-up ends in a few rounds whatever the stream's own engine gives.
+std::string cache_fault(const qv::RngStream& record) {
+  if (record.normal_cached > 1 || (record.normal_cached == 1 && !std::isfinite(record.normal_spare)))
+    return "the normal spare is not one the sampler leaves";
+  if (record.binom_underflow > 1) return "the binomial cache is not one the sampler leaves";
+  const qv::EngineEntry& replay_engine = qv::kEngineTable[qv::engine_index(u"XOR128")];
+  qv::RngMethod replay_method{};
+  replay_engine.register_engine(&replay_method, 0);
+  for (const CacheCheck& check : kCacheChecks) {
+    auto copy = std::make_unique<qv::RngStream>(record);
+    copy->engine_state = copy->state_area;
+    replay_engine.seed_state(copy->engine_state, 1);
+    copy->uniform = replay_method.uniform;
+    copy->bulk_uniform = replay_method.uniform;
+    copy->fill_uniforms = nullptr;
+    copy->state_size = static_cast<size_t>(replay_engine.values->storage);
+    copy->fill_array = nullptr;
+    copy->fill_count = 0;
+    if (check.set_up_again(*copy) && !check.same(*copy, record))
+      return std::string("the ") + check.name + " cache is not one the sampler leaves";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<StateField> state_layout(std::string_view method) {
@@ -366,6 +467,10 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   if (const std::string fault = state_fault(*record->method, origin_area, sizeof origin_area);
       origin_size != 0 && !fault.empty())
     throw invalid_state("seek origin: " + fault);
+  // Set-up leaves only its announcement bits; a request read as UTF-16 is never one of this library's.
+  if ((record->stream_flags & ~(qv::kStreamAnnounce | qv::kStreamAnnounced)) != 0)
+    throw invalid_state("stream flags that set-up never leaves");
+  if (const std::string fault = cache_fault(*record); !fault.empty()) throw invalid_state(fault);
   std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
   record->head_magic = qv::kStreamHeadMagic;
   record->tail_magic = qv::kStreamTailMagic;

@@ -451,19 +451,6 @@ const StateLayout kStateFry4x64 = threefry_layout<Threefry4x64State>();
 // the slot itself. The state is kept in a local for the run.
 namespace {
 
-inline bool usable_as_is(uint64_t x) {
-  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
-}
-inline double uniform_of(uint64_t x) {
-  return u64_to_double(x) * kTwoPowMinus64;
-}
-inline bool usable_as_is(uint32_t u) {
-  return u != 0;
-}
-inline double uniform_of(uint32_t u) {
-  return u * kTwoPowMinus32;
-}
-
 template <class State, UniformFn Uniform>
 [[gnu::flatten]] void threefry_fill_uniform(void* state, double* out, size_t count) {
   constexpr size_t kWidth = State::kWidth;

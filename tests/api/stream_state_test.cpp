@@ -1,8 +1,11 @@
 // Copies, saved states, discard, comparison and seek of qvalea::Stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -390,6 +393,65 @@ TEST(StreamStateFields, ForgedOriginsAreRefusedAndFailedSeeksChangeNothing) {
     const qvalea::Stream before = stream;
     EXPECT_FALSE(stream.seek(0)) << method;
     EXPECT_TRUE(stream == before) << method;
+  }
+}
+
+// Where a byte pattern lies in saved bytes (it must lie there once).
+size_t find_once(const std::vector<std::byte>& bytes, const std::vector<std::byte>& pattern) {
+  size_t found = bytes.size();
+  for (size_t at = 0; at + pattern.size() <= bytes.size(); ++at) {
+    if (!std::equal(pattern.begin(), pattern.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      continue;
+    EXPECT_EQ(found, bytes.size()) << "pattern found twice";
+    found = at;
+  }
+  EXPECT_LT(found, bytes.size()) << "pattern not found";
+  return found;
+}
+
+template <class T>
+std::vector<std::byte> bytes_of(T value) {
+  std::vector<std::byte> out(sizeof value);
+  std::memcpy(out.data(), &value, sizeof value);
+  return out;
+}
+
+template <class T>
+void overwrite(std::vector<std::byte>& bytes, size_t at, T value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+  reseal(bytes);
+}
+
+// Sampler caches from saved bytes must be what the sampler's own set-up gives: a forged gamma whole part
+// would draw 2^31 uniforms a variate, a forged Poisson term would keep the search from the mode going.
+TEST(StreamStateFields, ForgedSamplerCachesAreRefused) {
+  // The caches' places, from saves whose values are easy to find.
+  qvalea::Stream marked("MT64", 5);
+  marked.gamma(123456789.5);  // whole part 123456789
+  marked.poisson(30.5);       // mode 30
+  const std::vector<std::byte> marked_bytes = marked.save();
+  const size_t whole_at = find_once(marked_bytes, bytes_of<int32_t>(123456789));
+  const size_t mode_at = find_once(marked_bytes, bytes_of(30.0));
+  const size_t mode_pmf_at = mode_at - 8;
+
+  qvalea::Stream used("MT64", 5);
+  used.gamma(1.0);  // whole part 1: one uniform besides the fraction's variate
+  used.poisson(30.5);
+  const std::vector<std::byte> good = used.save();
+  EXPECT_NO_THROW(qvalea::Stream::restore(good));
+
+  std::vector<std::byte> whole = good;
+  overwrite(whole, whole_at, int32_t{0x7fffffff});
+  std::vector<std::byte> pmf = good;
+  overwrite(pmf, mode_pmf_at, std::nan(""));
+  for (const std::vector<std::byte>* bad : {&whole, &pmf}) {
+    try {
+      qvalea::Stream::restore(*bad);
+      ADD_FAILURE() << "restored";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+      EXPECT_NE(std::string(error.what()).find("cache"), std::string::npos) << error.what();
+    }
   }
 }
 
