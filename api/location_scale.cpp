@@ -82,7 +82,7 @@ uint64_t Stream::bounded_word(uint64_t width) {
   qv::RejectionBudget budget(stream_);
   while (word < threshold) {
     if (budget.exhausted())
-      throw Error(status::routine_not_done,
+      throw Error(status::stream_repeats,
                   "integers: the stream repeats itself and gives no value in a range of " +
                       std::to_string(width) + " from method " + method_name());
     word = next64();

@@ -39,8 +39,11 @@ qv::RequestValue request_value(const std::optional<Number>& number) {
 
 // An integer exactly, a double in its shortest form.
 std::string number_text(const Number& number) {
-  if (number.integral())
-    return number.negative() ? "-" + std::to_string(~number.bits() + 1) : std::to_string(number.bits());
+  if (number.integral()) {
+    std::string text(number.negative() ? "-" : "");
+    text += std::to_string(number.negative() ? ~number.bits() + 1 : number.bits());
+    return text;
+  }
   if (std::isnan(number.as_double())) return "NaN";
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, number.as_double()).ptr;

@@ -56,8 +56,8 @@ class CollectMessages {
   std::vector<qvalea::Message> messages_;
 };
 
-// A seed or key as Python gives it: None for none, an int (exact, 0 to 2**64 - 1), or a float for the
-// host's path.
+// A seed or key as Python gives it: None for none (an automatic seed), an int (exact, 0 to 2**64 - 1; 0
+// is the seed 0), or a float, which the stream takes when it holds a whole number the method takes.
 std::optional<qvalea::Number> number_argument(const py::object& value, const char* what) {
   if (value.is_none()) return std::nullopt;
   if (py::isinstance<py::bool_>(value))
@@ -568,6 +568,7 @@ PYBIND11_MODULE(_core, m) {
       .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));
   m.def("_distributions", &distribution_table);
   m.def("_methods", &method_table);
+  m.def("_default_method", &qvalea::default_method);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
 }

@@ -15,7 +15,7 @@ import qvalea
     (("FRY4X64", 1, -3), ValueError, "^key must be from 0"),
     (("FRY4X64", True), TypeError, "seed"),
     (("FRY4X64", "7"), TypeError, "seed"),
-    (("MTHYBRID", 2**32), ValueError, "^The seed 4.29497e\\+09 is not a whole number from 1 to 4294967295 as method MTHYBRID needs"),
+    (("MTHYBRID", 2**32), ValueError, "^The seed 4294967296 is not a whole number from 0 to 4294967295 as method MTHYBRID needs"),
     (("MTHYBRID", 1.5), ValueError, "^The seed 1.5 is not a whole number"),
     (("XOR64", 1, 5), ValueError, "^The key 5 is ignored: method XOR64 takes no key.$"),
     (("PCG64I", 1, 2**21), ValueError, "^The key 2097152 exceeds the limit 1048575 of method PCG64I.$"),
