@@ -67,9 +67,6 @@ std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& 
       return "The key " + number_text(*options.key) + " is not valid: it must be a whole number from 0 to " +
              limit + " for" + of_method + ".";
     case qv::Refusal::kKeyOffset:
-      if (outcome.limit == 0)
-        return "The key offset " + std::to_string(options.key_offset) + " is ignored:" + of_method +
-               " takes no key and no key offset.";
       return "The key offset " + std::to_string(options.key_offset) + " exceeds the limit " + limit + " of" +
              of_method + ".";
     case qv::Refusal::kNone:

@@ -104,8 +104,10 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     }
   }
 
+  // An engine without key and key-offset slot has no field: an offset changes nothing there, as on the
+  // call sites of the routines, which give every stream one.
   const uint64_t offset_limit = key_offset_limit(&method);
-  if (strict && request.key_offset > offset_limit)
+  if (strict && offset_limit != 0 && request.key_offset > offset_limit)
     return refused(Refusal::kKeyOffset, kKeyInvalid, offset_limit, method_status);
   stream->key_offset = request.key_offset;
 

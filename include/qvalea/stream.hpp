@@ -17,7 +17,7 @@
 
 #if defined(_MSVC_LANG) ? _MSVC_LANG < 202002L : __cplusplus < 202002L
 #error "qvalea needs C++20 (std::span, concepts): compile with -std=c++20 or later"
-#endif
+#else
 
 #include <array>
 #include <concepts>
@@ -419,3 +419,5 @@ class Stream {
 };
 
 }  // namespace qvalea
+
+#endif  // C++20

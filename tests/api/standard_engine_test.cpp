@@ -121,7 +121,6 @@ TEST(StrictSeeds, RefuseWhatTheMethodWouldNotTakeAsGiven) {
        key_invalid,
        "The key offset 8796093022208 exceeds the limit 8796093022207",
        key_invalid},
-      {"XOR64", 1, {}, 5, key_invalid, "method XOR64 takes no key and no key offset", 0},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.says);
@@ -154,6 +153,8 @@ TEST(StrictSeeds, KeyOffsetsWithinTheFieldAreTheirOwnStreams) {
   }
   qvalea::Stream wide("FRY4X64", 9, {}, uint64_t{1} << 40);
   EXPECT_EQ(wide.key_offset(), uint64_t{1} << 40);
+  // Where there is no field at all, an offset changes nothing, as on the routines' call sites.
+  EXPECT_EQ(qvalea::Stream("XOR64", 9, {}, 5).next64(), qvalea::Stream("XOR64", 9).next64());
 }
 
 TEST(StandardEngine, ConstructorsTakeASeedOrNothingAndRefuseANullName) {

@@ -453,4 +453,52 @@ TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {
   EXPECT_NE(qvrand("--help").out.find("every OSENV.* key) as text"), std::string::npos);
 }
 
+// Seeds mean what they say: 0 is the seed 0, and what the method would not take as given exits 2 with
+// nothing on stdout unless --lenient, which does what the host does and says so.
+TEST(Qvrand, SeedsAreUsedAsGivenOrRefused) {
+  const Outcome zero = qvrand("draw --method MT64 --seed 0 next64");
+  EXPECT_EQ(zero.out, "2947667278772165694\n");  // std::mt19937_64(0)()
+  EXPECT_EQ(qvrand("draw --seed 0 -n 3 uniform").out, qvrand("draw --seed 0 -n 3 uniform").out);
+  const struct {
+    const char* arguments;
+    const char* says;
+  } refused[] = {
+      {"draw --seed -1 uniform", "The seed -1 is not a whole number from 0 to 4294967295 as method MTHYBRID"},
+      {"draw --method MT32 --seed 4294967296 uniform", "The seed 4294967296 is not a whole number"},
+      {"draw --method MT32 --seed 1.5 uniform", "The seed 1.5 is not"},
+      {"raw --method SUBKEY64 --seed 0 --bytes 8", "The seed 0 would leave method SUBKEY64"},
+      {"draw --method MT32 --key-offset 4294967296 uniform", "The key offset 4294967296 exceeds the limit"},
+      {"draw --key-offset -1 uniform", "--key-offset needs a whole number"},
+      {"randperm --seed 0 1 2 3", "The forced seed 0 is not a whole number from 1 to 4294967295"},
+      {"randperm --seed 1.5 1 2 3", "The forced seed 1.5"},
+      {"randperm --seed 4294967296 1 2 3", "as method MTHYBRID needs"},
+      {"randperm --method RDRAND --seed 5 1 2 3", ""},  // no seed at all, or no hardware generator
+  };
+  for (const auto& c : refused) {
+    const Outcome run = qvrand(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  EXPECT_EQ(qvrand("randperm --method MT64 --seed 4294967296 1 2 3").exit_code, 0);
+  for (const char* arguments :
+       {"draw --lenient --seed -1 uniform", "draw --lenient --method MT32 --seed 1.5 uniform",
+        "draw --lenient --method MT32 --key-offset 4294967296 uniform",
+        "randperm --lenient --seed 1.5 1 2 3"}) {
+    const Outcome run = qvrand(arguments);
+    EXPECT_EQ(run.exit_code, 0) << arguments;
+    EXPECT_NE(run.out, "") << arguments;
+    if (std::string_view(arguments).starts_with("draw")) {
+      EXPECT_NE(run.err.find("WARNING: "), std::string::npos) << arguments;
+    }
+  }
+}
+
+// Redraws of integers end on a stream that cannot make progress.
+TEST(Qvrand, IntegersOnAStuckStreamFail) {
+  const Outcome run = qvrand("draw --method SUBKEY64 --seed 12345 -n 1 integers -9223372036854775808 1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("the stream repeats itself"), std::string::npos) << run.err;
+}
+
 }  // namespace
