@@ -10,21 +10,9 @@
 #include <vector>
 
 #include "qvalea/stream.hpp"
+#include "support/seen_messages.h"
 
 namespace {
-
-struct SeenMessages {
-  std::vector<qvalea::Message> seen;
-  SeenMessages() {
-    qvalea::set_message_handler([this](const qvalea::Message& m) { seen.push_back(m); });
-  }
-  ~SeenMessages() { qvalea::set_message_handler({}); }
-  bool has(uint32_t code) const {
-    for (const auto& m : seen)
-      if (m.code == code) return true;
-    return false;
-  }
-};
 
 qvalea::Stream lenient(const char* method, std::optional<qvalea::Number> seed,
                        std::optional<qvalea::Number> key = {}, uint64_t key_offset = 0) {
