@@ -66,10 +66,12 @@ std::optional<qvalea::Number> number_argument(const py::object& value, const cha
   if (!py::hasattr(value, "__index__"))
     throw py::type_error(std::string(what) + " must be an int or a float, not " +
                          std::string(py::str(value.get_type().attr("__name__"))));
+  // Whether the method takes it is the stream's decision; here only what no 64-bit integer holds.
   const py::int_ whole(value);
-  if (whole < py::int_(0) || whole > py::int_(UINT64_MAX))
+  if (whole < py::int_(INT64_MIN) || whole > py::int_(UINT64_MAX))
     throw py::value_error(std::string(what) + " must be from 0 to 2**64 - 1, not " +
                           py::repr(whole).cast<std::string>());
+  if (whole < py::int_(0)) return qvalea::Number(whole.cast<int64_t>());
   return qvalea::Number(whole.cast<uint64_t>());
 }
 
