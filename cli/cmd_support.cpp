@@ -96,13 +96,19 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
     (name[0] == 's' ? options.seed : options.key) = *number;
   }
   if (auto text = line.value("key-offset")) {
-    const std::optional<qvalea::Number> offset = parse_seed_literal(*text, &error);
-    if (!offset || !offset->integral() || offset->negative()) {
+    // A whole number in any form parse_integer reads, or an unsigned literal up to 2^64 - 1.
+    const std::optional<int64_t> small = parse_integer(*text);
+    const std::optional<qvalea::Number> literal = parse_seed_literal(*text, &error);
+    if (small && *small >= 0) {
+      options.key_offset = static_cast<uint64_t>(*small);
+    } else if (!small && literal && literal->integral() && !literal->negative()) {
+      options.key_offset = literal->bits();
+    } else {
       print_error("--key-offset needs a whole number from 0 to 18446744073709551615, not '" + *text + "'");
       return std::nullopt;
     }
-    options.key_offset = offset->bits();
   }
+
   try {
     qvalea::Stream stream(options);
     // A lenient stream's set-up reports an unusable method name only through its status: say so, since

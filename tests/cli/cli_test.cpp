@@ -481,6 +481,9 @@ TEST(Qvrand, SeedsAreUsedAsGivenOrRefused) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
   }
   EXPECT_EQ(qvrand("randperm --method MT64 --seed 4294967296 1 2 3").exit_code, 0);
+  EXPECT_EQ(qvrand("draw --method MT64 --seed 1 --key-offset 1e3 next64").out,
+            qvrand("draw --method MT64 --seed 1 --key-offset 1000 next64").out);
+  EXPECT_EQ(qvrand("draw --method FRY4X64 --seed 1 --key-offset 18446744073709551615 next64").exit_code, 0);
   for (const char* arguments :
        {"draw --lenient --seed -1 uniform", "draw --lenient --method MT32 --seed 1.5 uniform",
         "draw --lenient --method MT32 --key-offset 4294967296 uniform",
