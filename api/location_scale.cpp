@@ -66,10 +66,9 @@ double Stream::gamma(double shape, double scale) {
   return scale * gamma(shape);
 }
 
-void Stream::require_integer_range(bool ordered, const std::string& low, const std::string& high) {
-  if (!ordered)
-    throw std::invalid_argument("integers: needs low < high within one integral type, not [" + low + ", " +
-                                high + ")");
+void Stream::refuse_integer_range(const std::string& low, const std::string& high) {
+  throw std::invalid_argument("integers: needs low < high within one integral type, not [" + low + ", " +
+                              high + ")");
 }
 
 // A word at or above 2^64 mod width gives word mod width, uniform over 0 .. width - 1; those below are
@@ -82,7 +81,7 @@ uint64_t Stream::bounded_word(uint64_t width) {
   qv::RejectionBudget budget(stream_);
   while (word < threshold) {
     if (budget.exhausted())
-      throw Error(status::routine_not_done,
+      throw Error(status::stream_repeats,
                   "integers: the stream repeats itself and gives no value in a range of " +
                       std::to_string(width) + " from method " + method_name());
     word = next64();

@@ -16,6 +16,7 @@
 #include "api/stream_internal.h"
 #include "config/messages.h"
 #include "core/missing_value.h"
+#include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
 #include "stream/stream_request.h"
 
@@ -38,8 +39,11 @@ qv::RequestValue request_value(const std::optional<Number>& number) {
 
 // An integer exactly, a double in its shortest form.
 std::string number_text(const Number& number) {
-  if (number.integral())
-    return number.negative() ? "-" + std::to_string(~number.bits() + 1) : std::to_string(number.bits());
+  if (number.integral()) {
+    std::string text(number.negative() ? "-" : "");
+    text += std::to_string(number.negative() ? ~number.bits() + 1 : number.bits());
+    return text;
+  }
   if (std::isnan(number.as_double())) return "NaN";
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, number.as_double()).ptr;
@@ -63,9 +67,6 @@ std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& 
       return "The key " + number_text(*options.key) + " is not valid: it must be a whole number from 0 to " +
              limit + " for" + of_method + ".";
     case qv::Refusal::kKeyOffset:
-      if (outcome.limit == 0)
-        return "The key offset " + std::to_string(options.key_offset) + " is ignored:" + of_method +
-               " takes no key and no key offset.";
       return "The key offset " + std::to_string(options.key_offset) + " exceeds the limit " + limit + " of" +
              of_method + ".";
     case qv::Refusal::kNone:
@@ -94,6 +95,17 @@ size_t message_for_status(uint32_t status, const std::vector<Message>& messages)
   return messages.size();
 }
 
+// True for a double, and for an integer that a double holds exactly.
+bool double_holds(const Number& number) {
+  if (!number.integral()) return true;
+  const uint64_t magnitude = number.negative() ? ~number.bits() + 1 : number.bits();
+  const double value = static_cast<double>(magnitude);
+  if (!(value < 0x1p64)) return false;
+  const uint64_t back = value >= 0x1p63 ? static_cast<uint64_t>(value - 0x1p63) + (uint64_t{1} << 63)
+                                        : static_cast<uint64_t>(value);
+  return back == magnitude;
+}
+
 // A method name given as a C string; null is refused rather than read.
 std::string named_method(const char* method) {
   if (method == nullptr) throw Error(status::unknown_method, "the method name is a null pointer");
@@ -107,15 +119,7 @@ struct SequenceLimits {
 };
 
 SequenceLimits sequence_limits(std::string_view method) {
-  ensure_host();
-  HeldMessages quiet;  // the stream that follows reports what matters
-  auto probe = std::make_unique<qv::RngStream>();
-  const std::string name(method);
-  probe->method_request = name.empty() ? nullptr : name.c_str();
-  probe->method = &probe->method_record;
-  probe->engine_state = probe->state_area;
-  qv::stream_resolve_method(probe.get());
-  const qv::RngMethod& resolved = *probe->method;
+  const qv::RngMethod resolved = resolved_method(method);
   return {takes_seed(resolved) ? resolved.max_seed : 0,
           takes_key(resolved) ? qv::usable_key_limit(&resolved) : 0};
 }
@@ -205,6 +209,19 @@ void Stream::set_up(const StreamOptions& options) {
   }
   held.show_except(used);
   throw Error(code, text);
+}
+
+std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed) {
+  const qv::RngMethod resolved = resolved_method(method);
+  const std::string given = number_text(seed);
+  const std::string name = resolved.name;
+  if (!takes_seed(resolved)) return "method " + name + " takes no seed, forced or not";
+  const double value = seed.as_double();
+  if (!double_holds(seed)) return "the forced seed is a double, which cannot hold " + given + " exactly";
+  if (qv::forced_seed_taken_as_given(value, resolved.seed_bits)) return std::nullopt;
+  const std::string limit = resolved.seed_bits > 32 ? "18446744073709551615" : "4294967295";
+  return "The forced seed " + given + " is not a whole number from 1 to " + limit + " as method " + name +
+         " needs.";
 }
 
 Stream::Stream(Restored, qv::RngStream* record) : stream_(record) {

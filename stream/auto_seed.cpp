@@ -160,6 +160,11 @@ uint32_t auto_seed32(const char16_t* method_label) {
   return a == 0x7fffffff ? 1 : a;
 }
 
+bool forced_seed_taken_as_given(double forced, int32_t seed_bits) {
+  if (seed_bits == 0 || !(forced >= 1) || std::floor(forced) != forced) return false;
+  return seed_bits > 32 ? forced < kTwoPow64 : forced <= 4294967295.0;
+}
+
 double map_seed(double x, uint64_t limit) {
   if (is_missing_value(x) || x <= 0) return 0;
   if (x < kTwoPow64 && x == std::floor(x) && static_cast<uint64_t>(x) <= limit) return x;

@@ -50,8 +50,9 @@ bool replaced_silently(const RequestValue& seed) {
          (seed.real < 0 || (std::isnan(seed.real) && !is_missing_value(seed.real)));
 }
 
-StreamOutcome refused(Refusal refusal, uint32_t status, uint64_t limit, uint32_t method_status) {
-  return StreamOutcome{status, refusal, limit, method_status};
+StreamOutcome refused(const RngStream* stream, Refusal refusal, uint32_t status, uint64_t limit,
+                      uint32_t method_status) {
+  return StreamOutcome{stream->method, 0, status, refusal, limit, method_status};
 }
 
 // True when the engine's next draw leaves its state as it is: it would give the same words for ever.
@@ -74,7 +75,7 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
   const uint32_t method_status = stream->status;
   const RngMethod& method = *stream->method;
   const bool strict = !request.lenient;
-  if (strict && method_status != 0) return refused(Refusal::kNone, method_status, 0, method_status);
+  if (strict && method_status != 0) return refused(stream, Refusal::kNone, method_status, 0, method_status);
 
   const RequestValue& seed = request.seed;
   uint64_t whole = 0;
@@ -83,7 +84,7 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
       stream->seed = whole;
       if (whole == 0) stream->stream_flags |= kStreamSeedZero;
     } else if (strict && takes_seed(method)) {
-      return refused(Refusal::kSeed, kSeedReplaced, method.max_seed, method_status);
+      return refused(stream, Refusal::kSeed, kSeedReplaced, method.max_seed, method_status);
     } else {
       stream->seed_value = host_value(seed);  // ignored with a warning by a method without seed
     }
@@ -96,7 +97,7 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     if (takes_key(method) && whole_value(key, &whole) && whole <= key_limit) {
       stream->key = whole;
     } else if (strict && takes_key(method)) {
-      return refused(Refusal::kKey, kKeyInvalid, key_limit, method_status);
+      return refused(stream, Refusal::kKey, kKeyInvalid, key_limit, method_status);
     } else if (key.kind == RequestValue::kInteger && !key.negative) {
       stream->key = key.bits;  // reported beyond its limit, with its exact value
     } else {
@@ -104,16 +105,18 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     }
   }
 
+  // An engine without key and key-offset slot has no field: an offset changes nothing there, as on the
+  // call sites of the routines, which give every stream one.
   const uint64_t offset_limit = key_offset_limit(&method);
-  if (strict && request.key_offset > offset_limit)
-    return refused(Refusal::kKeyOffset, kKeyInvalid, offset_limit, method_status);
+  if (strict && offset_limit != 0 && request.key_offset > offset_limit)
+    return refused(stream, Refusal::kKeyOffset, kKeyInvalid, offset_limit, method_status);
   stream->key_offset = request.key_offset;
 
   stream_init(stream);
   if (stream->status == 0) stream->status = method_status;
 
   if ((stream->stream_flags & kStreamSeedZero) != 0 && state_never_changes(stream)) {
-    if (strict) return refused(Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
+    if (strict) return refused(stream, Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
     // The host's rule instead: zero asks for an automatic seed.
     stream->stream_flags &= ~kStreamSeedZero;
     stream->seed = 0;
@@ -124,7 +127,7 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     rng_message(3, kSeedReplaced, host_value(seed), method.max_seed, stream->method_label, stream->seed,
                 stream->seed);
   }
-  return StreamOutcome{stream->status, Refusal::kNone, 0, method_status};
+  return StreamOutcome{stream->method, stream->seed, stream->status, Refusal::kNone, 0, method_status};
 }
 
 }  // namespace qv

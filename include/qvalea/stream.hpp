@@ -17,7 +17,7 @@
 
 #if defined(_MSVC_LANG) ? _MSVC_LANG < 202002L : __cplusplus < 202002L
 #error "qvalea needs C++20 (std::span, concepts): compile with -std=c++20 or later"
-#endif
+#else
 
 #include <array>
 #include <concepts>
@@ -190,6 +190,11 @@ struct MethodInfo {
 std::vector<MethodInfo> methods();
 // The method a stream gets when neither the program nor the configuration names one.
 std::string default_method();
+// Why the module would not use `seed` as it is as the forced seed (qvbug.RNGSEED, which holds a double
+// and forces every automatic seed) of a stream of `method` (empty: the configured default): a value a
+// double does not hold, not a whole number from 1 to the method's seed range, or a method without seed.
+// Nothing when it would.
+std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed);
 // True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
 bool is_conversion_slot(std::string_view name);
 // Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.
@@ -324,11 +329,12 @@ class Stream {
   template <std::integral Low, std::integral High>
   std::common_type_t<Low, High> integers(Low low, High high) {
     using T = std::common_type_t<Low, High>;
-    require_integer_range(std::cmp_less(low, high) && std::in_range<T>(low) && std::in_range<T>(high),
-                          integer_text(low), integer_text(high));
+    if (!std::cmp_less(low, high) || !std::in_range<T>(low) || !std::in_range<T>(high))
+      refuse_integer_range(std::to_string(low), std::to_string(high));
     return offset_by(static_cast<T>(low),
                      bounded_word(integer_width(static_cast<T>(low), static_cast<T>(high))));
   }
+
   int32_t fill_normal(std::span<double> out, double mean, double sd);
   int32_t fill_lognormal(std::span<double> out, double mu, double sigma);
   int32_t fill_exponential(std::span<double> out, double scale);
@@ -336,7 +342,7 @@ class Stream {
   int32_t fill_gamma(std::span<double> out, double shape, double scale);
   template <std::integral T>
   void integers(std::span<T> out, std::type_identity_t<T> low, std::type_identity_t<T> high) {
-    require_integer_range(low < high, integer_text(low), integer_text(high));
+    if (!(low < high)) refuse_integer_range(std::to_string(low), std::to_string(high));
     const uint64_t width = integer_width(low, high);
     for (T& value : out)
       value = offset_by(low, bounded_word(width));
@@ -387,11 +393,7 @@ class Stream {
   // Bounded integers: a uniform word below width (0: any word), redrawn without bias; the integral
   // types through their two's-complement offsets from low.
   uint64_t bounded_word(uint64_t width);
-  static void require_integer_range(bool ordered, const std::string& low, const std::string& high);
-  template <class T>
-  static std::string integer_text(T value) {
-    return std::to_string(value);
-  }
+  [[noreturn]] static void refuse_integer_range(const std::string& low, const std::string& high);
   template <class T>
   static uint64_t integer_width(T low, T high) {
     return static_cast<uint64_t>(static_cast<uint64_t>(high) - static_cast<uint64_t>(low));
@@ -414,3 +416,5 @@ class Stream {
 };
 
 }  // namespace qvalea
+
+#endif  // C++20

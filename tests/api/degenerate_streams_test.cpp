@@ -103,7 +103,7 @@ TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
     qvalea::Stream stream = degenerate_stream(state);
     for (const qv::NamedConversionSlot& slot : qv::kConversionSlots)
       for (int i = 0; i < 3; ++i)
-        stream.draw(slot.name);
+        (void)stream.draw(slot.name);
     for (int i = 0; i < 3; ++i)
       stream.uniform();
     if (state.moving) continue;

@@ -9,23 +9,9 @@
 
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/seen_messages.h"
 
 namespace {
-
-// Collects the messages that reach the handler while it lives.
-struct SeenMessages {
-  std::vector<qvalea::Message> seen;
-  SeenMessages() {
-    qvalea::set_message_handler([this](const qvalea::Message& m) { seen.push_back(m); });
-  }
-  ~SeenMessages() { qvalea::set_message_handler({}); }
-  bool has(uint32_t code) const {
-    for (const auto& m : seen) {
-      if (m.code == code) return true;
-    }
-    return false;
-  }
-};
 
 // The module's own stream with the seed and key given as doubles, as the routines' streams take them.
 struct RawStream {

@@ -11,7 +11,7 @@
 #include "engines/engine_table.h"
 #include "engines/jump_ahead.h"
 #include "engines/rng_method.h"
-#include "support/engine_host.h"
+#include "support/hosted_test.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(StateLayouts, FieldsCoverEachEngineState) {
   }
 }
 
-class StateChecks : public HostTest {};
+class StateChecks : public qvtest::HostedTest {};
 
 // Seeding (zero included), keys, key offsets, draws and skips never leave a state the check refuses.
 TEST_F(StateChecks, PassEveryStateTheStepsReach) {
