@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
-#include "support/argument_block.h"
 
 namespace {
 
-using qvtest::Arguments;
-using qvtest::sorted;
-using qvtest::Unit;
+using qvhost::Arguments;
+using qvhost::sorted;
+using qvhost::Unit;
 
 constexpr double kSeed = 20240601;
 
