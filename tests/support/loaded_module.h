@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "host/argument_block.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/predicted_shuffle.h"
 
 namespace qvtest {
 
@@ -31,17 +31,8 @@ class LoadedModule : public HostedTest {
 
   // The order a stream of the same set-up gives, computed with the module's static library (on the
   // same host, installed for it).
-  std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
-    auto stream = std::make_unique<qv::RngStream>();
-    stream->key_offset = key_offset;
-    qv::stream_init(stream.get());
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    for (int call = 0; call < calls; ++call) {
-      for (int i = 0; i < n; ++i)
-        std::swap(order[i], order[i + static_cast<int>(stream->uniform(stream->engine_state) * (n - i))]);
-    }
-    return order;
+  static std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
+    return predicted_shuffle(n, n, key_offset, calls);
   }
 
   qvhost::ModuleLoader loader;
