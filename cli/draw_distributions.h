@@ -16,7 +16,7 @@ namespace qvcli {
 // doubles without separators.
 enum class OutputFormat { text, binary };
 
-// True when `what` names one of the twenty distributions, by its name (bernoulli, chisquare, ...) or
+// True when `what` names one of the distributions, by its name (bernoulli, chisquare, ...) or
 // its C++ name (chi_square, neg_binomial, ...).
 bool is_distribution(std::string_view what);
 

@@ -2,7 +2,7 @@
 //
 //   qvalea::Stream stream("FRY4X64", /*seed=*/42, /*key=*/7);
 //   double u = stream.uniform();              // the stream's (0,1) uniform
-//   double z = stream.normal();               // any of the twenty distributions
+//   double z = stream.normal();               // any of the distributions
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
 //
 // A stream is set up exactly as the module sets up the streams of its routines: the same method names
