@@ -170,14 +170,15 @@ inline constexpr int32_t kSeededEngineCount = kEngineCount - 1;
 
 constexpr bool seeded_engines_come_first() {
   for (int32_t i = 0; i < kEngineCount; ++i) {
-    const bool seeded = kEngineTable[i].values->seed_bits != 0 && kEngineTable[i].seed_state != nullptr;
+    // Seed bits only: comparing a function's address with null is not a constant expression in every
+    // build (GCC's sanitizer builds refuse it).
+    const bool seeded = kEngineTable[i].values->seed_bits != 0;
     if (seeded != (i < kSeededEngineCount)) return false;
   }
   return true;
 }
 static_assert(seeded_engines_come_first(),
               "every engine but the last takes a seed; the hardware engine is last");
-static_assert(kEngineTable[kEngineCount - 1].register_engine == register_rdrand,
-              "the hardware engine is last");
+static_assert(engine_index(u"RDRAND") == kEngineCount - 1, "the hardware engine is last");
 
 }  // namespace qv
