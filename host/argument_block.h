@@ -60,7 +60,7 @@ class Arguments {
     if (value.allocated > 0) {
       const std::vector<unsigned char> bytes = encode(text);
       value.chars = value_pool_->allocate(value_pool_, value.allocated * unit_bytes(), QV_ZERO_FILL);
-      std::memcpy(value.chars, bytes.data(), bytes.size());
+      if (!bytes.empty()) std::memcpy(value.chars, bytes.data(), bytes.size());
     }
     add_entry(QV_ARG_VARYING_CHAR, &value);
   }

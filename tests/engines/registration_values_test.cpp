@@ -261,8 +261,9 @@ TEST_P(EachEngine, DumpsStopAtTheWordsOfTheStorage) {
   Engine engine(e.registration);
   InstalledHost installed;
   const bool prints = std::string(e.name) != "RDRAND";
-  const std::vector<uint64_t> words64(200, 0x0123456789abcdefULL);
-  const std::vector<uint32_t> words32(200, 0x89abcdef);
+  // More words than any engine's storage holds (MT64: 313 whole 64-bit words, 626 of 32 bits).
+  const std::vector<uint64_t> words64(1000, 0x0123456789abcdefULL);
+  const std::vector<uint32_t> words32(1000, 0x89abcdef);
   struct Case {
     bool wide;
     int32_t count;
