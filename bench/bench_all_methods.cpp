@@ -1,6 +1,6 @@
 // Every method by name, through a stream set up as the permutation routines set theirs up: one call of
 // the stream's stored uniform per iteration. The engines' own benchmarks set peers beside them; this one
-// puts the nineteen methods side by side.
+// puts every method side by side.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The command table of qvrand and the parsing of a command line against a command's options.
 #include "cli/cli_common.h"
 
 #include <algorithm>

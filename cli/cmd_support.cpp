@@ -1,3 +1,4 @@
+// Helpers the qvrand commands share: method and seed parsing, number formats, binary output.
 #include "cli/cmd_support.h"
 
 #include <charconv>

@@ -39,7 +39,7 @@ std::optional<DistributionRequest> parse_distribution(std::string_view what,
                                                       const std::vector<std::string>& params,
                                                       std::string* error);
 
-// True when `what` names one of the twenty distributions, by its name (bernoulli, chisquare, ...) or
+// True when `what` names one of the distributions, by its name (bernoulli, chisquare, ...) or
 // its C++ name (chi_square, neg_binomial, ...).
 bool is_distribution(std::string_view what);
 

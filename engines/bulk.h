@@ -4,8 +4,9 @@
 // what n calls of its scalar slot give and leaves exactly the state those calls leave, so bulk and
 // scalar calls can be interleaved in any order.
 //
-// The table is the module's own: it is not part of RngMethod, whose layout the host sees. A stream
-// looks its engine's table up once when its method is resolved (bulk_method_for) and keeps a copy.
+// The table is kept beside RngMethod, not in it: the descriptor's fields and slot sequence stay as
+// registration fills them (the host never reads it; it is not part of abi/). A stream looks its
+// engine's table up once when its method is resolved (bulk_method_for) and keeps a copy.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The reference host's formatter: the printf-like directives of the host's message texts over UTF-16.
 #include "host/formatter.h"
 
 #include <cstdint>

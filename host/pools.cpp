@@ -1,3 +1,4 @@
+// The reference host's memory pools: zero-filled blocks, counters and the allocation-failure switch.
 #include "host/pools.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Where the reference host's messages go: standard error with a level prefix, or a captured list.
 #include <cstdio>
 #include <mutex>
 

@@ -1,3 +1,4 @@
+// The reference host's system information: the processor record (CPUID), task and host words, the clock.
 #include "host/system_info.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// UTF-8 and UTF-16 conversions and the simple case mappings of the reference host.
 #include "host/unicode.h"
 
 #include <cstdint>
@@ -197,6 +198,22 @@ std::u16string utf16(std::string_view utf8_text) {
 }
 std::string utf8(std::u16string_view utf16_text) {
   return encode_utf8(utf16_text);
+}
+
+std::string upper_case(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    const Decoded d = decode_one(utf8, at);
+    const bool well_formed = d.code_point != kReplacement || utf8.substr(at, d.bytes) == "\xEF\xBF\xBD";
+    if (well_formed && d.code_point < 0x10000) {
+      out += encode_utf8(std::u16string(1, upper_case(static_cast<char16_t>(d.code_point))));
+    } else {
+      out.append(utf8.substr(at, d.bytes));  // kept byte for byte
+    }
+    at += d.bytes;
+  }
+  return out;
 }
 
 }  // namespace qvhost

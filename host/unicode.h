@@ -26,5 +26,8 @@ Transcoded transcode_utf8(std::string_view source, char16_t* target, size_t targ
 // themselves.
 char16_t upper_case(char16_t unit);
 char16_t lower_case(char16_t unit);
+// The same upper case over UTF-8 text, character by character; bytes that are not well-formed UTF-8
+// are kept as they are. For names users type (methods, distributions, options) outside the module.
+std::string upper_case(std::string_view utf8);
 
 }  // namespace qvhost

@@ -1,5 +1,5 @@
 // RngStream: one random-number stream. An embedded engine record and state, the seed and key that
-// started it, the samplers' view with their caches, and the forty distribution operations.
+// started it, the samplers' view with their caches, and its distribution operations.
 #pragma once
 
 #include <cstddef>

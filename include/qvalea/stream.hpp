@@ -2,7 +2,7 @@
 //
 //   qvalea::Stream stream("FRY4X64", /*seed=*/42, /*key=*/7);
 //   double u = stream.uniform();              // the stream's (0,1) uniform
-//   double z = stream.normal();               // any of the twenty distributions
+//   double z = stream.normal();               // any of the distributions
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
 //   qvalea::Stream plain(42);                 // the default method, seed 42
 //

@@ -1,5 +1,5 @@
-"""Reproducible random-number streams: the nineteen engines as numpy bit generators, the module's own
-twenty distributions, RANDPERM's permutations, and Dask arrays that do not depend on their chunking
+"""Reproducible random-number streams: every engine as a numpy bit generator, the module's own
+distributions, RANDPERM's permutations, and Dask arrays that do not depend on their chunking
 (qvalea.dask).
 
     import numpy as np, qvalea

@@ -1,5 +1,5 @@
 // qvalea._core: the library's streams for Python. One class, Stream, over qvalea::Stream: raw words,
-// numpy's bitgen_t for numpy.random.Generator, the twenty distributions in scalar and array form, and
+// numpy's bitgen_t for numpy.random.Generator, the distributions in scalar and array form, and
 // RANDPERM's shuffles over numpy arrays and lists. The Python package builds its public classes on it.
 #include <numpy/random/bitgen.h>
 #include <pybind11/numpy.h>

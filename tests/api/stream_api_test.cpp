@@ -1,3 +1,5 @@
+// qvalea::Stream against the module's own stream: draws, the standard-library peer, algorithms,
+// statuses and fallbacks, settings and array forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 
 #include "core/host_context.h"
 #include "host/reference_host.h"
+#include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
 
 namespace {
@@ -208,7 +209,7 @@ TEST(Qvrand, MethodsListsEveryAlias) {
   const Outcome run = qvrand("methods");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> lines = split(run.out, '\n');
-  EXPECT_EQ(lines.size(), 33u);  // a heading and 32 names
+  EXPECT_EQ(lines.size(), 1 + qvalea::methods().size());  // a heading and every name
   bool threefry = false;
   for (const std::string& line : lines) {
     if (line.rfind("THREEFRY ", 0) == 0) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/stream_access.h"
+#include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
 
 namespace qvtest {
@@ -155,7 +157,8 @@ TEST_F(DrawCommand, UsageListsEveryDistributionWithItsParameters) {
   EXPECT_NE(text.find("  hypergeometric N K n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  normal\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  table p1 p2 ...\n"), std::string::npos) << text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+            static_cast<std::ptrdiff_t>(qvalea::kDistributionCount));
 }
 
 TEST_F(DrawCommand, LocationAndScaleFormsByParameterCount) {

@@ -18,7 +18,7 @@
 namespace {
 
 using qvhost::StoreValue;
-using qvtest::HostFixture;
+using qvtest::ConfigFixture;
 
 constexpr char16_t kLimitKey[] = u"OSENV.NYX_RNG_NOTE_LIMIT";
 constexpr char16_t kMessagesKey[] = u"OSENV.NYX_RNG_MESSAGES";
@@ -26,7 +26,7 @@ constexpr uint32_t kBadCountText = 0x8c7fe8c8u;
 constexpr uint32_t kUnknownKeyword = 0x8c7fe8c9u;
 constexpr uint32_t kLimitUsedUp = 0x8c7fe8cau;
 
-class ConfigTest : public HostFixture {
+class ConfigTest : public ConfigFixture {
  protected:
   int64_t countdown() { return qv::config_countdown(kLimitKey, 0, 100); }
   int32_t lookup_threshold() { return qv::config_lookup(kMessagesKey, 0, 4, qv::threshold_keywords); }

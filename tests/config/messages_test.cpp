@@ -13,7 +13,7 @@
 namespace {
 
 using qvhost::StoreValue;
-using qvtest::HostFixture;
+using qvtest::ConfigFixture;
 
 constexpr char16_t kSeverityKey[] = u"OSENV.NYX_RNG_SEVERITY";
 constexpr char16_t kMessagesKey[] = u"OSENV.NYX_RNG_MESSAGES";
@@ -23,7 +23,7 @@ constexpr uint32_t kDescription = 0x8c7fe851u;  // an engine's self-description
 constexpr uint32_t kUnknownKeyword = 0x8c7fe8c9u;
 constexpr uint32_t kLimitUsedUp = 0x8c7fe8cau;
 
-class MessagesTest : public HostFixture {
+class MessagesTest : public ConfigFixture {
  protected:
   uint32_t message(int32_t severity) { return qv::rng_message(severity, kDescription, "engine MT19937"); }
 

@@ -11,6 +11,7 @@
 #include "distributions/distributions.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
+#include "support/hosted_test.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ const OneUniformForm kForms[] = {
      [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); }},
 };
 
-class BulkArrayForms : public testing::Test {
- protected:
-  void SetUp() override { qv::host_context = host_.context(); }
-  void TearDown() override { qv::host_context = nullptr; }
-  qvhost::CapturedSink sink_;
-  qvhost::ReferenceHost host_{&sink_};
-};
+class BulkArrayForms : public qvtest::HostedTest {};
 
 TEST_F(BulkArrayForms, GiveTheScalarValuesAndLeaveTheSamePosition) {
   for (const char* method : {"MTHYBRID", "XOR1024", "FRY2X32", "SUBKEY64"}) {

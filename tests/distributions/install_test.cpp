@@ -1,4 +1,4 @@
-// The slot contract shared by the forty operations: the array forms against the scalar forms, their
+// The slot contract shared by every distribution operation: the array forms against the scalar forms, their
 // statuses (with the two that always return 1), invalid parameters, and the cache reset.
 #include <array>
 #include <functional>

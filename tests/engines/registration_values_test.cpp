@@ -1,11 +1,12 @@
-// Registration values, filled and null slots, and the range of every conversion, for the xorshift
-// family, MH3, the subtract-with-key engines, RANUNI and RDRAND.
+// Registration values, filled and null slots, and the range of every conversion, for every engine of
+// the engine table (the families' own tests go further).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "engines/engine_table.h"
 #include "engines/hardware.h"
 #include "stream/seed_slots.h"
 #include "support/engine_fixture.h"
@@ -57,8 +58,37 @@ const Expected kEngines[] = {
      Output::k64, true, 2, 4},
     // Carries its 4-byte value without claiming RNGF_STATE_BITS.
     {qv::register_ranuni, "RANUNI", "", 0x80a, 4, 4, 32, 31, kMax32, 0, Output::k32, false, 0, 1},
+    {qv::register_fry2x32, "FRY2X32", "32-bit Random123 2x32-bit Threefry", 0xaaf, 28, 8, 64, 32, kMax32,
+     kMax32, Output::k32, true, 3, 7},
+    {qv::register_fry2x64, "FRY2X64", "64-bit Random123 2x64-bit Threefry", 0x1557, 56, 16, 128, 64, kMax64,
+     kMax64, Output::k64, true, 7, 14},
+    {qv::register_fry4x64, "FRY4X64", "64-bit Random123 4x64-bit Threefry", 0x1557, 104, 32, 256, 64, kMax64,
+     kMax64, Output::k64, true, 13, 26},
+    {qv::register_pcg32i, "PCG32I", "32-bit PCG32i", 0x82f, 8, 4, 32, 32, kMax32, 0x7fffffff, Output::k32,
+     true, 1, 2},
+    {qv::register_pcg64i, "PCG64I", "64-bit PCG64i", 0x1057, 16, 8, 64, 64, kMax64, 0x7fffffffffffffff,
+     Output::k64, true, 2, 4},
+    {qv::register_mt1998, "MT1998", "1998 32-bit Mersenne Twister", 0x28af, 2500, 2496, 19968, 32, kMax32,
+     kMax32, Output::k32, true, 312, 625},
+    {qv::register_mt32, "MT32", "2002 32-bit Mersenne Twister", 0x28af, 2500, 2496, 19968, 32, kMax32, kMax32,
+     Output::k32, true, 312, 625},
+    {qv::register_mthybrid, "MTHYBRID", "Hybrid 1998/2002 32-bit Mersenne Twister", 0x28af, 2500, 2496, 19968,
+     32, kMax32, kMax32, Output::k32, true, 312, 625},
+    {qv::register_mt64, "MT64", "64-bit Mersenne Twister", 0x1157, 2504, 2496, 19968, 64, kMax64, kMax64,
+     Output::k64, true, 313, 626},
     {qv::register_rdrand, "RDRAND", "Intel RDRAND", 0x3801, 0, 0, 0, 0, 0, 0, Output::kBoth, false, 0, 0},
 };
+static_assert(std::size(kEngines) == qv::kEngineCount, "every engine of the table has its known values");
+
+// The known values name every engine of the table once.
+TEST(KnownValues, CoverTheEngineTable) {
+  for (const qv::EngineEntry& engine : qv::kEngineTable) {
+    const auto rows = std::count_if(std::begin(kEngines), std::end(kEngines), [&](const Expected& e) {
+      return e.registration == engine.register_engine;
+    });
+    EXPECT_EQ(rows, 1) << engine.values->name;
+  }
+}
 
 void PrintTo(const Expected& e, std::ostream* os) {
   *os << e.name;
@@ -141,8 +171,8 @@ TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   EXPECT_NE(m.key_double, nullptr);
   EXPECT_NE(m.key_offset32, nullptr);
   EXPECT_NE(m.key_offset64, nullptr);
-  EXPECT_EQ(m.seek32, nullptr);
-  EXPECT_EQ(m.seek64, nullptr);
+  EXPECT_EQ(m.seek32 != nullptr, (e.flags & qv::RNGF_SEEK32) != 0);
+  EXPECT_EQ(m.seek64 != nullptr, (e.flags & qv::RNGF_SEEK64) != 0);
   EXPECT_NE(m.next32, nullptr);
   EXPECT_NE(m.next64, nullptr);
 
@@ -152,7 +182,10 @@ TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
                     m.u64_co, m.u64_cc, m.uniform_full}) {
     EXPECT_EQ(slot != nullptr, has64);
   }
-  EXPECT_EQ(m.uniform_native32 != nullptr, std::string(e.name) == "RANUNI");
+  // Only RANUNI and the 32-bit Mersenne Twisters have a conversion of their own native word.
+  const std::string name = e.name;
+  const bool native32 = name == "RANUNI" || name == "MT1998" || name == "MT32" || name == "MTHYBRID";
+  EXPECT_EQ(m.uniform_native32 != nullptr, native32);
   if (has64) {
     EXPECT_EQ(m.uniform, m.u64_redraw);
     EXPECT_EQ(m.uniform_scaled, m.u64_cc);
@@ -228,8 +261,9 @@ TEST_P(EachEngine, DumpsStopAtTheWordsOfTheStorage) {
   Engine engine(e.registration);
   InstalledHost installed;
   const bool prints = std::string(e.name) != "RDRAND";
-  const std::vector<uint64_t> words64(200, 0x0123456789abcdefULL);
-  const std::vector<uint32_t> words32(200, 0x89abcdef);
+  // More words than any engine's storage holds (MT64: 313 whole 64-bit words, 626 of 32 bits).
+  const std::vector<uint64_t> words64(1000, 0x0123456789abcdefULL);
+  const std::vector<uint32_t> words32(1000, 0x89abcdef);
   struct Case {
     bool wide;
     int32_t count;

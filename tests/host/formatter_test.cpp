@@ -1,3 +1,4 @@
+// The host's formatter: every conversion, the module's formats, cuts at small capacities.
 #include "host/formatter.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Loading the module as a host kernel does, the default module path, and qvrand's own commands.
 #include <array>
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// The host's message catalogue and message service: texts, compose, report and print, and the sinks.
 #include <cstdio>
 #include <string>
 #include <vector>

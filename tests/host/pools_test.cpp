@@ -1,3 +1,4 @@
+// The host's pools: zero fill, counters, the allocation-failure switch and misuse.
 #include "host/pools.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The host's context services: call contexts, journals, switches, the clock, the processor record,
+// transcoding and case mapping.
 #include <atomic>
 #include <chrono>
 #include <cstring>

@@ -1,3 +1,4 @@
+// The host's name-value store: statuses, text sizes, every type, refused types and bad requests.
 #include <cstring>
 #include <thread>
 #include <vector>

@@ -1,3 +1,4 @@
+// The engine record and the stream's state area have the sizes the module is built for.
 #include <gtest/gtest.h>
 
 #include "engines/rng_method.h"

@@ -12,22 +12,14 @@
 #include "host/reference_host.h"
 #include "module/instance.h"
 #include "perm/perm.h"
+#include "support/hosted_test.h"
 
 namespace {
 
-using qvhost::CapturedSink;
-using qvhost::ReferenceHost;
-
 constexpr uint32_t kNoMemory = 0x803fc002u;
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public qvtest::HostedTest {
  protected:
-  void SetUp() override {
-    saved_ = qv::host_context;
-    qv::host_context = host_.context();
-  }
-  void TearDown() override { qv::host_context = saved_; }
-
   std::vector<std::string> journal_calls_other_than_open() const {
     std::vector<std::string> calls;
     for (const std::string& call : host_.journal_calls()) {
@@ -35,10 +27,6 @@ class FrameTest : public ::testing::Test {
     }
     return calls;
   }
-
-  CapturedSink sink_;
-  ReferenceHost host_{&sink_};
-  HostContext* saved_ = nullptr;
 };
 
 TEST_F(FrameTest, ExtentAndExtverStoreTheLastContext) {

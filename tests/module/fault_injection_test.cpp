@@ -10,7 +10,7 @@ extern "C" ExtensionInstance* qvalea(HostParent* parent, MessageService* message
 
 namespace {
 
-using qvtest::Arguments;
+using qvhost::Arguments;
 using qvtest::RoutineTest;
 
 class FaultInjection : public RoutineTest {};

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
-#include "support/argument_block.h"
 #include "support/loaded_module.h"
 
 namespace {
 
-using qvtest::Arguments;
+using qvhost::Arguments;
 using qvtest::LoadedModule;
 
 TEST_F(LoadedModule, RegistersTheEightNames) {
@@ -34,13 +34,13 @@ TEST_F(LoadedModule, RegistersTheEightNames) {
 }
 
 TEST_F(LoadedModule, FreshCallSiteWithoutConfiguration) {
-  Arguments args(host);
+  Arguments args(host_);
   for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
     args.add_number(v);
-  EXPECT_EQ(call(u"RANDPERM", args, host.new_call_context(true)), 0u);
+  EXPECT_EQ(call(u"RANDPERM", args, host_.new_call_context(true)), 0u);
   EXPECT_EQ(result, 1.0);
-  EXPECT_TRUE(sink.messages().empty());
-  EXPECT_EQ(qvtest::sorted(args.numbers()), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(sink_.messages().empty());
+  EXPECT_EQ(qvhost::sorted(args.numbers()), (std::vector<double>{1, 2, 3, 4, 5, 6}));
   const auto* stream = static_cast<const qv::RngStream*>(args.site().stream);
   ASSERT_NE(stream, nullptr);
   EXPECT_STREQ(stream->method_record.name, "MTHYBRID");
@@ -49,12 +49,12 @@ TEST_F(LoadedModule, FreshCallSiteWithoutConfiguration) {
 }
 
 TEST_F(LoadedModule, ForcedSeedMakesCallsReproducibleAndContinuing) {
-  host.set_double(u"qvbug.RNGSEED", 987654);
+  host_.set_double(u"qvbug.RNGSEED", 987654);
   const std::vector<double> values = {11, 22, 33, 44, 55, 66, 77, 88, 99, 111};
-  CallContext* context = host.new_call_context(true);
-  Arguments first(host);
-  Arguments second(host);
-  Arguments offset(host);
+  CallContext* context = host_.new_call_context(true);
+  Arguments first(host_);
+  Arguments second(host_);
+  Arguments offset(host_);
   for (double v : values) {
     first.add_number(v);
     second.add_number(v);
@@ -78,49 +78,49 @@ TEST_F(LoadedModule, ForcedSeedMakesCallsReproducibleAndContinuing) {
 }
 
 TEST_F(LoadedModule, ConfiguredMethodAndCharacterRoutines) {
-  host.set_text(u"OSENV.NYX_RNG_METHOD", u"threefry");
-  host.set_double(u"qvbug.RNGSEED", 5);
-  Arguments wide(host, qvtest::Unit::wide);
-  Arguments bytes(host, qvtest::Unit::bytes);
+  host_.set_text(u"OSENV.NYX_RNG_METHOD", u"threefry");
+  host_.set_double(u"qvbug.RNGSEED", 5);
+  Arguments wide(host_, qvhost::Unit::wide);
+  Arguments bytes(host_, qvhost::Unit::bytes);
   for (const char* t : {"one", "two", "six", "ten"}) {
     wide.add_fixed(t);
     bytes.add_varying(t, 8);
   }
-  CallContext* context = host.new_call_context(true);
+  CallContext* context = host_.new_call_context(true);
   EXPECT_EQ(call(u"RANDPERM$", wide, context), 0u);
   EXPECT_EQ(call(u"RANDPERM$#", bytes, context), 0u);
   EXPECT_STREQ(static_cast<const qv::RngStream*>(wide.site().stream)->method_record.name, "FRY4X64");
   // Both sites have key offset 0 and the same seed: the same permutation in either unit.
   EXPECT_EQ(wide.texts(), bytes.texts());
-  EXPECT_EQ(qvtest::sorted(wide.texts()), (std::vector<std::string>{"one", "six", "ten", "two"}));
+  EXPECT_EQ(qvhost::sorted(wide.texts()), (std::vector<std::string>{"one", "six", "ten", "two"}));
 }
 
 TEST_F(LoadedModule, RandperkThroughTheModule) {
-  host.set_double(u"qvbug.RNGSEED", 31);
-  Arguments args(host);
+  host_.set_double(u"qvbug.RNGSEED", 31);
+  Arguments args(host_);
   args.add_number(3);
   for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
     args.add_number(v);
-  EXPECT_EQ(call(u"RANDPERK#", args, host.new_call_context(true)), 0u);
-  EXPECT_EQ(qvtest::sorted(args.numbers(2)), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(call(u"RANDPERK#", args, host_.new_call_context(true)), 0u);
+  EXPECT_EQ(qvhost::sorted(args.numbers(2)), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
-  Arguments out_of_range(host);
+  Arguments out_of_range(host_);
   out_of_range.add_number(7);
   for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
     out_of_range.add_number(v);
-  EXPECT_EQ(call(u"RANDPERK", out_of_range, host.new_call_context(true)), QV_ROUTINE_NOT_DONE);
+  EXPECT_EQ(call(u"RANDPERK", out_of_range, host_.new_call_context(true)), QV_ROUTINE_NOT_DONE);
   EXPECT_EQ(out_of_range.marks(), std::vector<int32_t>{1});
   EXPECT_EQ(result, 1.0);
 }
 
 // The host's catalogue texts, filled with the arguments the routines pass.
 TEST_F(LoadedModule, ArgumentMessagesReadTheirArguments) {
-  Arguments args(host);
+  Arguments args(host_);
   args.add_fixed("12345678");
   args.add_fixed("abcdefgh");
   args.add_fixed("0123456789");
-  EXPECT_EQ(call(u"RANDPERM$", args, host.new_call_context(true)), QV_ROUTINE_REJECTED);
-  const std::vector<qvhost::Message> shown = sink.messages();
+  EXPECT_EQ(call(u"RANDPERM$", args, host_.new_call_context(true)), QV_ROUTINE_REJECTED);
+  const std::vector<qvhost::Message> shown = sink_.messages();
   ASSERT_EQ(shown.size(), 1u);
   const std::string text = qvhost::utf8(shown[0].text);
   for (const char* part : {"RANDPERM", "8", "10", "3"})
@@ -131,18 +131,18 @@ TEST_F(LoadedModule, ArgumentMessagesReadTheirArguments) {
 TEST_F(LoadedModule, AllocationFailuresThroughTheModule) {
   for (int64_t failing = 1; failing <= 12; ++failing) {
     SCOPED_TRACE(failing);
-    Arguments args(host, qvtest::Unit::bytes);
+    Arguments args(host_, qvhost::Unit::bytes);
     for (int length : {3, 250, 0, 40})
       args.add_varying(std::string(length, static_cast<char>('a' + length % 26)), 260);
-    const std::vector<std::string> before = qvtest::sorted(args.texts());
-    CallContext* context = host.new_call_context(true);
-    host.faults().fail_allocation_at = failing;
+    const std::vector<std::string> before = qvhost::sorted(args.texts());
+    CallContext* context = host_.new_call_context(true);
+    host_.faults().fail_allocation_at = failing;
     for (int calls = 0; calls < 3; ++calls) {
       const uint32_t status = call(u"RANDPERM$#", args, context);
       EXPECT_TRUE(status == 0 || status == QV_ROUTINE_NO_MEMORY) << std::hex << status;
     }
-    host.faults().fail_allocation_at = 0;
-    EXPECT_EQ(qvtest::sorted(args.texts()), before);
+    host_.faults().fail_allocation_at = 0;
+    EXPECT_EQ(qvhost::sorted(args.texts()), before);
   }
 }
 

@@ -8,18 +8,18 @@
 
 namespace {
 
-using qvtest::Arguments;
+using qvhost::Arguments;
 using qvtest::LoadedModule;
 
 TEST_F(LoadedModule, MessageGateAcrossThreads) {
   constexpr int kThreads = 6;
   for (bool with_lock : {true, false}) {
     SCOPED_TRACE(with_lock ? "with lock" : "without lock");
-    sink.clear();
-    CallContext* context = host.new_call_context(with_lock);
+    sink_.clear();
+    CallContext* context = host_.new_call_context(with_lock);
     std::vector<std::unique_ptr<Arguments>> blocks;
     for (int t = 0; t < kThreads; ++t) {
-      auto args = std::make_unique<Arguments>(host);
+      auto args = std::make_unique<Arguments>(host_);
       args->add_number(1);
       for (int i = 0; i < 7; ++i)
         args->add_fixed("xy");
@@ -39,7 +39,7 @@ TEST_F(LoadedModule, MessageGateAcrossThreads) {
     }
     for (std::thread& thread : threads)
       thread.join();
-    const std::vector<qvhost::Message> shown = sink.messages();
+    const std::vector<qvhost::Message> shown = sink_.messages();
     int notes = 0;
     for (const qvhost::Message& message : shown)
       notes += message.level == QV_LEVEL_NOTE;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
-#include "support/argument_block.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class BatchShuffle : public ::testing::Test {
   // position must be those of one exchange after another.
   void expect_one_by_one(int n, bool k_permutation, int rounds,
                          const std::function<std::string(int)>& text_of) {
-    qvtest::Arguments args(host, qvtest::Unit::bytes);
+    qvhost::Arguments args(host, qvhost::Unit::bytes);
     if (k_permutation) args.add_number(rounds + 0.5);
     for (int v = 0; v < n; ++v) {
       if (text_of) {
@@ -104,12 +104,12 @@ TEST_F(BatchShuffle, GivesTheOneByOnePermutationAndStreamPosition) {
 // back, and a block the pool refuses leaves the call as it would have been.
 TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
   struct Shape {
-    qvtest::Unit unit;
+    qvhost::Unit unit;
     int units;  // length of every value
   };
-  const Shape shapes[] = {{qvtest::Unit::bytes, 1},  {qvtest::Unit::bytes, 7},  {qvtest::Unit::bytes, 8},
-                          {qvtest::Unit::bytes, 16}, {qvtest::Unit::bytes, 32}, {qvtest::Unit::bytes, 200},
-                          {qvtest::Unit::wide, 5},   {qvtest::Unit::wide, 100}};
+  const Shape shapes[] = {{qvhost::Unit::bytes, 1},  {qvhost::Unit::bytes, 7},  {qvhost::Unit::bytes, 8},
+                          {qvhost::Unit::bytes, 16}, {qvhost::Unit::bytes, 32}, {qvhost::Unit::bytes, 200},
+                          {qvhost::Unit::wide, 5},   {qvhost::Unit::wide, 100}};
   int case_number = 0;
   for (const Shape& shape : shapes) {
     for (int n : {16384, 16385, 40000}) {
@@ -117,10 +117,10 @@ TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
         for (bool refused : {false, true}) {
           ++case_number;
           SCOPED_TRACE(std::to_string(n) + " values of " + std::to_string(shape.units) +
-                       (shape.unit == qvtest::Unit::wide ? " units" : " bytes") +
+                       (shape.unit == qvhost::Unit::wide ? " units" : " bytes") +
                        (k_permutation ? " k" : "") + (refused ? " refused" : ""));
           host.set_double(u"qvbug.RNGSEED", kSeed + case_number);
-          qvtest::Arguments args(host, shape.unit);
+          qvhost::Arguments args(host, shape.unit);
           const int rounds = k_permutation ? n - 1000 : n;
           if (k_permutation) args.add_number(rounds + 0.25);
           auto text_of = [&](int v) {
@@ -130,7 +130,7 @@ TEST_F(BatchShuffle, CopyOfALargeListGivesTheOneByOnePermutation) {
           };
           for (int v = 0; v < n; ++v)
             args.add_fixed(text_of(v));
-          const bool wide = shape.unit == qvtest::Unit::wide;
+          const bool wide = shape.unit == qvhost::Unit::wide;
           const RoutineEntry routine = k_permutation ? (wide ? qv::randperk_wide : qv::randperk_bytes)
                                                      : (wide ? qv::randperm_wide : qv::randperm_bytes);
           double result = 0;
@@ -195,7 +195,7 @@ TEST_F(BatchShuffle, ValuesSharingMemoryAreExchangedAsInPlace) {
     auto run = [&](bool refused) {
       Run out;
       out.arena.assign(static_cast<size_t>(kValues) * 120 + 64, 0);
-      qvtest::Arguments args(host, qvtest::Unit::bytes);
+      qvhost::Arguments args(host, qvhost::Unit::bytes);
       for (int v = 0; v < kValues; ++v)
         args.add_fixed(label(v));
       double result = 0;
@@ -230,7 +230,7 @@ TEST_F(BatchShuffle, ValuesSharingMemoryAreExchangedAsInPlace) {
       std::vector<std::string> expected;
       for (int v = 0; v < kValues; ++v)
         expected.push_back(label(v));
-      EXPECT_EQ(qvtest::sorted(values), qvtest::sorted(expected));
+      EXPECT_EQ(qvhost::sorted(values), qvhost::sorted(expected));
     }
   }
 }
@@ -267,7 +267,7 @@ TEST_F(BatchShuffle, SmallListsOfEveryEngineKindAndValueSize) {
 // A stream whose uniform slot was replaced by another conversion of the same engine no longer draws
 // words: its partners come from the slot's uniforms.
 TEST_F(BatchShuffle, ReplacedUniformSlotTakesTheUniforms) {
-  qvtest::Arguments args(host, qvtest::Unit::bytes);
+  qvhost::Arguments args(host, qvhost::Unit::bytes);
   constexpr int kValues = 50;
   for (int v = 0; v < kValues; ++v)
     args.add_number(v);

@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
-#include "support/argument_block.h"
+#include "support/predicted_shuffle.h"
 
 namespace {
 
-using qvtest::Arguments;
-using qvtest::sorted;
-using qvtest::Unit;
+using qvhost::Arguments;
+using qvhost::sorted;
+using qvhost::Unit;
 
 constexpr double kSeed = 20240601;
 
@@ -43,19 +44,7 @@ class Shuffle : public ::testing::Test {
   // The positions a call site's stream (same set-up: forced seed, key offset) gives for a shuffle of n
   // values with `rounds` exchanges: result[v] is the original index of the value now at position v.
   static std::vector<int> predicted(int n, int rounds, uint32_t key_offset = 0, int calls = 1) {
-    auto stream = std::make_unique<qv::RngStream>();
-    stream->key_offset = key_offset;
-    qv::stream_init(stream.get());
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    for (int call = 0; call < calls; ++call) {
-      for (int i = 0; i < rounds; ++i) {
-        const double u = stream->uniform(stream->engine_state);
-        const int j = i + static_cast<int>(u * (n - i));
-        std::swap(order[i], order[j]);
-      }
-    }
-    return order;
+    return qvtest::predicted_shuffle(n, rounds, key_offset, calls);
   }
 
   uint32_t call(Arguments& args, RoutineEntry routine = qv::randperm_wide, CallContext* context = nullptr) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using qvtest::Arguments;
+using qvhost::Arguments;
 using qvtest::RoutineTest;
 
 class Threads : public RoutineTest {};

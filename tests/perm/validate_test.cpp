@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
-#include "support/argument_block.h"
 #include "support/argument_check.h"
 #include "support/recording_service.h"
 
 namespace {
 
+using qvhost::Arguments;
 using qvtest::ArgumentCheck;
-using qvtest::Arguments;
 using qvtest::Composed;
 
 std::vector<std::string> arguments_of(const std::vector<Composed>& composed) {
@@ -33,7 +33,7 @@ std::vector<std::string> arguments_of(const std::vector<Composed>& composed) {
 
 TEST_F(ArgumentCheck, GateShowsFiveMessagesTheNoticeBeforeTheFifth) {
   auto args = mixed(7);
-  CallContext* context = host.new_call_context(true);
+  CallContext* context = host_.new_call_context(true);
   EXPECT_EQ(call(*args, context), QV_ROUTINE_REJECTED);
   EXPECT_EQ(result, 1.0);
   const std::vector<uint32_t> expected_codes = {qv::kPermTypeDiffers, qv::kPermTypeDiffers,
@@ -57,7 +57,7 @@ TEST_F(ArgumentCheck, GateShowsFiveMessagesTheNoticeBeforeTheFifth) {
 
 TEST_F(ArgumentCheck, LaterCallsOfALockedContextSkipTheCheck) {
   auto args = mixed(3);
-  CallContext* context = host.new_call_context(true);
+  CallContext* context = host_.new_call_context(true);
   EXPECT_EQ(call(*args, context), QV_ROUTINE_REJECTED);
   const size_t shown = recorder->composed().size();
   args->clear_marks();
@@ -74,7 +74,7 @@ TEST_F(ArgumentCheck, LaterCallsOfALockedContextSkipTheCheck) {
 TEST_F(ArgumentCheck, RefusedExchangeOfAnUncheckedBlockIsReportedOnce) {
   // A context checked before meets a new block of mixed kinds: the pair that stops the shuffle is
   // reported through the gate (one message per call), so the host always hears why.
-  CallContext* context = host.new_call_context(true);
+  CallContext* context = host_.new_call_context(true);
   auto checked = arguments();
   checked->add_number(1);
   checked->add_number(2);
@@ -104,7 +104,7 @@ TEST_F(ArgumentCheck, RefusedExchangeOfAnUncheckedBlockIsReportedOnce) {
 TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
   struct Case {
     const char* label;
-    qvtest::Unit unit;
+    qvhost::Unit unit;
     void (*build)(Arguments&);
     uint32_t status;
     std::vector<uint32_t> codes;  // distinct codes shown
@@ -112,7 +112,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
   };
   const Case cases[] = {
       {"wide: one 10-unit value (20 bytes), seven 1-unit values with room for 12 bytes",
-       qvtest::Unit::wide,
+       qvhost::Unit::wide,
        [](Arguments& a) {
          a.add_varying("abcdefghij", 10);
          for (int i = 0; i < 7; ++i)
@@ -122,7 +122,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        {qv::kPermLimitNotice, qv::kPermCannotHoldLongest},
        {2, 3, 4, 5, 6, 7, 8}},
       {"bytes: the same lengths fit",
-       qvtest::Unit::bytes,
+       qvhost::Unit::bytes,
        [](Arguments& a) {
          a.add_varying("abcdefghij", 10);
          for (int i = 0; i < 7; ++i)
@@ -132,7 +132,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        {},
        {}},
       {"the first value has the least room",
-       qvtest::Unit::wide,
+       qvhost::Unit::wide,
        [](Arguments& a) {
          a.add_varying("a", 1);
          a.add_varying("abc", 3);
@@ -141,7 +141,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        {qv::kPermCannotHoldLongest},
        {1}},
       {"a current length beyond the allocated block",
-       qvtest::Unit::bytes,
+       qvhost::Unit::bytes,
        [](Arguments& a) {
          a.add_varying("ab", 8);
          a.add_varying("cd", 8);
@@ -151,7 +151,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        {qv::kPermArgumentUnusable},
        {2}},
       {"a current length beyond its own greatest length",
-       qvtest::Unit::wide,
+       qvhost::Unit::wide,
        [](Arguments& a) {
          a.add_varying("abcd", 1);
          a.add_varying("cd", 8);
@@ -160,7 +160,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
        {qv::kPermArgumentUnusable, qv::kPermCannotHoldLongest},
        {1}},
       {"fixed: a length beyond the greatest length",
-       qvtest::Unit::wide,
+       qvhost::Unit::wide,
        [](Arguments& a) {
          a.add_fixed("ab");
          a.add_fixed("cd");
@@ -177,8 +177,8 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
     c.build(*args);
     args->block();
     const std::vector<std::string> before = args->texts();
-    const RoutineEntry routine = c.unit == qvtest::Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
-    EXPECT_EQ(call(*args, host.new_call_context(true), routine), c.status);
+    const RoutineEntry routine = c.unit == qvhost::Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
+    EXPECT_EQ(call(*args, host_.new_call_context(true), routine), c.status);
     std::vector<uint32_t> codes = recorder->codes();
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -194,7 +194,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
 
 TEST_F(ArgumentCheck, WithoutALockEveryCallIsCheckedAndNothingCounted) {
   auto args = mixed(8);
-  CallContext* context = host.new_call_context(false);
+  CallContext* context = host_.new_call_context(false);
   for (int round = 1; round <= 3; ++round) {
     EXPECT_EQ(call(*args, context), QV_ROUTINE_REJECTED);
     // Six messages are asked for per call (the count stops asking after the sixth), none dropped.
@@ -256,7 +256,7 @@ TEST_F(ArgumentCheck, ReportsTheFirstMismatchOfCharacterValues) {
     recorder = std::make_unique<qvtest::RecordingService>();
     auto args = arguments();
     setup.build(*args);
-    EXPECT_EQ(call(*args, host.new_call_context(true)), QV_ROUTINE_REJECTED);
+    EXPECT_EQ(call(*args, host_.new_call_context(true)), QV_ROUTINE_REJECTED);
     EXPECT_EQ(arguments_of(recorder->composed()), setup.messages);
     EXPECT_EQ(args->marks(), setup.marks);
   }
@@ -264,11 +264,11 @@ TEST_F(ArgumentCheck, ReportsTheFirstMismatchOfCharacterValues) {
 
 TEST_F(ArgumentCheck, VaryingLengthsAreComparedAsTheHostStoresThem) {
   // Greatest lengths 20, 20, 5 (bytes) and current lengths 3, 12, 4 (bytes): M = 12 at argument 2.
-  auto args = arguments(qvtest::Unit::bytes);
+  auto args = arguments(qvhost::Unit::bytes);
   args->add_varying("abc", 20);
   args->add_varying("abcdefghijkl", 20);
   args->add_varying("abcd", 5);
-  EXPECT_EQ(call(*args, host.new_call_context(true), qv::randperm_bytes), QV_ROUTINE_REJECTED);
+  EXPECT_EQ(call(*args, host_.new_call_context(true), qv::randperm_bytes), QV_ROUTINE_REJECTED);
   EXPECT_EQ(arguments_of(recorder->composed()), std::vector<std::string>{"RANDPERM 2 12 3 5 0"});
   EXPECT_EQ(args->marks(), std::vector<int32_t>{3});
 }
@@ -279,7 +279,7 @@ TEST_F(ArgumentCheck, RandperkChecksFromItsSecondArgument) {
   args->add_fixed("ab");
   args->add_number(5);
   args->add_fixed("ab");
-  EXPECT_EQ(call(*args, host.new_call_context(true), qv::randperk_wide), QV_ROUTINE_REJECTED);
+  EXPECT_EQ(call(*args, host_.new_call_context(true), qv::randperk_wide), QV_ROUTINE_REJECTED);
   EXPECT_EQ(arguments_of(recorder->composed()), std::vector<std::string>{"RANDPERK 2 3 0"});
   EXPECT_EQ(args->marks(), std::vector<int32_t>{3});
 }
@@ -293,14 +293,14 @@ TEST_F(ArgumentCheck, EntryModeChecksOnlyTheTypes) {
   std::vector<void*> before;
   for (int p = 1; p <= 3; ++p)
     before.push_back(args->entry(p).value);
-  EXPECT_EQ(call(*args, host.new_call_context(true)), 0u);
+  EXPECT_EQ(call(*args, host_.new_call_context(true)), 0u);
   EXPECT_TRUE(recorder->composed().empty());
   std::vector<void*> after;
   for (int p = 1; p <= 3; ++p)
     after.push_back(args->entry(p).value);
-  EXPECT_EQ(qvtest::sorted(after), qvtest::sorted(before));
-  EXPECT_EQ(qvtest::sorted(args->texts()),
-            qvtest::sorted(std::vector<std::string>{"12345678", "abc", "0123456789"}));
+  EXPECT_EQ(qvhost::sorted(after), qvhost::sorted(before));
+  EXPECT_EQ(qvhost::sorted(args->texts()),
+            qvhost::sorted(std::vector<std::string>{"12345678", "abc", "0123456789"}));
 }
 
 TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
@@ -318,7 +318,7 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
     recorder = std::make_unique<qvtest::RecordingService>();
     recorder->set_text(qv::kPermTypeDiffers, prefix.text);
     auto args = mixed(1);
-    call(*args, host.new_call_context(false));
+    call(*args, host_.new_call_context(false));
     ASSERT_EQ(recorder->printed().size(), 1u);
     EXPECT_EQ(recorder->printed()[0].level, prefix.level) << qvhost::utf8(prefix.text);
     EXPECT_EQ(recorder->printed()[0].text, prefix.shown);
@@ -327,7 +327,7 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
   recorder = std::make_unique<qvtest::RecordingService>();
   recorder->set_text(qv::kPermLimitNotice, u"%2zLimit");
   auto args = mixed(5);
-  call(*args, host.new_call_context(true));
+  call(*args, host_.new_call_context(true));
   const std::vector<qvtest::Printed> printed = recorder->printed();
   ASSERT_EQ(printed.size(), 6u);
   EXPECT_EQ(printed[4].level, QV_LEVEL_WARNING);
@@ -337,15 +337,15 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
 TEST_F(ArgumentCheck, FailedComposeIsReportedAndTheTextStillPrinted) {
   recorder->fail_compose(0x803fc002u);
   auto args = mixed(1);
-  call(*args, host.new_call_context(false));
+  call(*args, host_.new_call_context(false));
   EXPECT_EQ(recorder->reported(), std::vector<uint32_t>{0x803fc002u});
   EXPECT_EQ(recorder->printed().size(), 1u);
 }
 
 TEST_F(ArgumentCheck, NoMemoryForTheLimitsRecord) {
   auto args = mixed(2);
-  CallContext* context = host.new_call_context(true);
-  host.faults().fail_allocation_at = 2;  // the stream comes first, then the limits record
+  CallContext* context = host_.new_call_context(true);
+  host_.faults().fail_allocation_at = 2;  // the stream comes first, then the limits record
   EXPECT_EQ(call(*args, context), QV_ROUTINE_NO_MEMORY);
   EXPECT_EQ(result, 1.0);
   EXPECT_EQ(context->limits, nullptr);
@@ -355,8 +355,8 @@ TEST_F(ArgumentCheck, NoMemoryForTheLimitsRecord) {
 TEST_F(ArgumentCheck, HostServiceWhenTheCallSiteHasNone) {
   auto args = mixed(1);
   args->site().messages = nullptr;
-  EXPECT_EQ(call(*args, host.new_call_context(true)), QV_ROUTINE_REJECTED);
-  const std::vector<qvhost::Message> shown = sink.messages();
+  EXPECT_EQ(call(*args, host_.new_call_context(true)), QV_ROUTINE_REJECTED);
+  const std::vector<qvhost::Message> shown = sink_.messages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].level, QV_LEVEL_ERROR);
   const std::string text = qvhost::utf8(shown[0].text);

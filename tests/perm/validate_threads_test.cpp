@@ -9,8 +9,8 @@
 
 namespace {
 
+using qvhost::Arguments;
 using qvtest::ArgumentCheck;
-using qvtest::Arguments;
 
 // Several call sites of one call context check at the same time: the context shows five messages in
 // all with a lock, and every message without one.
@@ -19,7 +19,7 @@ TEST_F(ArgumentCheck, GateCountsAcrossThreads) {
   for (bool with_lock : {true, false}) {
     SCOPED_TRACE(with_lock ? "with lock" : "without lock");
     recorder = std::make_unique<qvtest::RecordingService>();
-    CallContext* context = host.new_call_context(with_lock);
+    CallContext* context = host_.new_call_context(with_lock);
     std::vector<std::unique_ptr<Arguments>> blocks;
     for (int t = 0; t < kThreads; ++t)
       blocks.push_back(mixed(7));

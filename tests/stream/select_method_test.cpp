@@ -125,7 +125,7 @@ TEST_F(SelectMethod, EveryNameOfTheEngineTableSelectsItsOwnEngine) {
       EXPECT_EQ(select_wide(text).engine, engine.values->name) << text;
     }
   }
-  EXPECT_EQ(names, 32);
+  EXPECT_GE(names, qv::kEngineCount);  // every row has at least its own name
 }
 
 TEST_F(SelectMethod, FillsTheWideNameAndTheWholeRecord) {

@@ -1,4 +1,5 @@
-// A reference host installed as the module's host context, with helpers to read what it showed.
+// The host fixture with helpers for the configuration tests: the trace switch, and what the host
+// printed, reported and stored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace qvtest {
 
 inline constexpr char16_t kTraceKey[] = u"OSENV.NYX_QVNR_DEBUG";
 
-class HostFixture : public HostedTest {
+class ConfigFixture : public HostedTest {
  protected:
   void enable_trace() { host_.set_integer(kTraceKey, 1); }
 

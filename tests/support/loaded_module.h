@@ -5,49 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
-#include "core/host_context.h"
-#include "host/reference_host.h"
+#include "host/argument_block.h"
 #include "stream/rng_stream.h"
-#include "support/argument_block.h"
+#include "support/hosted_test.h"
+#include "support/predicted_shuffle.h"
 
 namespace qvtest {
 
-class LoadedModule : public ::testing::Test {
+class LoadedModule : public HostedTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(loader.load(QVALEA_MODULE_PATH, host)) << loader.error(); }
+  void SetUp() override { ASSERT_TRUE(loader.load(QVALEA_MODULE_PATH, host_)) << loader.error(); }
 
   RoutineEntry routine(std::u16string_view name) {
     const RoutineEntry entry = loader.find_routine(name);
     EXPECT_NE(entry, nullptr) << qvhost::utf8(name);
     return entry;
   }
-  uint32_t call(std::u16string_view name, Arguments& args, CallContext* context) {
+  uint32_t call(std::u16string_view name, qvhost::Arguments& args, CallContext* context) {
     result = 0;
     return routine(name)(args.block(), &result, context);
   }
 
-  // The order a stream of the same set-up gives, computed with the module's static library.
-  std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
-    qv::host_context = host.context();
-    auto stream = std::make_unique<qv::RngStream>();
-    stream->key_offset = key_offset;
-    qv::stream_init(stream.get());
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    for (int call = 0; call < calls; ++call) {
-      for (int i = 0; i < n; ++i)
-        std::swap(order[i], order[i + static_cast<int>(stream->uniform(stream->engine_state) * (n - i))]);
-    }
-    qv::host_context = nullptr;
-    return order;
+  // The order a stream of the same set-up gives, computed with the module's static library (on the
+  // same host, installed for it).
+  static std::vector<int> predicted(int n, int calls, uint32_t key_offset = 0) {
+    return predicted_shuffle(n, n, key_offset, calls);
   }
 
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
   qvhost::ModuleLoader loader;
   double result = 0;
 };

@@ -12,8 +12,6 @@
 
 namespace qvtest {
 
-using qvhost::Arguments;
-
 class RoutineTest : public HostedTest {
  protected:
   static RoutineEntry routine(const char16_t* name) {
