@@ -74,7 +74,9 @@ def draw(qvrand, what, *, key=None, count=DRAWS, method=METHOD, seed=SEED):
     command = [qvrand, "draw", "--method", method, "--seed", str(seed), "-n", str(count), "--binary"]
     if key is not None:
         command += ["--key", str(key)]
-    result = subprocess.run(command + what, capture_output=True, check=True)
+    result = subprocess.run(command + what, capture_output=True)
+    if result.returncode != 0:
+        raise SystemExit(f"make_figures: {' '.join(command + what)} failed: {result.stderr.decode().strip()}")
     values = np.frombuffer(result.stdout, dtype="<f8")
     if values.size != count:
         raise SystemExit(f"make_figures: {' '.join(command + what)} gave {values.size} values, not {count}")
@@ -164,6 +166,9 @@ def main():
     parser.add_argument("--only", nargs="+", metavar="FIGURE",
                         help="distribution names and/or 'parallel' (default: every figure)")
     arguments = parser.parse_args()
+    if not Path(arguments.qvrand).is_file():
+        raise SystemExit(f"make_figures: no qvrand at {arguments.qvrand}; build it first "
+                         "(cmake --preset default && cmake --build --preset default --target qvrand)")
 
     listed = qvrand_distributions(arguments.qvrand)
     missing = [name for name in listed if name not in DISTRIBUTIONS]
