@@ -593,7 +593,7 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       values << c.input;
     }
     const std::string arguments = std::string("randperm --seed 3 ") + c.options + " <" + input;
-    const Outcome run = qvrand(arguments, true);
+    const Outcome run = qvrand(arguments);
     EXPECT_EQ(run.exit_code, c.exit_code) << arguments << ": " << run.err;
     if (c.exit_code != 0) {
       EXPECT_EQ(run.out, "") << arguments;
