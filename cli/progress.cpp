@@ -44,6 +44,15 @@ std::string clock_text(double seconds) {
   return text;
 }
 
+// "42% 118 MB/s".
+std::string share_and_rate(uint64_t done, uint64_t total, double seconds, const char* unit) {
+  const double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3.0f%%", std::floor(share * 100));
+  return std::string(percent) + " " + scaled(rate, unit);
+}
+
 }  // namespace
 
 Progress::Progress(ProgressMode mode, uint64_t total, const char* unit)
@@ -58,7 +67,8 @@ Progress::Progress(ProgressMode mode, uint64_t total, const char* unit)
 Progress::~Progress() {
   if (!drawn_) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  std::fprintf(console().err, "\r%s\033[K\n", line(done_, total_, seconds, unit_).c_str());
+  const std::string text = share_and_rate(done_, total_, seconds, unit_) + " in " + clock_text(seconds);
+  std::fprintf(console().err, "\r%s\033[K\n", text.c_str());
 }
 
 void Progress::look() {
@@ -79,12 +89,9 @@ void Progress::look() {
 }
 
 std::string Progress::line(uint64_t done, uint64_t total, double seconds, const char* unit) {
-  const double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   const double left = rate > 0 ? static_cast<double>(total - (done < total ? done : total)) / rate : NAN;
-  char percent[16];
-  std::snprintf(percent, sizeof percent, "%3.0f%%", std::floor(share * 100));
-  return std::string(percent) + " " + scaled(rate, unit) + " " + clock_text(left) + " left";
+  return share_and_rate(done, total, seconds, unit) + " " + clock_text(left) + " left";
 }
 
 }  // namespace qvcli

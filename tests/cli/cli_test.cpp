@@ -585,6 +585,12 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       {"", "a\nb \n", 2, "value 2 ('b ') ends in blanks, which fixed-length values do not keep; --varying"},
       {"--varying", "a\nb \n", 0, ""},
       {"", "1\n2 \n", 2, "ends in blanks"},
+      {"", "1e999\n2\n", 2,
+       "value 1 ('1e999') is beyond the range of a double, which numeric values are; --text"},
+      {"", "1e-999\n2\n", 2, "value 1 ('1e-999') is beyond the range of a double"},
+      {"--text", "1e999\n2\n", 0, ""},
+      {"--text", "007\n1.50\n", 0, ""},
+      {"", "5e-324\n2\n", 0, ""},  // the least subnormal is a double
   };
   const std::string input = scratch_path("values");
   for (const auto& c : cases) {
