@@ -331,7 +331,7 @@ void print_command_usage(const Command& command, std::FILE* to) {
 void print_usage(std::FILE* to) {
   std::fprintf(to, "usage: qvrand <command> [options] [arguments]\n       qvrand --version\n\nCommands:\n");
   for (const Command* command : commands())
-    std::fprintf(to, "  %-10s %s\n", command->name, command->summary);
+    std::fprintf(to, "  %-11s %s\n", command->name, command->summary);
   std::fprintf(to, "\nOptions of every command:\n");
   print_options(kCommonOptions, to);
   std::fprintf(to, "\nRun 'qvrand <command> --help' for the usage of one command.\n");
