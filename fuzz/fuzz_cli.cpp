@@ -99,7 +99,6 @@ void forget_settings(const std::vector<std::string>& words) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  qvalea::set_message_handler([](const qvalea::Message&) {});
   // The module stays mapped for the whole process: the fuzzer keeps reading its coverage counters
   // after a command's loader has closed it.
   if (dlopen(QVALEA_FUZZ_MODULE_PATH, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();

@@ -46,6 +46,7 @@ TEST(RunQvrand, WritesToTheStreamsItIsGiven) {
   const InProcess mistake = run({"draw", "--sed", "1", "uniform"});
   const InProcess values = run({"randperm", "--module", QVALEA_MODULE_PATH, "--seed", "8"}, "x\ny\nz\n");
   const InProcess failed = run({"randperk", "--module", QVALEA_MODULE_PATH, "9", "a", "b"});
+  const InProcess warned = run({"draw", "--method", "MTHYBRID", "--seed", "4294967296", "uniform"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
@@ -61,6 +62,7 @@ TEST(RunQvrand, WritesToTheStreamsItIsGiven) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_NE(failed.err.find("RANDPERK$ returned 0x1d804"), std::string::npos) << failed.err;
+  EXPECT_NE(warned.err.find("WARNING: The seed"), std::string::npos) << warned.err;  // the library's own
   EXPECT_EQ(qvcli::console().out, stdout);
   EXPECT_EQ(qvcli::console().err, stderr);
 }
