@@ -642,6 +642,17 @@ TEST(Qvrand, ProgressOnlyWhenAskedOffATerminal) {
   EXPECT_EQ(shown.out, quiet.out);
   EXPECT_NE(shown.err.find("100% "), std::string::npos) << shown.err;
   EXPECT_NE(shown.err.find("B/s"), std::string::npos) << shown.err;
+#if !defined(_WIN32)
+  // Without a limit, asked for: the bytes so far and the rate.
+  const std::string err = scratch_path("err");
+  ASSERT_EQ(
+      std::system(
+          ("\"" QVALEA_QVRAND_PATH "\" raw --progress 2>" + err + " | head -c 3000000 >/dev/null").c_str()),
+      0);
+  EXPECT_NE(read_file(err).find("B/s"), std::string::npos) << read_file(err);
+  EXPECT_EQ(read_file(err).find("%"), std::string::npos) << read_file(err);
+  std::remove(err.c_str());
+#endif
   const Outcome draws = qvrand("draw --seed 1 -n 1000 --progress normal");
   EXPECT_EQ(draws.out, qvrand("draw --seed 1 -n 1000 normal").out);
   EXPECT_NE(draws.err.find("values/s"), std::string::npos) << draws.err;

@@ -46,7 +46,8 @@ TEST(RunQvrand, WritesToTheStreamsItIsGiven) {
   const InProcess mistake = run({"draw", "--sed", "1", "uniform"});
   const InProcess values = run({"randperm", "--module", QVALEA_MODULE_PATH, "--seed", "8"}, "x\ny\nz\n");
   const InProcess failed = run({"randperk", "--module", QVALEA_MODULE_PATH, "9", "a", "b"});
-  const InProcess warned = run({"draw", "--lenient", "--method", "MTHYBRID", "--seed", "4294967296", "uniform"});
+  const InProcess warned =
+      run({"draw", "--lenient", "--method", "MTHYBRID", "--seed", "4294967296", "uniform"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
