@@ -11,6 +11,7 @@
 
 #include "api/builtin_host.h"
 #include "build_info.h"
+#include "qvalea/stream.hpp"
 
 namespace qvcli {
 namespace {
@@ -332,7 +333,7 @@ void print_command_usage(const Command& command, std::FILE* to) {
 void print_usage(std::FILE* to) {
   std::fprintf(to, "usage: qvrand <command> [options] [arguments]\n       qvrand --version\n\nCommands:\n");
   for (const Command* command : commands())
-    std::fprintf(to, "  %-10s %s\n", command->name, command->summary);
+    std::fprintf(to, "  %-11s %s\n", command->name, command->summary);
   std::fprintf(to, "\nOptions of every command:\n");
   print_options(kCommonOptions, to);
   std::fprintf(to, "\nRun 'qvrand <command> --help' for the usage of one command.\n");
@@ -372,6 +373,14 @@ std::vector<std::string> command_names() {
   return names;
 }
 
+// The library's messages (draw, raw, hist, methods) on the console's error stream, as the library
+// shows them by default on stderr.
+void show_library_message(const qvalea::Message& message) {
+  static constexpr const char* kPrefixes[] = {"", "", "NOTE: ", "WARNING: ", "ERROR: "};
+  const char* prefix = message.level >= 0 && message.level <= 4 ? kPrefixes[message.level] : "";
+  std::fprintf(console().err, "%s%s\n", prefix, message.text.c_str());
+}
+
 int unknown_command(const std::string& name) {
   print_error("unknown command '" + name + "'" + did_you_mean(name, command_names()));
   std::fprintf(console().err, "see 'qvrand --help'\n");
@@ -395,6 +404,7 @@ int run_command(const Command& command, std::span<const std::string> args) {
 int run_qvrand(std::span<const std::string> args, const Console& streams) {
   const ConsoleScope scope(streams);
   qvalea::builtin_reference_host().read_environment(true);
+  qvalea::set_message_handler(show_library_message);
   if (args.empty()) {
     print_usage(console().err);
     return kExitUsage;

@@ -15,6 +15,7 @@ namespace qvcli {
 namespace {
 
 constexpr int64_t kDefaultCount = 10000;
+constexpr int64_t kMostValues = 100000000;  // the sample is kept in memory: 800 MB at most
 constexpr int kDefaultBins = 20;
 constexpr int kMostBins = 200;
 constexpr int kBarWidth = 50;
@@ -25,7 +26,7 @@ constexpr CommandOption kHistOptions[] = {
     kStreamOptions[2],
     kStreamOptions[3],
     kStreamOptions[4],
-    {"n", "COUNT", "number of values drawn (default 10000)"},
+    {"n", "COUNT", "number of values drawn (default 10000, at most 10^8)"},
     {"bins", "B", "number of rows (default 20; discrete values get one row each where they fit)"},
 };
 
@@ -48,8 +49,8 @@ std::optional<int64_t> whole_option(const CommandLine& line, const char* name, i
 
 int run_hist(const CommandLine& line) {
   const Command& hist = line.command();
-  const std::optional<int64_t> count = whole_option(line, "n", kDefaultCount, 1, int64_t{1} << 31);
-  if (!count) return usage_error(hist, "-n needs a whole number from 1 to 2147483648");
+  const std::optional<int64_t> count = whole_option(line, "n", kDefaultCount, 1, kMostValues);
+  if (!count) return usage_error(hist, "-n needs a whole number from 1 to " + std::to_string(kMostValues));
   const std::optional<int64_t> bins = whole_option(line, "bins", kDefaultBins, 1, kMostBins);
   if (!bins) return usage_error(hist, "--bins needs a whole number from 1 to " + std::to_string(kMostBins));
   const std::vector<std::string>& positional = line.positional();

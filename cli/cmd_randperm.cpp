@@ -3,6 +3,7 @@
 // prints the values after each call. The module is loaded through the reference host's loader, as a
 // host kernel loads it; the values come from the command line or from standard input.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,7 @@ struct PermOptions {
   std::vector<std::string> values;
   double k = 0;
   bool lines = false;  // one value per line instead of one call per line
+  bool text = false;   // character values even where every value reads as a number
 };
 
 // The characters of a value in the routine's unit: UTF-16LE units, or the UTF-8 bytes as they are.
@@ -75,6 +77,13 @@ std::string printable(const std::string& value) {
   return shown;
 }
 
+// False for a number that a double would turn into infinity or zero ("1e999", "1e-999").
+bool within_double_range(const std::string& text) {
+  errno = 0;
+  const double value = std::strtod(text.c_str(), nullptr);
+  return errno != ERANGE || (value != 0 && !std::isinf(value));
+}
+
 bool all_numbers(const std::vector<std::string>& values) {
   return std::all_of(values.begin(), values.end(),
                      [](const std::string& value) { return parse_double(value).has_value(); });
@@ -86,7 +95,7 @@ class CallSite {
  public:
   CallSite(qvhost::ReferenceHost& host, const PermOptions& options)
       : unit_(options.bytes ? qvhost::Unit::bytes : qvhost::Unit::wide),
-        numeric_(all_numbers(options.values)),
+        numeric_(!options.text && all_numbers(options.values)),
         fixed_(!numeric_ && !options.varying),
         first_value_(options.k_permutation ? 2 : 1),
         arguments_(host, unit_, u"qvrand values") {
@@ -157,6 +166,7 @@ constexpr CommandOption kPermOptions[] = {
     {"varying", nullptr, "varying-length character values"},
     {"key-offset", "N", "the call site's 32-bit word that becomes the stream's key offset (default 0)"},
     {"lines", nullptr, "print one value per line (the default when the values come from standard input)"},
+    {"text", nullptr, "character values, even where every value reads as a number"},
     {"lenient", nullptr,
      "do what the host does with an unknown method or a seed it would not use as given: go on"},
 };
@@ -168,7 +178,8 @@ constexpr const char* kRandpermUsage =
     "arguments padded with blanks to the longest (--varying: varying-length ones). With '-' or no\n"
     "VALUE the values are read from standard input, one per line, and printed one per line. A value is\n"
     "never changed: one that the kind cannot carry (invalid UTF-8 without --bytes, trailing blanks\n"
-    "without --varying) is refused with exit 2. Exit 0 when every call returned 0; otherwise no values,\n"
+    "without --varying, a number beyond a double's range without --text) is refused with exit 2. Exit 0 when "
+    "every call returned 0; otherwise no values,\n"
     "the routine's status with its text on stderr and exit 1.";
 
 constexpr const char* kRandperkUsage =
@@ -200,7 +211,14 @@ std::vector<std::string> read_standard_input() {
 // NUL byte fits every kind (lengths are explicit); invalid UTF-8 fits only byte values (16-bit values
 // would replace it); trailing blanks do not survive fixed-length values (their padding is blanks).
 std::optional<std::string> unfit_value(const std::vector<std::string>& values, const PermOptions& options) {
-  if (all_numbers(values)) return std::nullopt;
+  if (!options.text && all_numbers(values)) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!within_double_range(values[i]))
+        return "value " + std::to_string(i + 1) + " ('" + printable(values[i]) +
+               "') is beyond the range of a double, which numeric values are; --text keeps it as it is";
+    }
+    return std::nullopt;
+  }
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string& value = values[i];
     const std::string which = "value " + std::to_string(i + 1) + " ('" + printable(value) + "')";
@@ -247,6 +265,7 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
   options.bytes = line.has("bytes");
   options.varying = line.has("varying");
   options.lines = line.has("lines");
+  options.text = line.has("text");
   const bool lenient = line.has("lenient");
   if (auto method = line.value("method")) {
     if (!method_usable(*method, lenient)) return false;

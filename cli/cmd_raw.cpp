@@ -77,7 +77,8 @@ constexpr const char* kRawUsage =
     "raw [--method NAME] [--seed X] [--key X] [--words64] [--bytes N] [--progress]\n\n"
     "Writes the engine's raw next32 words (next64 with --words64) to stdout as little-endian binary\n"
     "until N bytes are written or the reader closes the pipe, for statistical test suites. With a limit,\n"
-    "a run that lasts more than a couple of seconds shows its progress when stderr is a terminal.";
+    "a run that lasts more than a couple of seconds shows its progress when stderr is a terminal;\n"
+    "--progress shows it on a pipe, and without a limit (the bytes so far and the rate).";
 
 int run_raw(const CommandLine& line) {
   if (!line.positional().empty())
@@ -100,9 +101,10 @@ int run_raw(const CommandLine& line) {
 #endif
   // Unbuffered: each chunk is one write, so a failed one leaves nothing behind for the final flush.
   std::setvbuf(out, nullptr, _IONBF, 0);
-  // Without a limit there is no share to show: the progress line needs --bytes.
-  Progress progress(limit ? progress_mode(line) : ProgressMode::never,
-                    limit ? static_cast<uint64_t>(*limit) : 0, "B");
+  // Without a limit there is no share or time left to show: the line shows only when asked for.
+  const ProgressMode mode = progress_mode(line);
+  Progress progress(limit || mode != ProgressMode::automatic ? mode : ProgressMode::never,
+                    limit ? std::optional<uint64_t>(static_cast<uint64_t>(*limit)) : std::nullopt, "B");
   return words64 ? write_words<uint64_t>(*stream, limit, progress)
                  : write_words<uint32_t>(*stream, limit, progress);
 }

@@ -19,6 +19,7 @@
 #include <boost/math/distributions/triangular.hpp>
 #include <boost/math/distributions/uniform.hpp>
 #include <boost/math/distributions/weibull.hpp>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -107,25 +108,28 @@ Density make_density(std::string_view name, const DistributionRequest& request) 
 }
 
 // Bins of equal width over the sample's bulk (whole-number widths for discrete samples); the outer
-// bins reach to the ends of the line.
+// bins reach to the ends of the line, so infinite values land there. At most `wanted` bins, each wider
+// than the spacing of doubles where the values lie.
 std::vector<HistogramBin> empty_bins(const std::vector<double>& sorted, bool discrete, int wanted) {
-  const size_t n = sorted.size();
+  const auto finite_begin =
+      std::find_if(sorted.begin(), sorted.end(), [](double x) { return std::isfinite(x); });
+  const auto finite_end =
+      std::find_if(finite_begin, sorted.end(), [](double x) { return !std::isfinite(x); });
+  const size_t finite = static_cast<size_t>(finite_end - finite_begin);
+  if (finite == 0) return {{-INFINITY, INFINITY, 0, 0}};
   const size_t cut =
-      discrete ? 0 : n / 1000;  // a continuous sample's extreme tenth of a percent is not drawn
-  double low = sorted[cut];
-  double high = sorted[n - 1 - cut];
+      discrete ? 0 : finite / 1000;  // a continuous sample's extreme tenth of a percent is not drawn
+  const double low = finite_begin[static_cast<ptrdiff_t>(cut)];
+  const double high = finite_begin[static_cast<ptrdiff_t>(finite - 1 - cut)];
+  const double spacing = std::max(std::fabs(low), std::fabs(high)) * DBL_EPSILON;
+  // Divided before subtracted: the span of two finite doubles may overflow.
+  const double share = high / wanted - low / wanted + (discrete ? 1.0 / wanted : 0.0);
+  const double width = std::max({discrete ? std::max(1.0, std::ceil(share)) : share, 2 * spacing, DBL_MIN});
+  const double pieces = share * wanted / width;
+  const int count = !(pieces > 1) ? 1 : pieces >= wanted ? wanted : static_cast<int>(std::ceil(pieces));
   std::vector<HistogramBin> bins;
-  if (discrete) {
-    const double span = high - low + 1;
-    const double width = std::max(1.0, std::ceil(span / wanted));
-    for (double start = low; start <= high; start += width)
-      bins.push_back({start, start + width, 0, 0});
-  } else {
-    if (!(high > low)) high = low + 1;
-    const double width = (high - low) / wanted;
-    for (int i = 0; i < wanted; ++i)
-      bins.push_back({low + width * i, i + 1 == wanted ? high : low + width * (i + 1), 0, 0});
-  }
+  for (int i = 0; i < count; ++i)
+    bins.push_back({low + width * i, i + 1 == count && !discrete ? high : low + width * (i + 1), 0, 0});
   return bins;
 }
 

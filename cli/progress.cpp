@@ -1,6 +1,7 @@
 #include "cli/progress.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "cli/cli_common.h"
 
@@ -20,15 +21,17 @@ namespace {
 constexpr double kQuietSeconds = 2.0;    // an automatic line waits this long before it shows
 constexpr double kRedrawSeconds = 0.25;  // and is redrawn at most this often
 
-std::string scaled(double rate, const char* unit) {
+// "118 MB", "3.4 M values": three digits and a decimal prefix (a word unit set apart from it).
+std::string scaled(double amount, const char* unit) {
   const char* prefixes[] = {"", "k", "M", "G", "T"};
   int step = 0;
-  while (rate >= 1000 && step < 4) {
-    rate /= 1000;
+  while (amount >= 1000 && step < 4) {
+    amount /= 1000;
     ++step;
   }
+  const bool word = std::strlen(unit) > 1;
   char text[64];
-  std::snprintf(text, sizeof text, "%.3g %s%s/s", rate, prefixes[step], unit);
+  std::snprintf(text, sizeof text, "%.3g %s%s%s", amount, prefixes[step], word && step > 0 ? " " : "", unit);
   return text;
 }
 
@@ -44,9 +47,20 @@ std::string clock_text(double seconds) {
   return text;
 }
 
+// "42% 118 MB/s", or without a total "1.2 GB 118 MB/s".
+std::string share_and_rate(uint64_t done, std::optional<uint64_t> total, double seconds, const char* unit) {
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  const std::string per_second = scaled(rate, unit) + "/s";
+  if (!total) return scaled(static_cast<double>(done), unit) + " " + per_second;
+  const double share = *total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(*total);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3.0f%%", std::floor(share * 100));
+  return std::string(percent) + " " + per_second;
+}
+
 }  // namespace
 
-Progress::Progress(ProgressMode mode, uint64_t total, const char* unit)
+Progress::Progress(ProgressMode mode, std::optional<uint64_t> total, const char* unit)
     : enabled_(mode == ProgressMode::always ||
                (mode == ProgressMode::automatic && QVCLI_ISATTY(QVCLI_FILENO(console().err)) != 0)),
       forced_(mode == ProgressMode::always),
@@ -58,7 +72,8 @@ Progress::Progress(ProgressMode mode, uint64_t total, const char* unit)
 Progress::~Progress() {
   if (!drawn_) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  std::fprintf(console().err, "\r%s\033[K\n", line(done_, total_, seconds, unit_).c_str());
+  const std::string text = share_and_rate(done_, total_, seconds, unit_) + " in " + clock_text(seconds);
+  std::fprintf(console().err, "\r%s\033[K\n", text.c_str());
 }
 
 void Progress::look() {
@@ -78,13 +93,11 @@ void Progress::look() {
   last_draw_ = now;
 }
 
-std::string Progress::line(uint64_t done, uint64_t total, double seconds, const char* unit) {
-  const double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+std::string Progress::line(uint64_t done, std::optional<uint64_t> total, double seconds, const char* unit) {
+  if (!total) return share_and_rate(done, total, seconds, unit);
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-  const double left = rate > 0 ? static_cast<double>(total - (done < total ? done : total)) / rate : NAN;
-  char percent[16];
-  std::snprintf(percent, sizeof percent, "%3.0f%%", std::floor(share * 100));
-  return std::string(percent) + " " + scaled(rate, unit) + " " + clock_text(left) + " left";
+  const double left = rate > 0 ? static_cast<double>(*total - (done < *total ? done : *total)) / rate : NAN;
+  return share_and_rate(done, total, seconds, unit) + " " + clock_text(left) + " left";
 }
 
 }  // namespace qvcli

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace qvcli {
@@ -14,8 +15,9 @@ enum class ProgressMode { automatic, always, never };
 
 class Progress {
  public:
-  // total: the units of the whole run (bytes or values); unit: their name in the rate ("B", "values").
-  Progress(ProgressMode mode, uint64_t total, const char* unit);
+  // total: the units of the whole run (bytes or values), none when not known (the line then shows
+  // the amount so far); unit: their name ("B", "values").
+  Progress(ProgressMode mode, std::optional<uint64_t> total, const char* unit);
   ~Progress();  // ends the line it drew
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -26,8 +28,8 @@ class Progress {
     if (enabled_ && done_ >= next_look_) look();
   }
 
-  // "42% 118 MB/s 0:05 left": the text of the line for done of total after seconds.
-  static std::string line(uint64_t done, uint64_t total, double seconds, const char* unit);
+  // "42% 118 MB/s 0:05 left" (without a total "1.2 GB 118 MB/s"): the line for done after seconds.
+  static std::string line(uint64_t done, std::optional<uint64_t> total, double seconds, const char* unit);
 
  private:
   void look();
@@ -35,7 +37,7 @@ class Progress {
   bool enabled_;
   bool forced_;
   bool drawn_ = false;
-  uint64_t total_;
+  std::optional<uint64_t> total_;
   uint64_t done_ = 0;
   uint64_t next_look_ = 0;
   uint64_t look_every_ = 1;

@@ -5,7 +5,7 @@ packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-d
           librandom123-dev libpcg-cpp-dev libmurmurhash-dev libboost-dev libboost-math-dev libgsl-dev pkgconf
           clang libclang-rt-14-dev
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
-          dieharder libmpfr-dev python3-mpmath
+          dieharder libmpfr-dev python3-mpmath man-db groff-base
           python3-dev python3-venv python3-numpy pybind11-dev python3-setuptools python3-wheel python3-pip
           python3-pytest python3-dask python3-distributed)
 # One group per line below: what each part of CI needs beyond the list above.

@@ -639,6 +639,12 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       {"", "a\nb \n", 2, "value 2 ('b ') ends in blanks, which fixed-length values do not keep; --varying"},
       {"--varying", "a\nb \n", 0, ""},
       {"", "1\n2 \n", 2, "ends in blanks"},
+      {"", "1e999\n2\n", 2,
+       "value 1 ('1e999') is beyond the range of a double, which numeric values are; --text"},
+      {"", "1e-999\n2\n", 2, "value 1 ('1e-999') is beyond the range of a double"},
+      {"--text", "1e999\n2\n", 0, ""},
+      {"--text", "007\n1.50\n", 0, ""},
+      {"", "5e-324\n2\n", 0, ""},  // the least subnormal is a double
   };
   const std::string input = scratch_path("values");
   for (const auto& c : cases) {
@@ -647,7 +653,7 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       values << c.input;
     }
     const std::string arguments = std::string("randperm --seed 3 ") + c.options + " <" + input;
-    const Outcome run = qvrand(arguments, true);
+    const Outcome run = qvrand(arguments);
     EXPECT_EQ(run.exit_code, c.exit_code) << arguments << ": " << run.err;
     if (c.exit_code != 0) {
       EXPECT_EQ(run.out, "") << arguments;
@@ -690,6 +696,17 @@ TEST(Qvrand, ProgressOnlyWhenAskedOffATerminal) {
   EXPECT_EQ(shown.out, quiet.out);
   EXPECT_NE(shown.err.find("100% "), std::string::npos) << shown.err;
   EXPECT_NE(shown.err.find("B/s"), std::string::npos) << shown.err;
+#if !defined(_WIN32)
+  // Without a limit, asked for: the bytes so far and the rate.
+  const std::string err = scratch_path("err");
+  ASSERT_EQ(
+      std::system(
+          ("\"" QVALEA_QVRAND_PATH "\" raw --progress 2>" + err + " | head -c 3000000 >/dev/null").c_str()),
+      0);
+  EXPECT_NE(read_file(err).find("B/s"), std::string::npos) << read_file(err);
+  EXPECT_EQ(read_file(err).find("%"), std::string::npos) << read_file(err);
+  std::remove(err.c_str());
+#endif
   const Outcome draws = qvrand("draw --seed 1 -n 1000 --progress normal");
   EXPECT_EQ(draws.out, qvrand("draw --seed 1 -n 1000 normal").out);
   EXPECT_NE(draws.err.find("values/s"), std::string::npos) << draws.err;

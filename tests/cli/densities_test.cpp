@@ -121,5 +121,33 @@ TEST(Densities, BinsCoverEveryValueAndMergeSmallOnes) {
   EXPECT_NE(error.find("beta: no density for these parameters"), std::string::npos) << error;
 }
 
+// Values where doubles are sparse, or spread over the whole range, still give at most the rows asked
+// for (a row narrower than the spacing of doubles would never end).
+TEST(Densities, FarAndWideValuesGetAtMostTheBinsAsked) {
+  std::string error;
+  const std::optional<qvcli::Density> poisson = qvcli::density_of(request("poisson", {"3"}), &error);
+  const std::optional<qvcli::Density> normal = qvcli::density_of(request("normal", {}), &error);
+  const struct {
+    const qvcli::Density& density;
+    std::vector<double> sample;
+  } cases[] = {
+      {*poisson, {2.2e66, 2.2e66, 2.2e66 + 1e51, 2.2e66 + 4e51}},
+      {*poisson, {1e17, 1e17 + 16, 1e17 + 32}},
+      {*normal, {-1.7e308, 0, 1.7e308}},
+      {*normal, {-INFINITY, 1, 2, INFINITY}},
+      {*normal, {INFINITY, INFINITY}},
+      {*normal, {5, 5, 5}},
+  };
+  for (const auto& c : cases) {
+    const qvcli::Histogram histogram = qvcli::make_histogram(c.sample, c.density, 7);
+    EXPECT_GE(histogram.bins.size(), 1u);
+    EXPECT_LE(histogram.bins.size(), 7u);
+    int64_t counted = 0;
+    for (const qvcli::HistogramBin& bin : histogram.bins)
+      counted += bin.observed;
+    EXPECT_EQ(counted, static_cast<int64_t>(c.sample.size()));
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -1,4 +1,5 @@
 // The host's name-value store: statuses, text sizes, every type, refused types and bad requests.
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -140,6 +141,59 @@ TEST_F(StoreTest, RefusedTypesAndBadRequests) {
   int64_t size = 16;
   EXPECT_EQ(context()->name_value_get(context(), u"K", 0, QV_TYPE_TEXT, nullptr, &size), kHostBadRequest);
   EXPECT_EQ(host_.get(u"K"), qvhost::StoreValue(std::u16string(u"19")));
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+  }
+  ~ScopedVariable() {
+#if defined(_WIN32)
+    _putenv_s(name_, "");
+#else
+    unsetenv(name_);
+#endif
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// With read_environment, a library key the store lacks comes from its environment variable, as text,
+// through every way of reading the store; the store's own value wins, and other keys stay unread.
+TEST(StoreEnvironment, LibraryKeysFallBackToTheEnvironmentWhenAsked) {
+  const ScopedVariable method("NYX_RNG_METHOD", "FRY4X64");
+  const ScopedVariable other("QVSTORE_OTHER", "1");
+  qvhost::CapturedSink sink;
+  qvhost::ReferenceHost host(&sink);
+  HostContext* context = host.context();
+  EXPECT_EQ(host.get(u"OSENV.NYX_RNG_METHOD"), std::nullopt);  // off by default
+  host.read_environment(true);
+  EXPECT_EQ(host.get(u"OSENV.NYX_RNG_METHOD"), qvhost::StoreValue(std::u16string(u"FRY4X64")));
+  EXPECT_EQ(context->name_present(context, u"OSENV.NYX_RNG_METHOD", 0), 1);
+  char16_t text[16] = {};
+  int64_t size = sizeof text;
+  ASSERT_EQ(context->name_value_get(context, u"OSENV.NYX_RNG_METHOD", 0, QV_TYPE_TEXT, text, &size), QV_OK);
+  EXPECT_EQ(std::u16string(text, static_cast<size_t>(size / 2)), u"FRY4X64");
+  double number = 0;
+  size = 8;
+  EXPECT_EQ(context->name_value_get(context, u"OSENV.NYX_RNG_METHOD", 0, QV_TYPE_DOUBLE, &number, &size),
+            QV_HOST_OTHER_TYPE_TEXT);
+  for (const char16_t* unread : {u"OSENV.QVSTORE_OTHER", u"QVSTORE_OTHER", u"NYX_RNG_METHOD", u"OSENV.NYX_"})
+    EXPECT_EQ(context->name_present(context, unread, 0), 0) << qvhost::utf8(unread);
+  host.set_text(u"OSENV.NYX_RNG_METHOD", u"MT64");
+  EXPECT_EQ(host.get(u"OSENV.NYX_RNG_METHOD"), qvhost::StoreValue(std::u16string(u"MT64")));
+  host.erase(u"OSENV.NYX_RNG_METHOD");
+  host.read_environment(false);
+  EXPECT_EQ(host.get(u"OSENV.NYX_RNG_METHOD"), std::nullopt);
 }
 
 }  // namespace
