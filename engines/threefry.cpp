@@ -466,10 +466,43 @@ template <class State, UniformFn Uniform>
   std::memcpy(state, &s, sizeof s);
 }
 
+// The bulk native words take two whole blocks at a time in the same way, every word as it is; the
+// rest goes through the native draw.
+template <class State>
+[[gnu::flatten]] void threefry_fill_native(void* state, typename State::Word* out, size_t count) {
+  constexpr size_t kWidth = State::kWidth;
+  State s;
+  std::memcpy(&s, state, sizeof s);
+  size_t done = 0;
+  while (done < count) {
+    if (s.output_index == 0 && count - done >= 2 * kWidth) {
+      State first = s;
+      State second = s;
+      increment_counter(second);
+      compute_block(first);
+      compute_block(second);
+      for (size_t i = 0; i < kWidth; ++i) {
+        out[done + i] = first.output[i];
+        out[done + kWidth + i] = second.output[i];
+      }
+      done += 2 * kWidth;
+      s = second;
+      increment_counter(s);
+      continue;
+    }
+    out[done++] = native_draw<State>(&s);
+  }
+  std::memcpy(state, &s, sizeof s);
+}
+
 template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
 constexpr BulkMethod threefry_bulk() {
   BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
   bulk.fill_uniform = threefry_fill_uniform<State, Uniform>;
+  if constexpr (sizeof(typename State::Word) == sizeof(uint64_t))
+    bulk.fill64 = threefry_fill_native<State>;
+  else
+    bulk.fill32 = threefry_fill_native<State>;
   return bulk;
 }
 

@@ -1,0 +1,74 @@
+"""Benchmark of qvalea.dask (not a test): run with the Python the package is installed in,
+
+    build/python-venv/bin/python python/bench/bench_dask.py [--count N] [--chunk C] [--repeats R]
+
+Arrays of N values in chunks of C (10**8 and 10**7), made with the threaded scheduler and kept in
+memory (persist, so no concatenation is timed), against the same arrays of per-chunk numpy PCG64
+generators (each chunk numpy.random.Generator(PCG64(child seed)).random(C), as dask.array.random
+draws): random on FRY4X64 and PCG64I (one seeking stream), and standard normals (qvalea in blocks,
+numpy's ziggurat per chunk). Each figure is the shortest of R runs; the target for random is a ratio of
+at most 1.0 (qvalea at least as fast)."""
+import argparse
+import time
+
+import dask
+import dask.array as da
+import numpy as np
+
+import qvalea.dask
+
+
+def shortest(call, repeats):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        result = call()
+        best = min(best, time.perf_counter() - start)
+        del result
+    return best
+
+
+def numpy_array(draw, count, chunk, seed):
+    """One numpy PCG64 generator per chunk, from children of one SeedSequence."""
+    chunks = da.core.normalize_chunks(chunk, (count,))
+    children = np.random.SeedSequence(seed).spawn(len(chunks[0]))
+
+    def block(block_info=None):
+        info = block_info[None]
+        generator = np.random.Generator(np.random.PCG64(children[info["chunk-location"][0]]))
+        return draw(generator, info["chunk-shape"][0])
+
+    return da.map_blocks(block, chunks=chunks, dtype=np.float64, meta=np.empty((0,)))
+
+
+def persisted(array):
+    return lambda: array.persist(scheduler="threads")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--count", type=int, default=10**8)
+    parser.add_argument("--chunk", type=int, default=10**7)
+    parser.add_argument("--repeats", type=int, default=5)
+    options = parser.parse_args()
+    count, chunk, repeats = options.count, options.chunk, options.repeats
+    print(f"{count} values in chunks of {chunk}, threaded scheduler ({dask.system.CPU_COUNT} CPUs), "
+          f"shortest of {repeats}")
+
+    t_numpy = shortest(persisted(numpy_array(lambda g, n: g.random(n), count, chunk, 12345)), repeats)
+    print(f"random: numpy PCG64 per chunk {t_numpy * 1e3:8.1f} ms")
+    for method in ["FRY4X64", "PCG64I"]:
+        rng = qvalea.dask.default_rng(12345, method=method)
+        t_ours = shortest(persisted(rng.random(count, chunks=chunk)), repeats)
+        print(f"random: qvalea {method:<14}  {t_ours * 1e3:8.1f} ms, ratio {t_ours / t_numpy:5.2f} "
+              "(target <= 1.0)")
+
+    t_numpy = shortest(persisted(numpy_array(lambda g, n: g.standard_normal(n), count, chunk, 12345)), repeats)
+    rng = qvalea.dask.default_rng(12345)
+    t_ours = shortest(persisted(rng.normal(size=count, chunks=chunk)), repeats)
+    print(f"normal: numpy PCG64 per chunk {t_numpy * 1e3:8.1f} ms, qvalea FRY4X64 blocks {t_ours * 1e3:8.1f} ms, "
+          f"ratio {t_ours / t_numpy:5.2f}")
+
+
+if __name__ == "__main__":
+    main()
