@@ -21,10 +21,12 @@ import dask.array as da
 import numpy as np
 
 from . import Stream, _method_info, child_key, distributions
+from ._numpy_names import NUMPY_DISTRIBUTIONS
 
 DEFAULT_METHOD = "FRY4X64"
 
-__all__ = ["random", "raw", "integers", "sample"] + [python for _, python, _, _ in distributions()]
+__all__ = (["random", "raw", "integers", "sample"] + [python for _, python, _, _ in distributions()]
+           + list(NUMPY_DISTRIBUTIONS))
 
 
 def _fixed_seed(method, seed, key, key_offset):
@@ -128,7 +130,7 @@ def _sample_block(python_name, parameters, method, seed, key, key_offset, max_ke
 def sample(name, *parameters, shape, chunks="auto", method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
     """A distribution of the table by its Stream method name (``sample("gamma", 2.5, shape=...)``),
     each chunk from its own child stream: reproducible for a given chunking."""
-    names = {python: standard for _, python, standard, _ in distributions()}
+    names = {python: standard for _, python, standard, _ in distributions()} | dict(NUMPY_DISTRIBUTIONS)
     if name not in names:
         raise ValueError(f"unknown distribution {name!r}; one of {', '.join(sorted(names))}")
     max_key = _method_info(method)["max_key"]
@@ -152,5 +154,5 @@ def _distribution(python_name):
     return draw
 
 
-for _name, _python_name, _standard, _scaled in distributions():
+for _python_name in [python for _, python, _, _ in distributions()] + list(NUMPY_DISTRIBUTIONS):
     globals()[_python_name] = _distribution(_python_name)

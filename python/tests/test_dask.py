@@ -73,7 +73,7 @@ def test_an_automatic_seed_is_taken_once_for_every_chunk():
     (lambda: qd.integers(5, 5, (10,), 5, seed=1), "low < high"),
     (lambda: qd.gamma(2.5, shape=(10,), chunks=5, method="XOR64", seed=1), "takes no key"),
     (lambda: qd.sample("nonesuch", shape=(10,), chunks=5, seed=1), "unknown distribution"),
-    (lambda: qd.normal(0.0, -1.0, shape=(10,), chunks=5, seed=1), "sd"),
+    (lambda: qd.normal(0.0, -1.0, shape=(10,), chunks=5, seed=1), "scale"),
     (lambda: qd.random((10,), 5, method="BOGUS", seed=1), "unknown method"),
 ])
 def test_bad_requests_raise_before_any_chunk_runs(call, text):

@@ -1,5 +1,6 @@
 """State round trips, copies, pickling, seek and advance, children by spawn, and exact seeds."""
 import copy
+import json
 import pickle
 
 import numpy as np
@@ -26,10 +27,11 @@ def test_state_copy_and_pickle_continue_where_the_stream_was(engine):
     stream.normal()  # leaves the spare normal of a pair in the sampler cache
     stream.gamma(2.5)
     state = stream.state
-    assert state["method"] == engine and isinstance(state["state"], bytes) and state["key_offset"] == 5
+    assert state["bit_generator"] == engine and state["key_offset"] == 5
+    assert json.loads(json.dumps(state)) == state
     copied, pickled = copy.copy(stream), pickle.loads(pickle.dumps(stream))
-    restored = qvalea.Stream("FRY4X64", seed=1)
-    restored.state = state
+    restored = make(engine)
+    restored.state = json.loads(json.dumps(state))
     assert restored == stream and copied == stream and pickled == stream
     expected = np.concatenate([stream.normal(size=5), [stream.gamma(2.5)], stream.random_raw(5)])
     for other in (copied, pickled, restored):
