@@ -39,8 +39,13 @@ qv::RequestValue request_value(const std::optional<Number>& number) {
 
 // An integer exactly, a double in its shortest form.
 std::string number_text(const Number& number) {
-  if (number.integral())
-    return number.negative() ? "-" + std::to_string(~number.bits() + 1) : std::to_string(number.bits());
+  if (number.integral()) {
+    if (!number.negative()) return std::to_string(number.bits());
+    // Built in place: GCC 12's -Wrestrict misjudges "-" + std::to_string(...) at -O3.
+    std::string text = std::to_string(~number.bits() + 1);
+    text.insert(text.begin(), '-');
+    return text;
+  }
   if (std::isnan(number.as_double())) return "NaN";
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, number.as_double()).ptr;

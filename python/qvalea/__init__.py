@@ -99,12 +99,18 @@ class _StreamState:
     @property
     def state(self):
         """numpy's form of a bit generator's state, a dict that JSON keeps as it is:
-        {'bit_generator': method, 'state': {'saved': the stream's saved state as hex (versioned, with a
-        checksum)}, 'key_offset': n, 'children': n spawned so far}. Assigning such a dict restores it;
-        one of another method, or one truncated or altered, raises ValueError and changes nothing."""
+        {'bit_generator': method, 'state': {field: value, or list of values, for each field of the
+        engine state by name}, 'key_offset': n, 'children': n spawned so far, 'stream': the whole
+        saved stream as hex (seed, key, sampler caches; versioned, with a checksum)}.
+
+        Assigning such a dict restores it: with 'stream', exactly the saved stream (its fields must
+        agree with 'state'); without it, a stream of the method with those engine fields (seed 1, no
+        key, empty sampler caches). A state of another method, fields the engine cannot reach, or a
+        saved stream truncated or altered raise ValueError and change nothing."""
         core = self._core_stream()
-        return {"bit_generator": core.method, "state": {"saved": core._save().hex()},
-                "key_offset": core.key_offset, "children": self._children}
+        fields = {name: values[0] if len(values) == 1 else values for name, _, values in core._fields()}
+        return {"bit_generator": core.method, "state": fields, "key_offset": core.key_offset,
+                "children": self._children, "stream": core._save().hex()}
 
     @state.setter
     def state(self, value):
@@ -113,24 +119,27 @@ class _StreamState:
             raise ValueError("a qvalea state is a dict with 'bit_generator' and 'state'")
         if value["bit_generator"] != core.method:
             raise ValueError(f"the state is of method {value['bit_generator']!r}, not {core.method}")
-        fields = value["state"]
-        if not isinstance(fields, dict) or not isinstance(fields.get("saved"), str):
-            raise ValueError("the 'state' of a qvalea state is a dict with the saved state as hex")
-        try:
-            saved = bytes.fromhex(fields["saved"])
-        except ValueError:
-            raise ValueError("the saved state is not hex") from None
         offset = value.get("key_offset", 0)
         children = value.get("children", 0)
         if not isinstance(offset, int) or isinstance(offset, bool) or not 0 <= offset < 2**64:
             raise ValueError("'key_offset' must be a whole number from 0 to 2**64 - 1")
         if not isinstance(children, int) or isinstance(children, bool) or children < 0:
             raise ValueError("'children' must be a whole number of at least 0")
+        fields = _state_fields(core.method, value["state"])
         probe = _core.Stream(core)
-        probe._restore(saved, offset)
-        if probe.method != core.method:
-            raise ValueError(f"the state holds a {probe.method} stream, not {core.method}")
-        core._restore(saved, offset)
+        if "stream" in value:
+            try:
+                saved = bytes.fromhex(value["stream"])
+            except (TypeError, ValueError):
+                raise ValueError("the saved 'stream' is not hex text") from None
+            probe._restore(saved, offset)
+            if probe.method != core.method:
+                raise ValueError(f"the saved stream is of method {probe.method}, not {core.method}")
+            if _state_fields(core.method, {name: values for name, _, values in probe._fields()}) != fields:
+                raise ValueError("the state's fields and its saved stream disagree")
+        else:
+            probe._restore_fields(fields, offset)
+        core._restore(probe._save(), offset)
         self._children = children
 
     def seek(self, position):
@@ -188,6 +197,28 @@ class _StreamState:
 
     def __deepcopy__(self, memo):
         return self.__copy__()
+
+
+def _state_fields(method, given):
+    """The engine fields of a state dict as the core takes them, [(name, bits, [values])], checked
+    against the method's layout: every field once, no other, each with its number of values."""
+    if not isinstance(given, dict):
+        raise ValueError("the 'state' of a qvalea state is a dict of the engine's fields")
+    layout = _fresh(_core.Stream, method)._fields()
+    names = [name for name, _, _ in layout]
+    if set(given) != set(names):
+        raise ValueError(f"the state of method {method} has the fields {', '.join(names)}, not "
+                         f"{', '.join(map(str, given))}")
+    fields = []
+    for name, bits, values in layout:
+        value = given[name]
+        listed = list(value) if isinstance(value, (list, tuple)) else [value]
+        if len(listed) != len(values) or not all(
+                isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 2**bits for v in listed):
+            raise ValueError(f"field {name!r} of method {method} holds {len(values)} whole numbers of "
+                             f"{bits} bits")
+        fields.append((name, bits, listed))
+    return fields
 
 
 def _fresh(cls, method):

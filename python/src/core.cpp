@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "qvalea/distributions.hpp"
+#include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 
 namespace py = pybind11;
@@ -192,6 +193,40 @@ class PyStream {
       qvalea::Stream restored = qvalea::Stream::restore(bytes);
       std::lock_guard<std::mutex> lock(mutex_);
       stream_ = std::move(restored);
+      key_offset_ = key_offset;
+    } catch (const qvalea::Error& error) {
+      throw py::value_error(error.what());
+    }
+  }
+
+  // The engine state by field: [(name, bits, [values])].
+  py::list fields() {
+    std::lock_guard<std::mutex> lock(mutex());
+    py::list list;
+    for (const qvalea::StateField& field : qvalea::state_fields(stream_)) {
+      py::list values;
+      for (const uint64_t value : field.values)
+        values.append(py::int_(value));
+      list.append(py::make_tuple(field.name, field.bits, values));
+    }
+    return list;
+  }
+  // Replaces the stream by one of its method built from engine fields (seed 1, no key, empty sampler
+  // caches); ValueError, and nothing changed, for fields the engine cannot reach.
+  void restore_fields(const py::list& given, uint64_t key_offset) {
+    check();
+    std::vector<qvalea::StateField> fields;
+    for (const py::handle item : given) {
+      const py::tuple field = py::reinterpret_borrow<py::tuple>(item);
+      qvalea::StateField read{field[0].cast<std::string>(), field[1].cast<int>(), {}};
+      for (const py::handle value : field[2])
+        read.values.push_back(value.cast<uint64_t>());
+      fields.push_back(std::move(read));
+    }
+    try {
+      qvalea::Stream built = qvalea::stream_from_state(stream_.method_name(), fields);
+      std::lock_guard<std::mutex> lock(mutex_);
+      stream_ = std::move(built);
       key_offset_ = key_offset;
     } catch (const qvalea::Error& error) {
       throw py::value_error(error.what());
@@ -1177,6 +1212,11 @@ PYBIND11_MODULE(_core, m) {
             self.restore(saved, key_offset);
           },
           py::arg("saved"), py::arg("key_offset"))
+      .def("_fields", [](PyStream& self) { return self.fields(); })
+      .def(
+          "_restore_fields",
+          [](PyStream& self, const py::list& fields, uint64_t key_offset) { self.restore_fields(fields, key_offset); },
+          py::arg("fields"), py::arg("key_offset"))
       .def(
           "random_raw",
           [](PyStream& self, const py::object& size) {

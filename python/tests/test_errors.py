@@ -16,7 +16,7 @@ import qvalea
     (("FRY4X64", 1, -3), ValueError, "^key must be from 0"),
     (("FRY4X64", True), TypeError, "seed"),
     (("FRY4X64", "7"), TypeError, "seed"),
-    (("MTHYBRID", 2**32), ValueError, "^The seed 4.29497e\\+09 is not a whole number from 1 to 4294967295 as method MTHYBRID needs"),
+    (("MTHYBRID", 2**32), ValueError, "^The seed 4294967296 is not a whole number from 0 to 4294967295 as method MTHYBRID needs"),
     (("MTHYBRID", 1.5), ValueError, "^The seed 1.5 is not a whole number"),
     (("XOR64", 1, 5), ValueError, "^The key 5 is ignored: method XOR64 takes no key.$"),
     (("PCG64I", 1, 2**21), ValueError, "^The key 2097152 exceeds the limit 1048575 of method PCG64I.$"),
@@ -77,26 +77,41 @@ def test_bad_sizes_parameters_and_requests_raise(call, error, text):
         call(stream)
 
 
-def _forged(method="FRY4X64", saved=None, **fields):
+def _forged(method="MT64", stream=None, fields=None, **entries):
+    """The state of a fresh stream of the method with its saved stream, its fields or its entries
+    altered."""
     state = qvalea.Stream(method, seed=1).state
-    if saved is not None:
-        state["state"] = {"saved": saved(state["state"]["saved"])}
-    state.update(fields)
+    if stream is not None:
+        state["stream"] = stream(state["stream"])
+    if fields is not None:
+        state["state"] = fields(state["state"])
+        state.pop("stream")
+    state.update(entries)
     return state
+
+
+def _flip_byte(hex_text, at=80):
+    return hex_text[:at] + ("11" if hex_text[at:at + 2] == "00" else "00") + hex_text[at + 2:]
 
 
 @pytest.mark.parametrize("state", [
     None,
     {"bit_generator": "MT64"},
     {"bit_generator": "MT64", "state": "text"},
-    _forged("MT64", saved=lambda hex_text: "00ff"),
-    _forged("MT64", saved=lambda hex_text: hex_text + "zz"),
     _forged("FRY4X64"),
-    _forged("MT64", bit_generator="FRY4X64"),
-    _forged("MT64", saved=lambda hex_text: hex_text[:-6]),
-    _forged("MT64", saved=lambda hex_text: hex_text[:80] + ("00" if hex_text[80:82] != "00" else "11") + hex_text[82:]),
-    _forged("MT64", children=-1),
-    _forged("MT64", key_offset=2**64),
+    _forged(bit_generator="FRY4X64"),
+    _forged(stream=lambda text: "00ff"),
+    _forged(stream=lambda text: text + "zz"),
+    _forged(stream=lambda text: text[:-6]),
+    _forged(stream=_flip_byte),
+    _forged(stream=lambda text: qvalea.Stream("MT64", seed=2).state["stream"]),
+    _forged(fields=lambda fields: {**fields, "index": 10**6}),
+    _forged(fields=lambda fields: {**fields, "mt": fields["mt"][:-1]}),
+    _forged(fields=lambda fields: {**fields, "mt": [2**64] + fields["mt"][1:]}),
+    _forged(fields=lambda fields: {"mt": fields["mt"]}),
+    _forged(fields=lambda fields: {**fields, "extra": 1}),
+    _forged(children=-1),
+    _forged(key_offset=2**64),
 ])
 def test_bad_states_are_refused_and_change_nothing(state):
     stream = qvalea.Stream("MT64", seed=3)

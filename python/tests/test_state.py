@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import qvalea
-from conftest import REPRODUCIBLE, key_for, qvrand_words
+from conftest import REPRODUCIBLE, key_for, offset_for, qvrand_words
 
 SEEKABLE = [info["name"] for info in qvalea.methods() if info["seekable"] and info["name"] == info["engine"]]
 
@@ -22,12 +22,12 @@ def test_seekable_methods_are_the_threefry_engines():
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
 def test_state_copy_and_pickle_continue_where_the_stream_was(engine):
-    stream = make(engine, key_offset=5)
+    stream = make(engine, key_offset=offset_for(engine, 5))
     stream.normal(size=3)
     stream.normal()  # leaves the spare normal of a pair in the sampler cache
     stream.gamma(2.5)
     state = stream.state
-    assert state["bit_generator"] == engine and state["key_offset"] == 5
+    assert state["bit_generator"] == engine and state["key_offset"] == offset_for(engine, 5)
     assert json.loads(json.dumps(state)) == state
     copied, pickled = copy.copy(stream), pickle.loads(pickle.dumps(stream))
     restored = make(engine)

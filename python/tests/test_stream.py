@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import qvalea
-from conftest import QVRAND, REPRODUCIBLE, key_for, qvrand_doubles, qvrand_words, run_qvrand
+from conftest import QVRAND, REPRODUCIBLE, key_for, offset_for, qvrand_doubles, qvrand_words, run_qvrand
 
 COUNT = 40
 SEED = 20261224
@@ -108,11 +108,12 @@ def test_distributions_equal_qvrand_draw(engine, name, qvrand_name, parameters):
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
 def test_raw_words_equal_qvrand_draw(engine):
-    stream = qvalea.Stream(engine, seed=SEED, key_offset=3)
+    offset = offset_for(engine, 3)
+    stream = qvalea.Stream(engine, seed=SEED, key_offset=offset)
     bits = stream.native_bits
-    options = ["--method", engine, "--seed", SEED, "--key-offset", 3, "-n", COUNT]
+    options = ["--method", engine, "--seed", SEED, "--key-offset", offset, "-n", COUNT]
     np.testing.assert_array_equal(stream.random_raw(COUNT), qvrand_words("draw", *options, f"next{bits}"))
-    stream = qvalea.Stream(engine, seed=SEED, key_offset=3)
+    stream = qvalea.Stream(engine, seed=SEED, key_offset=offset)
     np.testing.assert_array_equal(stream.next64(COUNT), qvrand_words("draw", *options, "next64"))
 
 
