@@ -229,4 +229,6 @@ const BulkMethod kBulkMt64{next32_high_half<mt64_next64>,
                            fill_through<Mt64Cursor, cursor_next64, uint64_t>,
                            mt64_fill_uniform};
 
+const StateLayout kStateMt64 = mt_layout<uint64_t, kWords>();
+
 }  // namespace qv

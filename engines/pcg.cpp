@@ -11,6 +11,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -127,6 +128,28 @@ bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
   }
   return true;
 }
+
+// ---- State fields and checks -----------------------------------------------------------------------
+
+namespace {
+
+// Seeding sets the increment to 1 and a key to 2k + 1: it is always odd. Any state word is reachable.
+template <class Word>
+const char* check_pcg(const void* state) {
+  return (read_state<PcgState<Word>>(state).increment & 1) == 0 ? "increment is even; it is always odd"
+                                                                : nullptr;
+}
+
+template <class Word>
+constexpr StateLayout pcg_layout() {
+  return StateLayout{{QV_STATE_FIELD(PcgState<Word>, state), QV_STATE_FIELD(PcgState<Word>, increment)},
+                     check_pcg<Word>};
+}
+
+}  // namespace
+
+const StateLayout kStatePcg64i = pcg_layout<uint64_t>();
+const StateLayout kStatePcg32i = pcg_layout<uint32_t>();
 
 // ---- Registration -----------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "engines/hardware.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -65,5 +66,8 @@ const BulkMethod kBulkRdrand{rdrand_next32,
                              fill_each<rdrand_next32, uint32_t>,
                              fill_each<rdrand_next64, uint64_t>,
                              fill_each<u64_redraw_bounded<rdrand_next64, kRedrawLimit>, double>};
+
+// The hardware engine keeps no state.
+const StateLayout kStateRdrand{{}, nullptr};
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 
@@ -208,8 +209,10 @@ template <class State>
 inline typename State::Word native_draw(void* state) {
   auto& s = *static_cast<State*>(state);
   if (s.output_index == 0) compute_block(s);
-  const typename State::Word word = s.output[s.output_index];
-  if (++s.output_index == State::kWidth) {
+  // The index is bounded here as well as by the state check: a buffer index past the width reads a
+  // word of the buffer and then starts the next block.
+  const typename State::Word word = s.output[s.output_index % State::kWidth];
+  if (++s.output_index >= State::kWidth) {
     s.output_index = 0;
     increment_counter(s);
   }
@@ -410,6 +413,33 @@ bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
   }
   return true;
 }
+
+// ---- State fields and checks -----------------------------------------------------------------------
+
+namespace {
+
+// Every counter, key and buffer is reachable (a key applied after a block leaves the buffer of the old
+// key); the buffer index is below the width.
+template <class State>
+const char* check_threefry(const void* state) {
+  const auto s = read_state<State>(state);
+  if (s.output_index >= State::kWidth)
+    return State::kWidth == 2 ? "output_index is outside 0..1" : "output_index is outside 0..3";
+  return nullptr;
+}
+
+template <class State>
+constexpr StateLayout threefry_layout() {
+  return StateLayout{{QV_STATE_FIELD(State, counter), QV_STATE_FIELD(State, key),
+                      QV_STATE_FIELD(State, output), QV_STATE_FIELD(State, output_index)},
+                     check_threefry<State>};
+}
+
+}  // namespace
+
+const StateLayout kStateFry2x64 = threefry_layout<Threefry2x64State>();
+const StateLayout kStateFry2x32 = threefry_layout<Threefry2x32State>();
+const StateLayout kStateFry4x64 = threefry_layout<Threefry4x64State>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

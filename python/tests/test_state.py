@@ -1,12 +1,13 @@
 """State round trips, copies, pickling, seek and advance, children by spawn, and exact seeds."""
 import copy
+import json
 import pickle
 
 import numpy as np
 import pytest
 
 import qvalea
-from conftest import REPRODUCIBLE, key_for, qvrand_words
+from conftest import REPRODUCIBLE, key_for, offset_for, qvrand_words
 
 SEEKABLE = [info["name"] for info in qvalea.methods() if info["seekable"] and info["name"] == info["engine"]]
 
@@ -21,15 +22,16 @@ def test_seekable_methods_are_the_threefry_engines():
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
 def test_state_copy_and_pickle_continue_where_the_stream_was(engine):
-    stream = make(engine, key_offset=5)
+    stream = make(engine, key_offset=offset_for(engine, 5))
     stream.normal(size=3)
     stream.normal()  # leaves the spare normal of a pair in the sampler cache
     stream.gamma(2.5)
     state = stream.state
-    assert state["method"] == engine and isinstance(state["state"], bytes) and state["key_offset"] == 5
+    assert state["bit_generator"] == engine and state["key_offset"] == offset_for(engine, 5)
+    assert json.loads(json.dumps(state)) == state
     copied, pickled = copy.copy(stream), pickle.loads(pickle.dumps(stream))
-    restored = qvalea.Stream("FRY4X64", seed=1)
-    restored.state = state
+    restored = make(engine)
+    restored.state = json.loads(json.dumps(state))
     assert restored == stream and copied == stream and pickled == stream
     expected = np.concatenate([stream.normal(size=5), [stream.gamma(2.5)], stream.random_raw(5)])
     for other in (copied, pickled, restored):

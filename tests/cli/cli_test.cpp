@@ -233,9 +233,10 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
       {"draw --method PCG64I --key 1048576 uniform", "The key 1048576 exceeds the limit 1048575"},
       {"draw --method PCG32I --key 1024 uniform", "The key 1024 exceeds the limit 1023"},
       {"draw --method XOR64 --key 3 uniform", "The key 3 is ignored"},
-      {"draw --method MTHYBRID --seed 9007199254740993 uniform", "a double cannot hold it exactly"},
-      {"draw --method FRY2X32 --key 9007199254740993 uniform", "a double cannot hold it exactly"},
-      {"randperm --seed 9007199254740993 1 2", "cannot hold it exactly"},
+      {"draw --method MTHYBRID --seed 9007199254740993 uniform",
+       "The seed 9007199254740993 is not a whole number from 0 to 4294967295 as method MTHYBRID needs"},
+      {"draw --method FRY2X32 --key 9007199254740993 uniform", "The key 9007199254740993 exceeds the limit"},
+      {"randperm --seed 9007199254740993 1 2", "cannot hold 9007199254740993 exactly"},
       {"draw --seed 12x uniform", "--seed 12x is not a number"},
       {"draw --module x uniform", "unknown option --module"},
       {"methods --module x", "unknown option --module"},
@@ -262,13 +263,13 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
 }
 
 TEST(Qvrand, WarningsAreShownByDefault) {
-  const Outcome mapped = qvrand("draw --method MTHYBRID --seed 4294967296 uniform");
+  const Outcome mapped = qvrand("draw --lenient --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(mapped.exit_code, 0);
   EXPECT_NE(mapped.err.find("WARNING: The seed 4.29497e+09 is not a whole number"), std::string::npos)
       << mapped.err;
   EXPECT_NE(mapped.err.find("seed 1 (0x1) is used instead"), std::string::npos) << mapped.err;
   const Outcome quiet =
-      qvrand("draw --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
+      qvrand("draw --lenient --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, mapped.out);
 }
@@ -430,15 +431,16 @@ TEST(Qvrand, HostileNumbersOnTheCommandLine) {
       SCOPED_TRACE(std::string(command) + " --seed " + seed);
       const Outcome run = qvrand(std::string(command) + " --seed " + seed);
       EXPECT_NE(run.exit_code, 0);
-      EXPECT_NE(run.err.find("--seed needs a finite number"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("is not a whole number"), std::string::npos) << run.err;
       EXPECT_EQ(run.out, "");
     }
   }
-  // A forced seed whose low 32 bits are zero still forces.
+  // A lenient forced seed whose low 32 bits are zero still forces.
   const std::string values = " 1 2 3 4 5 6 7 8 9 10 11 12";
-  EXPECT_EQ(qvrand("randperm --seed 4294967296" + values).out,
-            qvrand("randperm --seed 4294967296" + values).out);
-  EXPECT_EQ(qvrand("randperm --seed 0.5" + values).out, qvrand("randperm --seed 0.5" + values).out);
+  EXPECT_EQ(qvrand("randperm --lenient --seed 4294967296" + values).out,
+            qvrand("randperm --lenient --seed 4294967296" + values).out);
+  EXPECT_EQ(qvrand("randperm --lenient --seed 0.5" + values).out,
+            qvrand("randperm --lenient --seed 0.5" + values).out);
 }
 
 TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {

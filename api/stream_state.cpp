@@ -1,0 +1,379 @@
+// The state of a qvalea::Stream: restarting, seeking and skipping, and the saved form that save() writes
+// and restore() reads back.
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/stream_access.h"
+#include "api/stream_internal.h"
+#include "distributions/distributions.h"
+#include "engines/engine_table.h"
+#include "engines/jump_ahead.h"
+#include "qvalea/state.hpp"
+#include "qvalea/stream.hpp"
+#include "stream/rng_stream.h"
+
+namespace qvalea {
+namespace {
+
+constexpr char kSaveMagic[8] = {'q', 'v', 'S', 't', 'r', 'e', 'a', 'm'};
+constexpr uint32_t kSaveVersion = 1;
+constexpr size_t kSaveHeaderBytes = sizeof kSaveMagic + 4 + 4 + 16;  // magic, version, size, method
+constexpr size_t kChecksumBytes = 8;
+
+uint64_t fnv1a(const std::byte* data, size_t size) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= static_cast<uint64_t>(data[i]);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+class Writer {
+ public:
+  template <class T>
+  void operator()(const T& value) {
+    if constexpr (std::is_same_v<T, double>) {
+      put(std::bit_cast<uint64_t>(value), 8);
+    } else {
+      put(static_cast<uint64_t>(value), sizeof(T));
+    }
+  }
+  void bytes(const unsigned char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      out.push_back(static_cast<std::byte>(data[i]));
+  }
+  void put(uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      out.push_back(static_cast<std::byte>(value >> (8 * i)));
+  }
+  std::vector<std::byte> out;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::byte> in) : in_(in) {}
+  template <class T>
+  void operator()(T& value) {
+    if constexpr (std::is_same_v<T, double>) {
+      value = std::bit_cast<double>(get(8));
+    } else {
+      value = static_cast<T>(get(sizeof(T)));
+    }
+  }
+  void bytes(unsigned char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      data[i] = static_cast<unsigned char>(next());
+  }
+  uint64_t get(size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+      value |= static_cast<uint64_t>(next()) << (8 * i);
+    return value;
+  }
+  bool overrun() const { return overrun_; }
+  size_t position() const { return position_; }
+
+ private:
+  std::byte next() {
+    if (position_ >= in_.size()) {
+      overrun_ = true;
+      return std::byte{0};
+    }
+    return in_[position_++];
+  }
+  std::span<const std::byte> in_;
+  size_t position_ = 0;
+  bool overrun_ = false;
+};
+
+// Every field of the record that a stream's future outputs depend on, in the saved order.
+template <class Record, class Visit>
+void visit_state(Record& s, Visit& visit) {
+  visit(s.seed);
+  visit(s.key);
+  visit(s.key_offset);
+  visit(s.stream_flags);
+  visit(s.status);
+  visit(s.seed_value);
+  visit(s.key_value);
+  visit(s.beta_a);
+  visit(s.beta_b);
+  for (auto& word : s.beta_work)
+    visit(word);
+  visit(s.gamma_shape);
+  visit(s.gamma_a);
+  visit(s.gamma_b);
+  visit(s.gamma_c);
+  visit(s.gamma_frac);
+  visit(s.gamma_frac_m1);
+  visit(s.gamma_frac_inv);
+  visit(s.gamma_mix);
+  visit(s.gamma_whole);
+  visit(s.binom_p);
+  visit(s.binom_mean);
+  visit(s.binom_sd);
+  visit(s.binom_p0);
+  visit(s.binom_ratio);
+  visit(s.binom_ratio_n1);
+  visit(s.binom_n);
+  visit(s.binom_underflow);
+  visit(s.pois_mean);
+  visit(s.pois_top);
+  visit(s.pois_p0);
+  visit(s.pois_frac_p0);
+  visit(s.pois_mode_cdf);
+  visit(s.pois_mode_pmf);
+  visit(s.pois_mode);
+  visit(s.pois_method);
+  visit(s.normal_cached);
+  visit(s.normal_spare);
+  visit.bytes(s.state_area, sizeof s.state_area);
+}
+
+Error invalid_state(const std::string& why) {
+  return Error(status::state_invalid, "not a saved qvalea stream: " + why);
+}
+
+// ---- The engine state, checked ----------------------------------------------------------------------
+
+// Every registered method is a row of the engine table; its wide name is the row's own name.
+const qv::EngineEntry& engine_of(const qv::RngMethod& method) {
+  return qv::kEngineTable[qv::engine_index(method.wide_name)];
+}
+
+// The bytes of the state area the engine uses.
+size_t engine_bytes(const qv::RngMethod& method) {
+  return static_cast<size_t>(engine_of(method).values->storage);
+}
+
+// Empty when the state area holds a state the method's engine reaches; otherwise why not, naming the
+// field. The bytes past the engine's own are always 0, so a state of another engine relabelled is seen.
+std::string state_fault(const qv::RngMethod& method, const unsigned char* area, size_t size) {
+  const qv::EngineEntry& engine = engine_of(method);
+  const std::string name = method.name;
+  for (size_t i = engine_bytes(method); i < size; ++i)
+    if (area[i] != 0)
+      return name + " state: bytes past its " + std::to_string(engine_bytes(method)) + " are set";
+  const char* fault = engine.state->check == nullptr ? nullptr : engine.state->check(area);
+  return fault == nullptr ? std::string{} : name + " state: " + fault;
+}
+
+uint64_t read_element(const unsigned char* at, int width) {
+  if (width == 4) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  }
+  uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void write_element(unsigned char* at, int width, uint64_t value) {
+  if (width == 4) {
+    const auto word = static_cast<uint32_t>(value);
+    std::memcpy(at, &word, sizeof word);
+  } else {
+    std::memcpy(at, &value, sizeof value);
+  }
+}
+
+// The layout's fields with the values in area (zeros when area is null).
+std::vector<StateField> fields_of(const qv::StateLayout& layout, const unsigned char* area) {
+  std::vector<StateField> fields;
+  for (const qv::StateField& field : layout.fields) {
+    if (field.name == nullptr) break;
+    StateField out{field.name, 8 * field.width, std::vector<uint64_t>(field.count)};
+    for (size_t k = 0; area != nullptr && k < field.count; ++k)
+      out.values[k] = read_element(area + field.offset + k * field.width, field.width);
+    fields.push_back(std::move(out));
+  }
+  return fields;
+}
+
+Error invalid_fields(const std::string& why) {
+  return Error(status::state_invalid, "not a state of this method: " + why);
+}
+
+// Writes the given fields into area by the layout: each field once, with its width and element count.
+void place_fields(const qv::StateLayout& layout, std::span<const StateField> given, unsigned char* area) {
+  size_t matched = 0;
+  for (const qv::StateField& field : layout.fields) {
+    if (field.name == nullptr) break;
+    const StateField* found = nullptr;
+    for (const StateField& candidate : given) {
+      if (candidate.name != field.name) continue;
+      if (found != nullptr) throw invalid_fields("field '" + candidate.name + "' is given twice");
+      found = &candidate;
+    }
+    if (found == nullptr) throw invalid_fields("field '" + std::string(field.name) + "' is missing");
+    if (found->bits != 8 * field.width)
+      throw invalid_fields("field '" + found->name + "' has " + std::to_string(8 * field.width) +
+                           "-bit values");
+    if (found->values.size() != field.count)
+      throw invalid_fields("field '" + found->name + "' has " + std::to_string(field.count) +
+                           " values, not " + std::to_string(found->values.size()));
+    for (size_t k = 0; k < field.count; ++k) {
+      const uint64_t value = found->values[k];
+      if (field.width == 4 && value > 0xffffffffULL)
+        throw invalid_fields("field '" + found->name + "' value " + std::to_string(value) +
+                             " is above 2^32 - 1");
+      write_element(area + field.offset + k * field.width, field.width, value);
+    }
+    ++matched;
+  }
+  if (matched != given.size()) {
+    for (const StateField& candidate : given) {
+      bool known = false;
+      for (const qv::StateField& field : layout.fields)
+        known = known || (field.name != nullptr && candidate.name == field.name);
+      if (!known) throw invalid_fields("there is no field '" + candidate.name + "'");
+    }
+  }
+}
+
+// A stream of the method seeded with 1 (the hardware engine takes no seed).
+Stream seeded_with_one(std::string_view method) {
+  try {
+    return Stream{std::string(method), Number(1)};
+  } catch (const Error& error) {
+    if (error.code() != status::seed_not_taken) throw;
+    return Stream{std::string(method)};
+  }
+}
+
+}  // namespace
+
+std::vector<StateField> state_layout(std::string_view method) {
+  const Stream stream = seeded_with_one(method);
+  return fields_of(*engine_of(*StreamAccess::record(stream)->method).state, nullptr);
+}
+
+std::vector<StateField> state_fields(const Stream& stream) {
+  const qv::RngStream& record = *StreamAccess::record(stream);
+  return fields_of(*engine_of(*record.method).state, record.state_area);
+}
+
+Stream stream_from_state(std::string_view method, std::span<const StateField> fields) {
+  Stream stream = seeded_with_one(method);
+  qv::RngStream& record = *StreamAccess::record(stream);
+  alignas(16) unsigned char area[sizeof record.state_area] = {};
+  place_fields(*engine_of(*record.method).state, fields, area);
+  const std::string fault = state_fault(*record.method, area, sizeof area);
+  if (!fault.empty()) throw Error(status::state_invalid, fault);
+  std::memcpy(record.state_area, area, sizeof area);
+  StreamAccess::keep_origin(stream);
+  return stream;
+}
+
+// A seekable engine's state right after seeding, from which seek() counts.
+void Stream::keep_origin() {
+  if (!seekable(*stream_->method)) return;
+  origin_.assign(stream_->state_area, stream_->state_area + engine_bytes(*stream_->method));
+}
+
+void Stream::restart() {
+  qv::stream_setup(stream_);
+  if (stream_->status == 0) stream_->status = method_status_;
+  bind();
+  keep_origin();
+}
+
+// The skip runs on a copy of the origin, so a stream that cannot seek keeps its state.
+bool Stream::seek(uint64_t position) {
+  if (origin_.empty()) return false;
+  alignas(16) unsigned char area[sizeof stream_->state_area] = {};
+  std::memcpy(area, origin_.data(), origin_.size());
+  if (!qv::skip_native_words(*stream_->method, area, position)) return false;
+  std::memcpy(stream_->state_area, area, origin_.size());
+  return true;
+}
+
+void Stream::discard(uint64_t n) {
+  const qv::RngMethod& method = *stream_->method;
+  if (qv::skip_native_words(method, state_, n)) return;
+  if (native64(method)) {
+    for (uint64_t i = 0; i < n; ++i)
+      next64_(state_);
+  } else {
+    for (uint64_t i = 0; i < n; ++i)
+      next32_(state_);
+  }
+}
+
+std::vector<std::byte> Stream::save() const {
+  Writer writer;
+  for (char c : kSaveMagic)
+    writer.put(static_cast<unsigned char>(c), 1);
+  writer.put(kSaveVersion, 4);
+  writer.put(0, 4);  // payload size, filled in below
+  writer.bytes(reinterpret_cast<const unsigned char*>(stream_->method->name), sizeof stream_->method->name);
+  writer(method_status_);
+  visit_state(*stream_, writer);
+  writer.put(origin_.size(), 4);
+  writer.bytes(origin_.data(), origin_.size());
+  const uint64_t payload = writer.out.size() - kSaveHeaderBytes;
+  for (size_t i = 0; i < 4; ++i)
+    writer.out[sizeof kSaveMagic + 4 + i] = static_cast<std::byte>(payload >> (8 * i));
+  writer.put(fnv1a(writer.out.data(), writer.out.size()), kChecksumBytes);
+  return writer.out;
+}
+
+Stream Stream::restore(std::span<const std::byte> bytes) {
+  if (bytes.size() < kSaveHeaderBytes + kChecksumBytes) throw invalid_state("too short");
+  if (std::memcmp(bytes.data(), kSaveMagic, sizeof kSaveMagic) != 0) throw invalid_state("no stream header");
+  Reader reader(bytes.subspan(sizeof kSaveMagic));
+  const uint64_t version = reader.get(4);
+  if (version != kSaveVersion)
+    throw invalid_state("format version " + std::to_string(version) + " is not known");
+  const uint64_t payload = reader.get(4);
+  if (payload != bytes.size() - kSaveHeaderBytes - kChecksumBytes) throw invalid_state("truncated or padded");
+  const size_t checked = bytes.size() - kChecksumBytes;
+  Reader checksum(bytes.subspan(checked));
+  if (checksum.get(kChecksumBytes) != fnv1a(bytes.data(), checked)) throw invalid_state("checksum mismatch");
+  char name[17] = {};
+  reader.bytes(reinterpret_cast<unsigned char*>(name), 16);
+
+  ensure_host();
+  HeldMessages quiet;  // the method is rebuilt, not chosen anew
+  auto record = std::make_unique<qv::RngStream>();
+  record->method_request = name;
+  record->method = &record->method_record;
+  record->engine_state = record->state_area;
+  qv::stream_resolve_method(record.get());
+  if (record->status != 0 || std::strcmp(record->method->name, name) != 0)
+    throw invalid_state("method '" + std::string(name) + "' is not one this build can run here");
+  qv::install_distributions(&record->dist);
+  uint32_t method_status = 0;
+  reader(method_status);
+  visit_state(*record, reader);
+  // The origin is the engine's own bytes; saves of earlier builds hold the whole state area.
+  const uint64_t origin_size = reader.get(4);
+  const size_t own_bytes = engine_bytes(*record->method);
+  if (origin_size != 0 &&
+      (!seekable(*record->method) || (origin_size != own_bytes && origin_size != sizeof record->state_area)))
+    throw invalid_state("bad seek origin");
+  alignas(16) unsigned char origin_area[sizeof record->state_area] = {};
+  reader.bytes(origin_area, origin_size);
+  if (reader.overrun() || reader.position() + sizeof kSaveMagic != checked) throw invalid_state("bad layout");
+  if (const std::string fault = state_fault(*record->method, record->state_area, sizeof record->state_area);
+      !fault.empty())
+    throw invalid_state(fault);
+  if (const std::string fault = state_fault(*record->method, origin_area, sizeof origin_area);
+      origin_size != 0 && !fault.empty())
+    throw invalid_state("seek origin: " + fault);
+  std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
+  record->head_magic = qv::kStreamHeadMagic;
+  record->tail_magic = qv::kStreamTailMagic;
+  record->ready = 1;
+  Stream stream(Restored{}, record.release());
+  stream.method_status_ = method_status;
+  stream.origin_ = std::move(origin);
+  return stream;
+}
+
+}  // namespace qvalea
