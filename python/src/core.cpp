@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "dask_blocks.h"
 #include "qvalea/distributions.hpp"
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
@@ -1188,7 +1189,52 @@ std::string numpy_docstring(const NumpyDistribution& d) {
 
 }  // namespace
 
-void add_dask_blocks(py::module_& m);  // dask_blocks.cpp
+// ---- numpy's distributions for qvalea.dask's chunks (dask_blocks.cpp) -------------------------------------
+
+qvalea_python::NumpyFill qvalea_python::numpy_fill(const std::string& name,
+                                                   const std::vector<double>& parameters, char dtype) {
+  const NumpyDistribution* found = nullptr;
+  for (const NumpyDistribution& d : kNumpyDistributions)
+    if (name == d.name) found = &d;
+  if (found == nullptr || parameters.size() != static_cast<size_t>(found->parameter_count))
+    throw py::value_error("no numpy distribution " + name + " of " + std::to_string(parameters.size()) +
+                          " parameters");
+  const NumpyDistribution& d = *found;
+  std::array<double, 3> p{};
+  std::copy(parameters.begin(), parameters.end(), p.begin());
+  qvalea::DistributionArguments arguments;
+  const Mapped mapped = d.map(p.data(), arguments);
+  if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  const qvalea::DistributionForm& form = host_form(d);
+  const auto draw = [&d, &form, p, arguments, mapped](qvalea::Stream& stream, double* values, size_t count) {
+    if (mapped.fixed)
+      std::fill(values, values + count, mapped.value);
+    else
+      form.array(stream, std::span<double>(values, count), arguments);
+    if (d.finish != nullptr)
+      for (size_t i = 0; i < count; ++i)
+        values[i] = d.finish(values[i], p.data());
+  };
+  if (dtype == 'd')
+    return [draw](qvalea::Stream& stream, void* out, size_t count) {
+      draw(stream, static_cast<double*>(out), count);
+    };
+  // float32 and int64 results: the values converted as Stream's methods convert them.
+  return [draw, &d, dtype](qvalea::Stream& stream, void* out, size_t count) {
+    double staged[1024];
+    for (size_t done = 0; done < count;) {
+      const size_t piece = std::min(count - done, std::size(staged));
+      draw(stream, staged, piece);
+      for (size_t i = 0; i < piece; ++i) {
+        if (dtype == 'f')
+          static_cast<float*>(out)[done + i] = static_cast<float>(staged[i]);
+        else
+          static_cast<int64_t*>(out)[done + i] = as_int64(d, staged[i]);
+      }
+      done += piece;
+    }
+  };
+}
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
@@ -1294,5 +1340,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("_numpy_names", &numpy_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
-  add_dask_blocks(m);
+  qvalea_python::add_dask_blocks(m);
 }
