@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and installs the Python package (python/) into a virtual environment over Debian's Python,
-# which sees Debian's numpy, dask, distributed and pytest, then runs the Python tests against qvrand.
+# which sees Debian's numpy, dask, distributed and pytest, then runs the Python tests against qvrand
+# and every example of examples/python.
 # The environment is build/python-venv; nothing is installed into the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,3 +15,7 @@ QVALEA_JOBS=$jobs "$venv/bin/python" -m pip install --no-build-isolation --no-de
 # From outside python/, so that the tests import the installed package.
 cd build
 QVRAND=$PWD/default/qvrand "$venv/bin/python" -m pytest -q -p no:cacheprovider ../python/tests
+# Every example of examples/python must run to the end.
+for example in ../examples/python/*.py; do
+  "$venv/bin/python" "$example" >/dev/null || { echo "example $example failed" >&2; exit 1; }
+done

@@ -6,8 +6,8 @@ Arrays of N values in chunks of C (10**8 and 10**7), made with the threaded sche
 memory (persist, so no concatenation is timed), against the same arrays of per-chunk numpy PCG64
 generators (each chunk numpy.random.Generator(PCG64(child seed)).random(C), as dask.array.random
 draws): random on FRY4X64 and PCG64I (one seeking stream), and standard normals (qvalea in blocks,
-numpy's ziggurat per chunk). Each figure is the shortest of R runs; the target for random is a ratio of
-at most 1.0 (qvalea at least as fast)."""
+numpy's ziggurat per chunk). The calls take turns within each round; each figure is the shortest of
+R rounds. The target for random is a ratio of at most 1.0 (qvalea at least as fast)."""
 import argparse
 import time
 
@@ -18,13 +18,16 @@ import numpy as np
 import qvalea.dask
 
 
-def shortest(call, repeats):
-    best = float("inf")
+def shortest(calls, repeats):
+    """The shortest time of each call over `repeats` rounds; the calls take turns within a round, so a
+    busy machine slows them alike."""
+    best = {name: float("inf") for name in calls}
     for _ in range(repeats):
-        start = time.perf_counter()
-        result = call()
-        best = min(best, time.perf_counter() - start)
-        del result
+        for name, call in calls.items():
+            start = time.perf_counter()
+            result = call()
+            best[name] = min(best[name], time.perf_counter() - start)
+            del result
     return best
 
 
@@ -55,20 +58,20 @@ def main():
     print(f"{count} values in chunks of {chunk}, threaded scheduler ({dask.system.CPU_COUNT} CPUs), "
           f"shortest of {repeats}")
 
-    t_numpy = shortest(persisted(numpy_array(lambda g, n: g.random(n), count, chunk, 12345)), repeats)
-    print(f"random: numpy PCG64 per chunk {t_numpy * 1e3:8.1f} ms")
+    calls = {"numpy": persisted(numpy_array(lambda g, n: g.random(n), count, chunk, 12345))}
     for method in ["FRY4X64", "PCG64I"]:
-        rng = qvalea.dask.default_rng(12345, method=method)
-        t_ours = shortest(persisted(rng.random(count, chunks=chunk)), repeats)
-        print(f"random: qvalea {method:<14}  {t_ours * 1e3:8.1f} ms, ratio {t_ours / t_numpy:5.2f} "
+        calls[method] = persisted(qvalea.dask.default_rng(12345, method=method).random(count, chunks=chunk))
+    best = shortest(calls, repeats)
+    print(f"random: numpy PCG64 per chunk {best['numpy'] * 1e3:8.1f} ms")
+    for method in ["FRY4X64", "PCG64I"]:
+        print(f"random: qvalea {method:<14} {best[method] * 1e3:8.1f} ms, ratio {best[method] / best['numpy']:5.2f} "
               "(target <= 1.0)")
 
-    t_numpy = shortest(persisted(numpy_array(lambda g, n: g.standard_normal(n), count, chunk, 12345)), repeats)
-    rng = qvalea.dask.default_rng(12345)
-    t_ours = shortest(persisted(rng.normal(size=count, chunks=chunk)), repeats)
-    print(f"normal: numpy PCG64 per chunk {t_numpy * 1e3:8.1f} ms, qvalea FRY4X64 blocks {t_ours * 1e3:8.1f} ms, "
-          f"ratio {t_ours / t_numpy:5.2f}")
-
+    best = shortest({"numpy": persisted(numpy_array(lambda g, n: g.standard_normal(n), count, chunk, 12345)),
+                     "qvalea": persisted(qvalea.dask.default_rng(12345).standard_normal(count, chunks=chunk))},
+                    repeats)
+    print(f"standard_normal: numpy PCG64 per chunk {best['numpy'] * 1e3:8.1f} ms, qvalea FRY4X64 blocks "
+          f"{best['qvalea'] * 1e3:8.1f} ms, ratio {best['qvalea'] / best['numpy']:5.2f}")
 
 if __name__ == "__main__":
     main()
