@@ -591,6 +591,17 @@ bool whole_up_to(double x, double top) {
   return x >= 0 && x <= top && std::floor(x) == x;
 }
 
+// numpy's location and scale (finite loc, scale from 0), and a shape above 0, for the distributions
+// that transform a standard variate of the module's.
+Mapped location_scale(const double* p, qvalea::DistributionArguments&) {
+  if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  return Mapped{};
+}
+Mapped positive_shape(const double* p, qvalea::DistributionArguments&) {
+  return positive(p[0]) ? Mapped{} : refuse(0, "must be above 0");
+}
+
 // clang-format off
 const NumpyDistribution kNumpyDistributions[] = {
     {"beta", "beta", false, false, false, {{{"a", kRequired}, {"b", kRequired}}}, 2,
@@ -643,6 +654,9 @@ const NumpyDistribution kNumpyDistributions[] = {
        a.real[0] = p[0];
        return Mapped{};
      }, nullptr, "geometric(p)", "Trials up to and including the first success, each of probability p."},
+    {"gumbel", "exponential", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double x, const double* p) { return p[0] - p[1] * std::log(x); },
+     "loc - scale * log(exponential())", "Gumbel distribution of the maxima with mode loc and a scale."},
     {"hypergeometric", "hypergeometric", false, true, false,
      {{{"ngood", kRequired}, {"nbad", kRequired}, {"nsample", kRequired}}}, 3,
      [](const double* p, qvalea::DistributionArguments& a) {
@@ -657,6 +671,15 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "hypergeometric(N=ngood + nbad, K=ngood, n=nsample)",
      "Good items among nsample drawn without replacement from ngood good and nbad bad ones."},
+    {"laplace", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale,
+     [](double u, const double* p) {
+       return u >= 0.5 ? p[0] - p[1] * std::log(2.0 - u - u) : p[0] + p[1] * std::log(u + u);
+     },
+     "loc -/+ scale * log(2 - 2u or 2u) of u = uniform()", "Laplace distribution with mean loc and a scale."},
+    {"logistic", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double u, const double* p) { return p[0] + p[1] * std::log(u / (1.0 - u)); },
+     "loc + scale * log(u / (1 - u)) of u = uniform()", "Logistic distribution with mean loc and a scale."},
     {"lognormal", "lognormal", true, false, false, {{{"mean", 0.0}, {"sigma", 1.0}}}, 2,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!std::isfinite(p[0])) return refuse(0, "must be finite");
@@ -681,12 +704,24 @@ const NumpyDistribution kNumpyDistributions[] = {
        a.real[1] = p[1];
        return Mapped{};
      }, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
+    {"pareto", "exponential", false, false, false, {{{"a", kRequired}}}, 1, positive_shape,
+     [](double e, const double* p) { return std::expm1(e / p[0]); }, "expm1(exponential() / a)",
+     "Pareto II (Lomax) distribution with shape a."},
     {"poisson", "poisson", false, true, false, {{{"lam", 1.0}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!(p[0] >= 0 && p[0] <= kPoissonMeanMax)) return refuse(0, "must be from 0 to about 9.2e18");
        a.real[0] = p[0];
        return Mapped{};
      }, nullptr, "poisson(mean=lam)", "Poisson distribution with mean lam."},
+    {"power", "exponential", false, false, false, {{{"a", kRequired}}}, 1, positive_shape,
+     [](double e, const double* p) { return std::pow(-std::expm1(-e), 1.0 / p[0]); },
+     "(1 - exp(-exponential())) ** (1 / a)", "Power distribution on [0, 1] with exponent a - 1."},
+    {"rayleigh", "exponential", false, false, false, {{{"scale", 1.0}}}, 1,
+     [](const double* p, qvalea::DistributionArguments&) {
+       return non_negative(p[0]) ? Mapped{} : refuse(0, "must be finite and at least 0");
+     },
+     [](double e, const double* p) { return p[0] * std::sqrt(e + e); }, "scale * sqrt(2 * exponential())",
+     "Rayleigh distribution with a scale."},
     {"standard_cauchy", "cauchy", false, false, false, {}, 0,
      [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "cauchy()",
      "Standard Cauchy distribution."},
@@ -902,6 +937,12 @@ void draw_values(PyStream& self, const NumpyDistribution& d,
   });
 }
 
+// numpy's standard_exponential takes method= 'zig' or 'inv', its two algorithms for one law: both are
+// the module's exponential sampler here.
+bool takes_method(const NumpyDistribution& d) {
+  return std::string_view(d.name) == "standard_exponential";
+}
+
 // A numpy method's argument names and defaults (null for required ones): its parameters, size, and
 // dtype and out where it takes them. Made once per method and kept for the life of the process.
 struct NumpySignature {
@@ -924,6 +965,10 @@ const NumpySignature& numpy_signature(const NumpyDistribution& d) {
     signature.names.insert(signature.names.end(), {"dtype", "out"});
     signature.defaults.insert(signature.defaults.end(), {py::str("float64"), py::none()});
   }
+  if (takes_method(d)) {
+    signature.names.insert(signature.names.end() - 1, "method");
+    signature.defaults.insert(signature.defaults.end() - 1, py::str("zig"));
+  }
   return signature;
 }
 
@@ -936,7 +981,14 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
   const std::vector<py::object> bound =
       bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
   const py::object& size = bound[d.parameter_count];
-  const py::object out = d.typed ? bound[d.parameter_count + 2] : py::object(py::none());
+  const py::object out = d.typed ? bound.back() : py::object(py::none());
+  if (takes_method(d)) {
+    const py::object& method = bound[d.parameter_count + 2];
+    if (!PyUnicode_Check(method.ptr()) ||
+        (method.cast<std::string>() != "zig" && method.cast<std::string>() != "inv"))
+      throw py::value_error(std::string(d.name) + ": method must be 'zig' or 'inv', not " +
+                            py::repr(method).cast<std::string>());
+  }
   const bool float64 = d.typed ? float64_dtype(d.name, bound[d.parameter_count + 1]) : true;
   const char* dtype = d.whole ? "int64" : float64 ? "float64" : "float32";
   check_out(d.name, out, py::str(dtype));
@@ -1247,7 +1299,9 @@ std::string numpy_docstring(const NumpyDistribution& d) {
       text += std::string("=") + number;
     }
   }
-  text += d.typed ? ", size=None, dtype='float64', out=None)" : ", size=None)";
+  text += !d.typed          ? ", size=None)"
+          : takes_method(d) ? ", size=None, dtype='float64', method='zig', out=None)"
+                            : ", size=None, dtype='float64', out=None)";
   text += "\n--\n\n";
   text += d.summary;
   text += std::string(" Drawn by the module's sampler ") + d.host_form + "; " +
@@ -1308,16 +1362,6 @@ PYBIND11_MODULE(_core, m) {
             return words<uint32_t>(self, size, [&] { return self.stream().next32(); });
           },
           py::arg("size") = py::none(), "32-bit words.")
-      .def("random", &draw_random, py::arg("size") = py::none(), py::arg("dtype") = py::str("float64"),
-           py::arg("out") = py::none(),
-           "Floats in [0, 1): the top 53 bits of next64 over 2**53 (float32: the top 24 bits of next32 over "
-           "2**24), as numpy's Generator.random.")
-      .def("integers", &draw_integers, py::arg("low"), py::arg("high") = py::none(),
-           py::arg("size") = py::none(), py::arg("dtype") = py::str("int64"), py::arg("endpoint") = false,
-           "Integers in [low, high) (or [low, high] with endpoint=True; integers(high) is [0, high)) without "
-           "bias: next64 words in the uneven remainder are drawn again.")
-      .def("bytes", &random_bytes, py::arg("length"),
-           "length random bytes: next32 words in little-endian order, as numpy's Generator.bytes.")
       .def(
           "_integers_by_word",
           [](PyStream& self, int64_t low, int64_t high, const py::object& size) {
@@ -1355,6 +1399,20 @@ PYBIND11_MODULE(_core, m) {
     // their docstrings start with the text signature inspect.signature reads.
     py::options options;
     options.disable_function_signatures();
+    cls.def("random", &draw_random, py::arg("size") = py::none(), py::arg("dtype") = py::str("float64"),
+            py::arg("out") = py::none(),
+            "random($capsule, self, /, size=None, dtype='float64', out=None)\n--\n\n"
+            "Floats in [0, 1): the top 53 bits of next64 over 2**53 (float32: the top 24 bits of next32 over "
+            "2**24), as numpy's Generator.random.");
+    cls.def(
+        "integers", &draw_integers, py::arg("low"), py::arg("high") = py::none(),
+        py::arg("size") = py::none(), py::arg("dtype") = py::str("int64"), py::arg("endpoint") = false,
+        "integers($capsule, self, /, low, high=None, size=None, dtype='int64', endpoint=False)\n--\n\n"
+        "Integers in [low, high) (or [low, high] with endpoint=True; integers(high) is [0, high)) without "
+        "bias: next64 words in the uneven remainder are drawn again.");
+    cls.def("bytes", &random_bytes, py::arg("length"),
+            "bytes($capsule, self, /, length)\n--\n\n"
+            "length random bytes: next32 words in little-endian order, as numpy's Generator.bytes.");
     for (const NumpyDistribution& d : kNumpyDistributions)
       cls.def(
           d.name,
