@@ -591,27 +591,51 @@ bool whole_up_to(double x, double top) {
   return x >= 0 && x <= top && std::floor(x) == x;
 }
 
-// numpy's location and scale (finite loc, scale from 0), and a shape above 0, for the distributions
-// that transform a standard variate of the module's.
-Mapped location_scale(const double* p, qvalea::DistributionArguments&) {
+// The mappings many distributions share; each passes numpy's parameters on in their order.
+// A finite loc and a scale from 0 (numpy's location and scale).
+Mapped location_scale(const double* p, qvalea::DistributionArguments& a) {
   if (!std::isfinite(p[0])) return refuse(0, "must be finite");
   if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
   return Mapped{};
 }
-Mapped positive_shape(const double* p, qvalea::DistributionArguments&) {
-  return positive(p[0]) ? Mapped{} : refuse(0, "must be above 0");
+// One parameter above 0 (a shape or degrees of freedom).
+Mapped one_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters above 0.
+Mapped two_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  if (!positive(p[1])) return refuse(1, "must be above 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+// One parameter from 0 (a scale or a shape that may be 0).
+Mapped one_scale(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters from 0.
+Mapped two_scales(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+Mapped no_parameters(const double*, qvalea::DistributionArguments&) {
+  return Mapped{};
 }
 
 // clang-format off
 const NumpyDistribution kNumpyDistributions[] = {
     {"beta", "beta", false, false, false, {{{"a", kRequired}, {"b", kRequired}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       if (!positive(p[1])) return refuse(1, "must be above 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "beta(a, b)", "Beta distribution with shapes a and b."},
+     two_positive, nullptr, "beta(a, b)", "Beta distribution with shapes a and b."},
     {"binomial", "binomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!whole_up_to(p[0], kInt32Max)) return refuse(0, "must be a whole number from 0 to 2**31 - 1");
@@ -621,33 +645,13 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "binomial(n, p)", "Successes in n trials of probability p."},
     {"chisquare", "chisquare", false, false, false, {{{"df", kRequired}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "chisquare(df)", "Chi-square distribution with df degrees of freedom."},
+     one_positive, nullptr, "chisquare(df)", "Chi-square distribution with df degrees of freedom."},
     {"exponential", "exponential", true, false, false, {{{"scale", 1.0}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "exponential(scale)", "Exponential distribution with mean scale."},
+     one_scale, nullptr, "exponential(scale)", "Exponential distribution with mean scale."},
     {"f", "f", false, false, false, {{{"dfnum", kRequired}, {"dfden", kRequired}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       if (!positive(p[1])) return refuse(1, "must be above 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "f(df1=dfnum, df2=dfden)", "F distribution with dfnum and dfden degrees of freedom."},
+     two_positive, nullptr, "f(df1=dfnum, df2=dfden)", "F distribution with dfnum and dfden degrees of freedom."},
     {"gamma", "gamma", true, false, false, {{{"shape", kRequired}, {"scale", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "gamma(shape, scale)", "Gamma distribution with a shape and a scale."},
+     two_scales, nullptr, "gamma(shape, scale)", "Gamma distribution with a shape and a scale."},
     {"geometric", "geometric", false, true, false, {{{"p", kRequired}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!(p[0] > 0 && p[0] <= 1)) return refuse(0, "must be above 0 and at most 1");
@@ -681,13 +685,7 @@ const NumpyDistribution kNumpyDistributions[] = {
      location_scale, [](double u, const double* p) { return p[0] + p[1] * std::log(u / (1.0 - u)); },
      "loc + scale * log(u / (1 - u)) of u = uniform()", "Logistic distribution with mean loc and a scale."},
     {"lognormal", "lognormal", true, false, false, {{{"mean", 0.0}, {"sigma", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "lognormal(mu=mean, sigma=sigma)", "exp of a normal variate of the given mean and sigma."},
+     location_scale, nullptr, "lognormal(mu=mean, sigma=sigma)", "exp of a normal variate of the given mean and sigma."},
     {"negative_binomial", "negbinomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!positive(p[0])) return refuse(0, "must be above 0");
@@ -697,14 +695,8 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "negbinomial(p=p, r=n)", "Failures before the n-th success, each trial of probability p."},
     {"normal", "normal", true, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
-    {"pareto", "exponential", false, false, false, {{{"a", kRequired}}}, 1, positive_shape,
+     location_scale, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
+    {"pareto", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
      [](double e, const double* p) { return std::expm1(e / p[0]); }, "expm1(exponential() / a)",
      "Pareto II (Lomax) distribution with shape a."},
     {"poisson", "poisson", false, true, false, {{{"lam", 1.0}}}, 1,
@@ -713,29 +705,23 @@ const NumpyDistribution kNumpyDistributions[] = {
        a.real[0] = p[0];
        return Mapped{};
      }, nullptr, "poisson(mean=lam)", "Poisson distribution with mean lam."},
-    {"power", "exponential", false, false, false, {{{"a", kRequired}}}, 1, positive_shape,
+    {"power", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
      [](double e, const double* p) { return std::pow(-std::expm1(-e), 1.0 / p[0]); },
      "(1 - exp(-exponential())) ** (1 / a)", "Power distribution on [0, 1] with exponent a - 1."},
     {"rayleigh", "exponential", false, false, false, {{{"scale", 1.0}}}, 1,
-     [](const double* p, qvalea::DistributionArguments&) {
-       return non_negative(p[0]) ? Mapped{} : refuse(0, "must be finite and at least 0");
-     },
+     one_scale,
      [](double e, const double* p) { return p[0] * std::sqrt(e + e); }, "scale * sqrt(2 * exponential())",
      "Rayleigh distribution with a scale."},
     {"standard_cauchy", "cauchy", false, false, false, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "cauchy()",
+     no_parameters, nullptr, "cauchy()",
      "Standard Cauchy distribution."},
     {"standard_exponential", "exponential", false, false, true, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "exponential()",
+     no_parameters, nullptr, "exponential()",
      "Standard exponential distribution (mean 1)."},
     {"standard_gamma", "gamma", false, false, true, {{{"shape", kRequired}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "gamma(shape)", "Gamma distribution with a shape and scale 1."},
+     one_scale, nullptr, "gamma(shape)", "Gamma distribution with a shape and scale 1."},
     {"standard_normal", "normal", false, false, true, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "normal()",
+     no_parameters, nullptr, "normal()",
      "Standard normal distribution."},
     {"standard_t", "t", false, false, false, {{{"df", kRequired}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
