@@ -60,7 +60,7 @@ setup(
     name="qvalea",
     version=project_version(),
     description="Reproducible random-number streams: numpy bit generators, the module's samplers, Dask arrays",
-    packages=["qvalea"],
+    packages=["qvalea"], package_data={"qvalea": ["py.typed", "*.pyi"]},
     ext_modules=[core],
     cmdclass={"build_ext": BuildWithCMake},
     python_requires=">=3.9",

@@ -7,7 +7,7 @@ packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-d
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
           dieharder libmpfr-dev python3-mpmath
           python3-dev python3-venv python3-numpy pybind11-dev python3-setuptools python3-wheel python3-pip
-          python3-pytest python3-dask python3-distributed)
+          python3-pytest python3-dask python3-distributed python3-scipy mypy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

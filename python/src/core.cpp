@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dask_blocks.h"
+#include "qvalea/bitgen.hpp"
 #include "qvalea/distributions.hpp"
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
@@ -193,7 +194,7 @@ class PyStream {
     try {
       qvalea::Stream restored = qvalea::Stream::restore(bytes);
       std::lock_guard<std::mutex> lock(mutex_);
-      stream_ = std::move(restored);
+      qvalea::assign_in_place(stream_, restored);
       key_offset_ = key_offset;
     } catch (const qvalea::Error& error) {
       throw py::value_error(error.what());
@@ -227,7 +228,7 @@ class PyStream {
     try {
       qvalea::Stream built = qvalea::stream_from_state(stream_.method_name(), fields);
       std::lock_guard<std::mutex> lock(mutex_);
-      stream_ = std::move(built);
+      qvalea::assign_in_place(stream_, built);
       key_offset_ = key_offset;
     } catch (const qvalea::Error& error) {
       throw py::value_error(error.what());
@@ -275,7 +276,18 @@ class PyStream {
   void randperm(py::object values, double k, bool k_given);
 
  private:
+  // 64-bit engines: numpy calls the engine's own steps on its state, which restore() keeps in place.
+  // 32-bit engines have no 53-bit slot: numpy's words come through the stream.
   void bind_bitgen() {
+    const qvalea::EngineSteps steps = qvalea::engine_steps(stream_);
+    if (steps.next_double != nullptr) {
+      bitgen_.state = steps.state;
+      bitgen_.next_uint64 = steps.next64;
+      bitgen_.next_uint32 = steps.next32;
+      bitgen_.next_double = steps.next_double;
+      bitgen_.next_raw = steps.next64;
+      return;
+    }
     bitgen_.state = this;
     bitgen_.next_uint64 = [](void* self) { return static_cast<PyStream*>(self)->stream_.next64(); };
     bitgen_.next_uint32 = [](void* self) { return static_cast<PyStream*>(self)->stream_.next32(); };
@@ -564,22 +576,67 @@ struct NumpyDistribution {
   const char* summary;
 };
 
-Mapped refuse(int parameter, const char* requirement) { return Mapped{parameter, requirement}; }
-Mapped fixed(double value) { return Mapped{-1, nullptr, true, value}; }
-bool positive(double x) { return x > 0 && x < HUGE_VAL; }
-bool non_negative(double x) { return x >= 0 && x < HUGE_VAL; }
-bool whole_up_to(double x, double top) { return x >= 0 && x <= top && std::floor(x) == x; }
+Mapped refuse(int parameter, const char* requirement) {
+  return Mapped{parameter, requirement};
+}
+Mapped fixed(double value) {
+  return Mapped{-1, nullptr, true, value};
+}
+bool positive(double x) {
+  return x > 0 && x < HUGE_VAL;
+}
+bool non_negative(double x) {
+  return x >= 0 && x < HUGE_VAL;
+}
+bool whole_up_to(double x, double top) {
+  return x >= 0 && x <= top && std::floor(x) == x;
+}
+
+// The mappings many distributions share; each passes numpy's parameters on in their order.
+// A finite loc and a scale from 0 (numpy's location and scale).
+Mapped location_scale(const double* p, qvalea::DistributionArguments& a) {
+  if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+// One parameter above 0 (a shape or degrees of freedom).
+Mapped one_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters above 0.
+Mapped two_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  if (!positive(p[1])) return refuse(1, "must be above 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+// One parameter from 0 (a scale or a shape that may be 0).
+Mapped one_scale(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters from 0.
+Mapped two_scales(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+Mapped no_parameters(const double*, qvalea::DistributionArguments&) {
+  return Mapped{};
+}
 
 // clang-format off
 const NumpyDistribution kNumpyDistributions[] = {
     {"beta", "beta", false, false, false, {{{"a", kRequired}, {"b", kRequired}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       if (!positive(p[1])) return refuse(1, "must be above 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "beta(a, b)", "Beta distribution with shapes a and b."},
+     two_positive, nullptr, "beta(a, b)", "Beta distribution with shapes a and b."},
     {"binomial", "binomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!whole_up_to(p[0], kInt32Max)) return refuse(0, "must be a whole number from 0 to 2**31 - 1");
@@ -589,39 +646,22 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "binomial(n, p)", "Successes in n trials of probability p."},
     {"chisquare", "chisquare", false, false, false, {{{"df", kRequired}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "chisquare(df)", "Chi-square distribution with df degrees of freedom."},
+     one_positive, nullptr, "chisquare(df)", "Chi-square distribution with df degrees of freedom."},
     {"exponential", "exponential", true, false, false, {{{"scale", 1.0}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "exponential(scale)", "Exponential distribution with mean scale."},
+     one_scale, nullptr, "exponential(scale)", "Exponential distribution with mean scale."},
     {"f", "f", false, false, false, {{{"dfnum", kRequired}, {"dfden", kRequired}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!positive(p[0])) return refuse(0, "must be above 0");
-       if (!positive(p[1])) return refuse(1, "must be above 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "f(df1=dfnum, df2=dfden)", "F distribution with dfnum and dfden degrees of freedom."},
+     two_positive, nullptr, "f(df1=dfnum, df2=dfden)", "F distribution with dfnum and dfden degrees of freedom."},
     {"gamma", "gamma", true, false, false, {{{"shape", kRequired}, {"scale", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "gamma(shape, scale)", "Gamma distribution with a shape and a scale."},
+     two_scales, nullptr, "gamma(shape, scale)", "Gamma distribution with a shape and a scale."},
     {"geometric", "geometric", false, true, false, {{{"p", kRequired}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!(p[0] > 0 && p[0] <= 1)) return refuse(0, "must be above 0 and at most 1");
        a.real[0] = p[0];
        return Mapped{};
      }, nullptr, "geometric(p)", "Trials up to and including the first success, each of probability p."},
+    {"gumbel", "exponential", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double x, const double* p) { return p[0] - p[1] * std::log(x); },
+     "loc - scale * log(exponential())", "Gumbel distribution of the maxima with mode loc and a scale."},
     {"hypergeometric", "hypergeometric", false, true, false,
      {{{"ngood", kRequired}, {"nbad", kRequired}, {"nsample", kRequired}}}, 3,
      [](const double* p, qvalea::DistributionArguments& a) {
@@ -636,14 +676,17 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "hypergeometric(N=ngood + nbad, K=ngood, n=nsample)",
      "Good items among nsample drawn without replacement from ngood good and nbad bad ones."},
+    {"laplace", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale,
+     [](double u, const double* p) {
+       return u >= 0.5 ? p[0] - p[1] * std::log(2.0 - u - u) : p[0] + p[1] * std::log(u + u);
+     },
+     "loc -/+ scale * log(2 - 2u or 2u) of u = uniform()", "Laplace distribution with mean loc and a scale."},
+    {"logistic", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double u, const double* p) { return p[0] + p[1] * std::log(u / (1.0 - u)); },
+     "loc + scale * log(u / (1 - u)) of u = uniform()", "Logistic distribution with mean loc and a scale."},
     {"lognormal", "lognormal", true, false, false, {{{"mean", 0.0}, {"sigma", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "lognormal(mu=mean, sigma=sigma)", "exp of a normal variate of the given mean and sigma."},
+     location_scale, nullptr, "lognormal(mu=mean, sigma=sigma)", "exp of a normal variate of the given mean and sigma."},
     {"negative_binomial", "negbinomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!positive(p[0])) return refuse(0, "must be above 0");
@@ -653,33 +696,33 @@ const NumpyDistribution kNumpyDistributions[] = {
        return Mapped{};
      }, nullptr, "negbinomial(p=p, r=n)", "Failures before the n-th success, each trial of probability p."},
     {"normal", "normal", true, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
-       if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-       a.real[0] = p[0];
-       a.real[1] = p[1];
-       return Mapped{};
-     }, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
+     location_scale, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
+    {"pareto", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
+     [](double e, const double* p) { return std::expm1(e / p[0]); }, "expm1(exponential() / a)",
+     "Pareto II (Lomax) distribution with shape a."},
     {"poisson", "poisson", false, true, false, {{{"lam", 1.0}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
        if (!(p[0] >= 0 && p[0] <= kPoissonMeanMax)) return refuse(0, "must be from 0 to about 9.2e18");
        a.real[0] = p[0];
        return Mapped{};
      }, nullptr, "poisson(mean=lam)", "Poisson distribution with mean lam."},
+    {"power", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
+     [](double e, const double* p) { return std::pow(-std::expm1(-e), 1.0 / p[0]); },
+     "(1 - exp(-exponential())) ** (1 / a)", "Power distribution on [0, 1] with exponent a - 1."},
+    {"rayleigh", "exponential", false, false, false, {{{"scale", 1.0}}}, 1,
+     one_scale,
+     [](double e, const double* p) { return p[0] * std::sqrt(e + e); }, "scale * sqrt(2 * exponential())",
+     "Rayleigh distribution with a scale."},
     {"standard_cauchy", "cauchy", false, false, false, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "cauchy()",
+     no_parameters, nullptr, "cauchy()",
      "Standard Cauchy distribution."},
     {"standard_exponential", "exponential", false, false, true, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "exponential()",
+     no_parameters, nullptr, "exponential()",
      "Standard exponential distribution (mean 1)."},
     {"standard_gamma", "gamma", false, false, true, {{{"shape", kRequired}}}, 1,
-     [](const double* p, qvalea::DistributionArguments& a) {
-       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-       a.real[0] = p[0];
-       return Mapped{};
-     }, nullptr, "gamma(shape)", "Gamma distribution with a shape and scale 1."},
+     one_scale, nullptr, "gamma(shape)", "Gamma distribution with a shape and scale 1."},
     {"standard_normal", "normal", false, false, true, {}, 0,
-     [](const double*, qvalea::DistributionArguments&) { return Mapped{}; }, nullptr, "normal()",
+     no_parameters, nullptr, "normal()",
      "Standard normal distribution."},
     {"standard_t", "t", false, false, false, {{{"df", kRequired}}}, 1,
      [](const double* p, qvalea::DistributionArguments& a) {
@@ -779,6 +822,11 @@ py::tuple shape_tuple(const py::object& size) {
 
 // A float dtype numpy's standard_* methods take: float64 (true) or float32 (false).
 bool float64_dtype(const char* method, const py::object& dtype) {
+  static auto* known =
+      new std::pair<py::object, py::object>(numpy_module().attr("float64"), numpy_module().attr("float32"));
+  if (dtype.is(known->first)) return true;
+  if (dtype.is(known->second)) return false;
+  if (PyUnicode_Check(dtype.ptr()) && dtype.cast<std::string_view>() == "float64") return true;
   const py::object chosen = numpy_module().attr("dtype")(dtype);
   if (chosen.equal(numpy_module().attr("dtype")("float64"))) return true;
   if (chosen.equal(numpy_module().attr("dtype")("float32"))) return false;
@@ -787,7 +835,8 @@ bool float64_dtype(const char* method, const py::object& dtype) {
 }
 
 // The shape of the result: out's, size's, or the parameters' broadcast shape, which must agree.
-py::tuple result_shape(const py::object& size, const py::object& out, const std::vector<py::array>& parameters) {
+py::tuple result_shape(const py::object& size, const py::object& out,
+                       const std::vector<py::array>& parameters) {
   if (!out.is_none()) {
     const py::tuple shape = out.attr("shape");
     if (!size.is_none() && !shape_tuple(size).equal(shape))
@@ -804,11 +853,13 @@ py::tuple result_shape(const py::object& size, const py::object& out, const std:
 // `out` as numpy requires it: an ndarray of the dtype, C-contiguous and writeable.
 void check_out(const char* method, const py::object& out, const py::object& dtype) {
   if (out.is_none()) return;
-  if (!py::isinstance<py::array>(out)) throw py::type_error(std::string(method) + ": out must be a numpy array");
+  if (!py::isinstance<py::array>(out))
+    throw py::type_error(std::string(method) + ": out must be a numpy array");
   const py::array array = out.cast<py::array>();
   if (!array.dtype().equal(numpy_module().attr("dtype")(dtype)))
-    throw py::type_error(std::string(method) + ": out has dtype " + py::str(array.dtype()).cast<std::string>() +
-                         ", not " + py::str(numpy_module().attr("dtype")(dtype)).cast<std::string>());
+    throw py::type_error(std::string(method) + ": out has dtype " +
+                         py::str(array.dtype()).cast<std::string>() + ", not " +
+                         py::str(numpy_module().attr("dtype")(dtype)).cast<std::string>());
   if (!(array.flags() & py::array::c_style) || !array.writeable())
     throw py::value_error(std::string(method) + ": out must be a C-contiguous, writeable array");
 }
@@ -830,8 +881,8 @@ int64_t as_int64(const NumpyDistribution& d, double x) {
 
 // Draws the values of one call into `values`: one mapping and the sampler's array form when every
 // parameter is a single number, else the scalar form per element with that element's parameters.
-void draw_values(PyStream& self, const NumpyDistribution& d, const std::vector<py::array_t<double>>& parameters,
-                 bool single, std::span<double> values) {
+void draw_values(PyStream& self, const NumpyDistribution& d,
+                 const std::vector<py::array_t<double>>& parameters, bool single, std::span<double> values) {
   const qvalea::DistributionForm& form = host_form(d);
   const auto parameters_at = [&](size_t i, double* p) {
     for (int k = 0; k < d.parameter_count; ++k)
@@ -873,26 +924,58 @@ void draw_values(PyStream& self, const NumpyDistribution& d, const std::vector<p
   });
 }
 
-// One numpy-named distribution call: a Python number for single parameters without size, else an
-// array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
-py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args, const py::kwargs& kwargs) {
-  self.check();
-  static const std::vector<std::string> kTyped = {"size", "dtype", "out"};
+// numpy's standard_exponential takes method= 'zig' or 'inv', its two algorithms for one law: both are
+// the module's exponential sampler here.
+bool takes_method(const NumpyDistribution& d) {
+  return std::string_view(d.name) == "standard_exponential";
+}
+
+// A numpy method's argument names and defaults (null for required ones): its parameters, size, and
+// dtype and out where it takes them. Made once per method and kept for the life of the process.
+struct NumpySignature {
   std::vector<std::string> names;
   std::vector<py::object> defaults;
+};
+
+const NumpySignature& numpy_signature(const NumpyDistribution& d) {
+  static auto* signatures = new std::vector<NumpySignature>(std::size(kNumpyDistributions));
+  NumpySignature& signature = (*signatures)[static_cast<size_t>(&d - kNumpyDistributions)];
+  if (!signature.names.empty()) return signature;
   for (int k = 0; k < d.parameter_count; ++k) {
-    names.emplace_back(d.parameters[k].name);
-    defaults.push_back(std::isnan(d.parameters[k].fallback) ? py::object() : py::float_(d.parameters[k].fallback));
+    signature.names.emplace_back(d.parameters[k].name);
+    signature.defaults.push_back(std::isnan(d.parameters[k].fallback) ? py::object()
+                                                                      : py::float_(d.parameters[k].fallback));
   }
-  names.emplace_back("size");
-  defaults.push_back(py::none());
+  signature.names.emplace_back("size");
+  signature.defaults.push_back(py::none());
   if (d.typed) {
-    names.insert(names.end(), {"dtype", "out"});
-    defaults.insert(defaults.end(), {numpy_module().attr("float64"), py::none()});
+    signature.names.insert(signature.names.end(), {"dtype", "out"});
+    signature.defaults.insert(signature.defaults.end(), {py::str("float64"), py::none()});
   }
-  const std::vector<py::object> bound = bind_arguments(d.name, names, defaults, args, kwargs);
+  if (takes_method(d)) {
+    signature.names.insert(signature.names.end() - 1, "method");
+    signature.defaults.insert(signature.defaults.end() - 1, py::str("zig"));
+  }
+  return signature;
+}
+
+// One numpy-named distribution call: a Python number for single parameters without size, else an
+// array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
+py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args,
+                      const py::kwargs& kwargs) {
+  self.check();
+  const NumpySignature& signature = numpy_signature(d);
+  const std::vector<py::object> bound =
+      bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
   const py::object& size = bound[d.parameter_count];
-  const py::object out = d.typed ? bound[d.parameter_count + 2] : py::object(py::none());
+  const py::object out = d.typed ? bound.back() : py::object(py::none());
+  if (takes_method(d)) {
+    const py::object& method = bound[d.parameter_count + 2];
+    if (!PyUnicode_Check(method.ptr()) ||
+        (method.cast<std::string>() != "zig" && method.cast<std::string>() != "inv"))
+      throw py::value_error(std::string(d.name) + ": method must be 'zig' or 'inv', not " +
+                            py::repr(method).cast<std::string>());
+  }
   const bool float64 = d.typed ? float64_dtype(d.name, bound[d.parameter_count + 1]) : true;
   const char* dtype = d.whole ? "int64" : float64 ? "float64" : "float32";
   check_out(d.name, out, py::str(dtype));
@@ -935,12 +1018,15 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
   const py::tuple shape = result_shape(size, out, views);
   if (!single)
     for (py::array_t<double>& parameter : parameters)
-      parameter = numpy_module().attr("ascontiguousarray")(numpy_module().attr("broadcast_to")(parameter, shape));
+      parameter =
+          numpy_module().attr("ascontiguousarray")(numpy_module().attr("broadcast_to")(parameter, shape));
 
-  py::array result = out.is_none() ? py::array(numpy_module().attr("empty")(shape, dtype)) : out.cast<py::array>();
+  py::array result =
+      out.is_none() ? py::array(numpy_module().attr("empty")(shape, dtype)) : out.cast<py::array>();
   const size_t count = static_cast<size_t>(result.size());
   if (!d.whole && float64) {
-    draw_values(self, d, parameters, single, std::span<double>(static_cast<double*>(result.mutable_data()), count));
+    draw_values(self, d, parameters, single,
+                std::span<double>(static_cast<double*>(result.mutable_data()), count));
     return result;
   }
   std::vector<double> values(count);
@@ -964,9 +1050,10 @@ py::list numpy_table() {
   for (const NumpyDistribution& d : kNumpyDistributions) {
     py::list parameters;
     for (int k = 0; k < d.parameter_count; ++k)
-      parameters.append(py::make_tuple(d.parameters[k].name, std::isnan(d.parameters[k].fallback)
-                                                                 ? py::object(py::none())
-                                                                 : py::object(py::float_(d.parameters[k].fallback))));
+      parameters.append(
+          py::make_tuple(d.parameters[k].name, std::isnan(d.parameters[k].fallback)
+                                                   ? py::object(py::none())
+                                                   : py::object(py::float_(d.parameters[k].fallback))));
     py::dict row;
     row["name"] = d.name;
     row["host"] = d.host;
@@ -991,8 +1078,8 @@ Wide wide_integer(const char* what, const py::handle value) {
                          py::repr(value).cast<std::string>());
   const py::int_ whole(py::reinterpret_borrow<py::object>(value));
   if (whole < py::int_(INT64_MIN) || whole > py::int_(UINT64_MAX))
-    throw py::value_error(std::string("integers: ") + what + " is beyond 64 bits: " +
-                          py::repr(whole).cast<std::string>());
+    throw py::value_error(std::string("integers: ") + what +
+                          " is beyond 64 bits: " + py::repr(whole).cast<std::string>());
   return whole < py::int_(0) ? Wide(whole.cast<int64_t>()) : Wide(whole.cast<uint64_t>());
 }
 
@@ -1016,10 +1103,14 @@ struct IntegerType {
 };
 
 const IntegerType kIntegerTypes[] = {
-    {"int64", INT64_MIN, INT64_MAX, 8, true},     {"int32", INT32_MIN, INT32_MAX, 4, true},
-    {"int16", INT16_MIN, INT16_MAX, 2, true},     {"int8", INT8_MIN, INT8_MAX, 1, true},
-    {"uint64", 0, Wide(UINT64_MAX), 8, false},    {"uint32", 0, UINT32_MAX, 4, false},
-    {"uint16", 0, UINT16_MAX, 2, false},          {"uint8", 0, UINT8_MAX, 1, false},
+    {"int64", INT64_MIN, INT64_MAX, 8, true},
+    {"int32", INT32_MIN, INT32_MAX, 4, true},
+    {"int16", INT16_MIN, INT16_MAX, 2, true},
+    {"int8", INT8_MIN, INT8_MAX, 1, true},
+    {"uint64", 0, Wide(UINT64_MAX), 8, false},
+    {"uint32", 0, UINT32_MAX, 4, false},
+    {"uint16", 0, UINT16_MAX, 2, false},
+    {"uint8", 0, UINT8_MAX, 1, false},
     {"bool", 0, 1, 1, false},
 };
 
@@ -1031,7 +1122,8 @@ const IntegerType& integer_type(const py::object& dtype) {
 }
 
 std::string wide_text(Wide value) {
-  return value < 0 ? std::to_string(static_cast<int64_t>(value)) : std::to_string(static_cast<uint64_t>(value));
+  return value < 0 ? std::to_string(static_cast<int64_t>(value))
+                   : std::to_string(static_cast<uint64_t>(value));
 }
 
 // The first value and the count of [low, high) (or [low, high] with endpoint) within the dtype.
@@ -1040,18 +1132,32 @@ std::pair<Wide, Wide> integer_interval(Wide low, Wide high, bool endpoint, const
   if (low < type.min) throw py::value_error("integers: low is out of bounds for " + std::string(type.name));
   if (top > type.max) throw py::value_error("integers: high is out of bounds for " + std::string(type.name));
   if (top < low)
-    throw py::value_error("integers: low must be " + std::string(endpoint ? "at most" : "below") + " high, not " +
-                          wide_text(low) + " and " + wide_text(high));
+    throw py::value_error("integers: low must be " + std::string(endpoint ? "at most" : "below") +
+                          " high, not " + wide_text(low) + " and " + wide_text(high));
   return {low, top - low + 1};
 }
 
 void store_integer(char* target, int bytes, uint64_t value) {
   // Two's complement: the low bytes of the 64-bit value are the value in the narrower type.
   switch (bytes) {
-    case 8: std::memcpy(target, &value, 8); return;
-    case 4: { const uint32_t v = static_cast<uint32_t>(value); std::memcpy(target, &v, 4); return; }
-    case 2: { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(target, &v, 2); return; }
-    default: { const uint8_t v = static_cast<uint8_t>(value); std::memcpy(target, &v, 1); return; }
+    case 8:
+      std::memcpy(target, &value, 8);
+      return;
+    case 4: {
+      const uint32_t v = static_cast<uint32_t>(value);
+      std::memcpy(target, &v, 4);
+      return;
+    }
+    case 2: {
+      const uint16_t v = static_cast<uint16_t>(value);
+      std::memcpy(target, &v, 2);
+      return;
+    }
+    default: {
+      const uint8_t v = static_cast<uint8_t>(value);
+      std::memcpy(target, &v, 1);
+      return;
+    }
   }
 }
 
@@ -1073,7 +1179,7 @@ std::vector<Wide> integer_values(const char* what, const py::object& bound, cons
 }
 
 py::object draw_integers(PyStream& self, const py::object& low_given, const py::object& high_given,
-                    const py::object& size, const py::object& dtype, bool endpoint) {
+                         const py::object& size, const py::object& dtype, bool endpoint) {
   self.check();
   py::object low = low_given, high = high_given;
   if (high.is_none()) {  // integers(high): from 0
@@ -1084,7 +1190,8 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   const bool numbers = !py::isinstance<py::array>(low) && !py::isinstance<py::array>(high) &&
                        py::hasattr(low, "__index__") && py::hasattr(high, "__index__");
   if (numbers && size.is_none()) {
-    const auto [first, count] = integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
+    const auto [first, count] =
+        integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
     const uint64_t value = self.draw_one([&](qvalea::Stream& stream) {
       return bounded_word(stream, static_cast<uint64_t>(first), static_cast<uint64_t>(count));
     });
@@ -1097,7 +1204,7 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
     shape = shape_tuple(size);
   } else {
     shape = numpy_module().attr("broadcast_shapes")(numpy_module().attr("shape")(low),
-                                                     numpy_module().attr("shape")(high));
+                                                    numpy_module().attr("shape")(high));
   }
   const std::vector<Wide> lows = integer_values("low", low, shape);
   const std::vector<Wide> highs = integer_values("high", high, shape);
@@ -1111,7 +1218,8 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   self.run(static_cast<int64_t>(intervals.size()), [&] {
     qvalea::Stream& stream = self.stream();
     for (size_t i = 0; i < intervals.size(); ++i)
-      store_integer(target + i * type.bytes, type.bytes, bounded_word(stream, intervals[i].first, intervals[i].second));
+      store_integer(target + i * type.bytes, type.bytes,
+                    bounded_word(stream, intervals[i].first, intervals[i].second));
   });
   return result;
 }
@@ -1122,7 +1230,8 @@ float random_float(qvalea::Stream& stream) {
   return static_cast<float>(stream.next32() >> 8) * (1.0f / 16777216.0f);
 }
 
-py::object draw_random(PyStream& self, const py::object& size, const py::object& dtype, const py::object& out) {
+py::object draw_random(PyStream& self, const py::object& size, const py::object& dtype,
+                       const py::object& out) {
   const bool float64 = float64_dtype("random", dtype);
   check_out("random", out, py::str(float64 ? "float64" : "float32"));
   if (size.is_none() && out.is_none()) {
@@ -1130,8 +1239,9 @@ py::object draw_random(PyStream& self, const py::object& size, const py::object&
     return py::float_(self.draw_one([&](qvalea::Stream& stream) { return random_float(stream); }));
   }
   const py::tuple shape = result_shape(size, out, {});
-  py::array result =
-      out.is_none() ? py::array(numpy_module().attr("empty")(shape, float64 ? "float64" : "float32")) : out.cast<py::array>();
+  py::array result = out.is_none()
+                         ? py::array(numpy_module().attr("empty")(shape, float64 ? "float64" : "float32"))
+                         : out.cast<py::array>();
   const size_t count = static_cast<size_t>(result.size());
   void* target = result.mutable_data();
   self.run(static_cast<int64_t>(count), [&] {
@@ -1163,7 +1273,6 @@ py::bytes random_bytes(PyStream& self, py::ssize_t length) {
   return py::bytes(bytes);
 }
 
-
 // "normal($capsule, self, /, loc=0.0, scale=1.0, size=None)\n--\n\n" and the description: the text
 // signature Python's inspect reads (a pybind11 method is a builtin bound to its function record, so the
 // record comes first), then what the method draws and with which of the module's samplers.
@@ -1177,7 +1286,9 @@ std::string numpy_docstring(const NumpyDistribution& d) {
       text += std::string("=") + number;
     }
   }
-  text += d.typed ? ", size=None, dtype='float64', out=None)" : ", size=None)";
+  text += !d.typed          ? ", size=None)"
+          : takes_method(d) ? ", size=None, dtype='float64', method='zig', out=None)"
+                            : ", size=None, dtype='float64', out=None)";
   text += "\n--\n\n";
   text += d.summary;
   text += std::string(" Drawn by the module's sampler ") + d.host_form + "; " +
@@ -1263,7 +1374,9 @@ PYBIND11_MODULE(_core, m) {
       .def("_fields", [](PyStream& self) { return self.fields(); })
       .def(
           "_restore_fields",
-          [](PyStream& self, const py::list& fields, uint64_t key_offset) { self.restore_fields(fields, key_offset); },
+          [](PyStream& self, const py::list& fields, uint64_t key_offset) {
+            self.restore_fields(fields, key_offset);
+          },
           py::arg("fields"), py::arg("key_offset"))
       .def(
           "random_raw",
@@ -1283,16 +1396,6 @@ PYBIND11_MODULE(_core, m) {
             return words<uint32_t>(self, size, [&] { return self.stream().next32(); });
           },
           py::arg("size") = py::none(), "32-bit words.")
-      .def("random", &draw_random, py::arg("size") = py::none(), py::arg("dtype") = py::str("float64"),
-           py::arg("out") = py::none(),
-           "Floats in [0, 1): the top 53 bits of next64 over 2**53 (float32: the top 24 bits of next32 over "
-           "2**24), as numpy's Generator.random.")
-      .def("integers", &draw_integers, py::arg("low"), py::arg("high") = py::none(), py::arg("size") = py::none(),
-           py::arg("dtype") = py::str("int64"), py::arg("endpoint") = false,
-           "Integers in [low, high) (or [low, high] with endpoint=True; integers(high) is [0, high)) without "
-           "bias: next64 words in the uneven remainder are drawn again.")
-      .def("bytes", &random_bytes, py::arg("length"),
-           "length random bytes: next32 words in little-endian order, as numpy's Generator.bytes.")
       .def(
           "_integers_by_word",
           [](PyStream& self, int64_t low, int64_t high, const py::object& size) {
@@ -1330,9 +1433,26 @@ PYBIND11_MODULE(_core, m) {
     // their docstrings start with the text signature inspect.signature reads.
     py::options options;
     options.disable_function_signatures();
+    cls.def("random", &draw_random, py::arg("size") = py::none(), py::arg("dtype") = py::str("float64"),
+            py::arg("out") = py::none(),
+            "random($capsule, self, /, size=None, dtype='float64', out=None)\n--\n\n"
+            "Floats in [0, 1): the top 53 bits of next64 over 2**53 (float32: the top 24 bits of next32 over "
+            "2**24), as numpy's Generator.random.");
+    cls.def(
+        "integers", &draw_integers, py::arg("low"), py::arg("high") = py::none(),
+        py::arg("size") = py::none(), py::arg("dtype") = py::str("int64"), py::arg("endpoint") = false,
+        "integers($capsule, self, /, low, high=None, size=None, dtype='int64', endpoint=False)\n--\n\n"
+        "Integers in [low, high) (or [low, high] with endpoint=True; integers(high) is [0, high)) without "
+        "bias: next64 words in the uneven remainder are drawn again.");
+    cls.def("bytes", &random_bytes, py::arg("length"),
+            "bytes($capsule, self, /, length)\n--\n\n"
+            "length random bytes: next32 words in little-endian order, as numpy's Generator.bytes.");
     for (const NumpyDistribution& d : kNumpyDistributions)
       cls.def(
-          d.name, [&d](PyStream& self, py::args args, py::kwargs kwargs) { return draw_numpy(self, d, args, kwargs); },
+          d.name,
+          [&d](PyStream& self, py::args args, py::kwargs kwargs) {
+            return draw_numpy(self, d, args, kwargs);
+          },
           numpy_docstring(d).c_str());
   }
   m.def("_distributions", &distribution_table);

@@ -16,7 +16,8 @@ NUMPY_PARAMETERS = {
     "gamma": (2.5, 2.0), "geometric": (0.3,), "hypergeometric": (20, 30, 10), "lognormal": (0.1, 0.2),
     "negative_binomial": (3, 0.4), "normal": (3.0, 0.5), "poisson": (4.0,), "standard_cauchy": (),
     "standard_exponential": (), "standard_gamma": (2.5,), "standard_normal": (), "standard_t": (4.0,),
-    "triangular": (-1.0, 0.5, 2.0), "uniform": (-1.0, 4.0), "weibull": (2.0,),
+    "triangular": (-1.0, 0.5, 2.0), "uniform": (-1.0, 4.0), "weibull": (2.0,), "gumbel": (1.0, 2.0),
+    "laplace": (0.5, 2.0), "logistic": (1.0, 0.5), "pareto": (3.0,), "power": (2.5,), "rayleigh": (2.0,),
 }
 HOST_PARAMETERS = {
     "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chisquare": (3.0,),

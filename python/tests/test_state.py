@@ -122,3 +122,33 @@ def test_integral_seeds_are_exact(engine, seed):
 
 def test_a_double_seed_takes_the_hosts_path_and_gives_the_same_stream():
     assert qvalea.Stream("MT64", seed=12345.0) == qvalea.Stream("MT64", seed=12345)
+
+
+@pytest.mark.parametrize("engine", REPRODUCIBLE)
+def test_states_name_their_fields_and_forged_ones_are_refused(engine):
+    stream = make(engine)
+    stream.normal(size=3)
+    state = json.loads(json.dumps(stream.state))
+    # Fields alone make a stream at the same engine position (seed 1, empty sampler caches).
+    fields_only = {key: value for key, value in state.items() if key != "stream"}
+    rebuilt = qvalea.Stream(engine, seed=5)
+    rebuilt.state = fields_only
+    np.testing.assert_array_equal(rebuilt.random_raw(8), stream.__copy__().random_raw(8))
+    other = "MT64" if engine != "MT64" else "FRY4X64"
+    name, value = next(iter(state["state"].items()))
+    forged = [
+        {**state, "bit_generator": other},
+        {**fields_only, "state": {**state["state"], name: [1] * (len(value) + 1) if isinstance(value, list) else [1, 2]}},
+        {**fields_only, "state": {key: v for key, v in state["state"].items() if key != name}},
+        {**state, "state": {**state["state"], name: (value[:-1] + [value[-1] ^ 1]) if isinstance(value, list)
+                            else value ^ 1}},
+        {**state, "stream": state["stream"][:-2]},
+    ]
+    target = make(engine)
+    before = target.state
+    for bad in forged:
+        with pytest.raises(ValueError):
+            target.state = bad
+        assert target.state == before
+    with pytest.raises(ValueError):
+        make(other).state = state
