@@ -73,6 +73,16 @@ def test_numpy_defaults_and_keywords_are_numpy_s():
     assert rng.standard_normal(size=4, dtype=np.float32).dtype == np.float32
 
 
+def test_the_key_offset_reaches_every_chunk():
+    rng = qd.default_rng(3, method="PCG64I", key_offset=5)
+    offset = qvalea.Stream("PCG64I", seed=3, key_offset=5)
+    assert offset.random(1) != qvalea.Stream("PCG64I", seed=3).random(1)
+    np.testing.assert_array_equal(rng.random(500, chunks=70).compute(),
+                                  qvalea.Stream("PCG64I", seed=3, key_offset=5).random(500))
+    np.testing.assert_array_equal(rng.standard_normal(B + 10, chunks=B // 3).compute()[B:],
+                                  offset.spawn(2)[1].standard_normal(10))
+
+
 def stream_values(stream, kind, count):
     if kind == "random":
         return stream.random(count)
