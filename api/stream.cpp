@@ -40,8 +40,10 @@ qv::RequestValue request_value(const std::optional<Number>& number) {
 // An integer exactly, a double in its shortest form.
 std::string number_text(const Number& number) {
   if (number.integral()) {
-    std::string text(number.negative() ? "-" : "");
-    text += std::to_string(number.negative() ? ~number.bits() + 1 : number.bits());
+    if (!number.negative()) return std::to_string(number.bits());
+    // Built in place: GCC 12's -Wrestrict misjudges "-" + std::to_string(...) at -O3.
+    std::string text = std::to_string(~number.bits() + 1);
+    text.insert(text.begin(), '-');
     return text;
   }
   if (std::isnan(number.as_double())) return "NaN";

@@ -11,6 +11,8 @@ struct StreamAccess {
   static const qv::RngStream* record(const Stream& stream) { return stream.stream_; }
   // Takes the engine state as it is now as the origin seek() counts from.
   static void keep_origin(Stream& stream) { stream.keep_origin(); }
+  // Copies source's record and set-up into target's own record (same method), for assign_in_place.
+  static void take_record_contents(Stream& target, Stream& source);
 };
 
 }  // namespace qvalea

@@ -443,16 +443,39 @@ const StateLayout kStateFry4x64 = threefry_layout<Threefry4x64State>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 
-// The bulk uniform takes two whole blocks at a time while the buffer is empty and at least 2 Width
-// values are wanted: both blocks computed side by side straight from the counter (their rounds are
-// independent), every word converted as the uniform slot converts it, as long as none of the words is
-// one that the slot would draw again. The state is then what the slot leaves after those words: the
-// counter two blocks on, the second block in the buffer, the buffer empty. Everything else goes through
-// the slot itself. The state is kept in a local for the run.
+// The bulk uniform and the bulk native words take two whole blocks at a time while the buffer is empty
+// and at least 2 Width values are wanted: both blocks computed side by side straight from the counter
+// (their rounds are independent), every word converted as the scalar slot converts it, as long as none
+// of the words is one that the slot would draw again. The state is then what the slot leaves after
+// those words: the counter two blocks on, the second block in the buffer, the buffer empty. Everything
+// else goes through the slot itself. The state is kept in a local for the run.
 namespace {
 
-template <class State, UniformFn Uniform>
-[[gnu::flatten]] void threefry_fill_uniform(void* state, double* out, size_t count) {
+// The uniform slot's conversion of a word, and the native draw's (the word as it is).
+struct ToUniform {
+  template <class Word>
+  static bool usable(Word word) {
+    return usable_as_is(word);
+  }
+  template <class Word>
+  static double convert(Word word) {
+    return uniform_of(word);
+  }
+};
+
+struct AsDrawn {
+  template <class Word>
+  static bool usable(Word) {
+    return true;
+  }
+  template <class Word>
+  static Word convert(Word word) {
+    return word;
+  }
+};
+
+template <class State, class Conversion, auto Draw, class Out>
+[[gnu::flatten]] void threefry_fill(void* state, Out* out, size_t count) {
   constexpr size_t kWidth = State::kWidth;
   State s;
   std::memcpy(&s, state, sizeof s);
@@ -466,11 +489,11 @@ template <class State, UniformFn Uniform>
       compute_block(second);
       bool usable = true;
       for (size_t i = 0; i < kWidth; ++i)
-        usable = usable && usable_as_is(first.output[i]) && usable_as_is(second.output[i]);
+        usable = usable && Conversion::usable(first.output[i]) && Conversion::usable(second.output[i]);
       if (usable) {
         for (size_t i = 0; i < kWidth; ++i) {
-          out[done + i] = uniform_of(first.output[i]);
-          out[done + kWidth + i] = uniform_of(second.output[i]);
+          out[done + i] = Conversion::convert(first.output[i]);
+          out[done + kWidth + i] = Conversion::convert(second.output[i]);
         }
         done += 2 * kWidth;
         s = second;
@@ -478,7 +501,7 @@ template <class State, UniformFn Uniform>
         continue;
       }
     }
-    out[done++] = Uniform(&s);
+    out[done++] = Draw(&s);
   }
   std::memcpy(state, &s, sizeof s);
 }
@@ -486,7 +509,11 @@ template <class State, UniformFn Uniform>
 template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
 constexpr BulkMethod threefry_bulk() {
   BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
-  bulk.fill_uniform = threefry_fill_uniform<State, Uniform>;
+  bulk.fill_uniform = threefry_fill<State, ToUniform, Uniform, double>;
+  if constexpr (sizeof(typename State::Word) == sizeof(uint64_t))
+    bulk.fill64 = threefry_fill<State, AsDrawn, native_draw<State>, uint64_t>;
+  else
+    bulk.fill32 = threefry_fill<State, AsDrawn, native_draw<State>, uint32_t>;
   return bulk;
 }
 

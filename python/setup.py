@@ -63,6 +63,7 @@ core = Extension(
 setup(
     version=project_version(),
     packages=["qvalea"],
+    package_data={"qvalea": ["py.typed", "*.pyi"]},
     ext_modules=[core],
     cmdclass={"build_ext": BuildWithCMake},
 )

@@ -10,6 +10,7 @@ packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-d
           python3-pytest python3-dask python3-distributed)
 # One group per line below: what each part of CI needs beyond the list above.
 packages+=(python3-matplotlib python3-scipy)  # scripts/make_figures.py
+packages+=(mypy)  # the type check of the Python stubs (scripts/python.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

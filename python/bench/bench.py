@@ -1,11 +1,16 @@
-"""Benchmarks of the Python package (not tests): run with the Python the package is installed in,
+"""Benchmarks of the Python package against numpy (not tests): run with the Python the package is
+installed in,
 
     build/python-venv/bin/python python/bench/bench.py [--repeats R]
 
-1. Generator(qvalea.BitGenerator("MTHYBRID")).random(10**7) against Generator(MT19937()).random(10**7).
-2. qvalea.Stream("MTHYBRID").normal(size=10**7) against qvalea::Stream::fill_normal over the same
-   number of values in C++ (the same library, timed inside the extension).
-Each figure is the shortest of R runs; the targets are ratios of at most 1.2."""
+1. numpy.random.Generator over qvalea.BitGenerator against numpy's own bit generator of the same
+   kind: MT32 against MT19937, PCG64I against PCG64, FRY4X64 against Philox; random(10**6) and
+   integers(0, 1000, 10**6). The figure is numpy's time over ours: 1 or more means at least as fast.
+2. Scalar samplers: Stream.normal(), Stream.poisson(4.0) and Stream.integers(100) one value a call,
+   against the same call of numpy's Generator over PCG64 (numpy's time over ours).
+3. Stream.normal(size=10**7) against the C++ array form qvalea::Stream::fill_normal over the same
+   number of values, timed inside the extension (ours over C++: near 1 means no overhead).
+Each time is the shortest of R runs."""
 import argparse
 import time
 
@@ -14,7 +19,12 @@ import numpy as np
 import qvalea
 from qvalea import _core
 
-N = 10**7
+PEERS = [("MT32", np.random.MT19937), ("PCG64I", np.random.PCG64), ("FRY4X64", np.random.Philox)]
+BULK_CALLS = {"random(10**6)": lambda g: g.random(10**6),
+              "integers(0, 1000, 10**6)": lambda g: g.integers(0, 1000, 10**6)}
+SCALAR_CALLS = {"normal()": lambda s: s.normal(), "poisson(4.0)": lambda s: s.poisson(4.0),
+                "integers(100)": lambda s: s.integers(100)}
+SCALAR_LOOP = 20_000
 
 
 def shortest(call, repeats):
@@ -28,23 +38,32 @@ def shortest(call, repeats):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=7)
-    parser.add_argument("--method", default="MTHYBRID")
-    options = parser.parse_args()
-    repeats, method = options.repeats, options.method
+    parser.add_argument("--repeats", type=int, default=9)
+    repeats = parser.parse_args().repeats
 
-    ours = np.random.Generator(qvalea.BitGenerator(method, seed=12345))
-    theirs = np.random.Generator(np.random.MT19937(12345))
-    t_ours = shortest(lambda: ours.random(N), repeats)
-    t_theirs = shortest(lambda: theirs.random(N), repeats)
-    print(f"Generator.random(10**7): BitGenerator({method!r}) {t_ours * 1e3:8.2f} ms, "
-          f"MT19937 {t_theirs * 1e3:8.2f} ms, ratio {t_ours / t_theirs:5.2f} (target <= 1.2)")
+    for method, peer in PEERS:
+        ours = np.random.Generator(qvalea.BitGenerator(method, seed=12345))
+        theirs = np.random.Generator(peer(12345))
+        for text, call in BULK_CALLS.items():
+            t_ours = shortest(lambda: call(ours), repeats)
+            t_theirs = shortest(lambda: call(theirs), repeats)
+            print(f"Generator.{text:24s} {method:8s} {t_ours * 1e3:7.2f} ms   {peer.__name__:8s} "
+                  f"{t_theirs * 1e3:7.2f} ms   numpy/ours {t_theirs / t_ours:5.2f}")
 
-    stream = qvalea.Stream(method, seed=12345)
-    t_python = shortest(lambda: stream.normal(size=N), repeats)
-    t_cpp = _core._time_cpp_fill_normal(method, 12345, N, repeats)
-    print(f"normal, 10**7 values: Stream.normal(size=) {t_python / N * 1e9:6.2f} ns/value, "
-          f"C++ fill_normal {t_cpp / N * 1e9:6.2f} ns/value, ratio {t_python / t_cpp:5.2f} (target <= 1.2)")
+    stream = qvalea.Stream("PCG64I", seed=12345)
+    generator = np.random.Generator(np.random.PCG64(12345))
+    for text, call in SCALAR_CALLS.items():
+        t_ours = shortest(lambda: [call(stream) for _ in range(SCALAR_LOOP)], repeats) / SCALAR_LOOP
+        t_theirs = shortest(lambda: [call(generator) for _ in range(SCALAR_LOOP)], repeats) / SCALAR_LOOP
+        print(f"scalar {text:26s} Stream {t_ours * 1e9:7.0f} ns   Generator {t_theirs * 1e9:7.0f} ns   "
+              f"numpy/ours {t_theirs / t_ours:5.2f}")
+
+    n = 10**7
+    stream = qvalea.Stream("MTHYBRID", seed=12345)
+    t_python = shortest(lambda: stream.normal(size=n), repeats)
+    t_cpp = _core._time_cpp_fill_normal("MTHYBRID", 12345, n, repeats)
+    print(f"normal(size=10**7), MTHYBRID: Stream {t_python / n * 1e9:6.2f} ns/value, C++ fill_normal "
+          f"{t_cpp / n * 1e9:6.2f} ns/value, ours/C++ {t_python / t_cpp:5.2f}")
 
 
 if __name__ == "__main__":

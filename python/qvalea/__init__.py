@@ -3,16 +3,27 @@ distributions, RANDPERM's permutations, and Dask arrays that do not depend on th
 (qvalea.dask).
 
     import numpy as np, qvalea
-    generator = np.random.Generator(qvalea.BitGenerator("FRY4X64", seed=7))
+    generator = qvalea.default_rng(7, method="FRY4X64")   # a numpy.random.Generator
     stream = qvalea.Stream("FRY4X64", seed=7)
-    stream.normal(size=1000)          # what qvrand draw --method FRY4X64 --seed 7 -n 1000 normal prints
+    stream.normal(size=1000)       # what qvrand draw --method FRY4X64 --seed 7 -n 1000 normal prints
 """
 import inspect
+import numbers
 import threading
+from importlib import metadata as _metadata
+
+import numpy as np
 
 from . import _core
+from ._numpy_names import HOST_METHODS, NUMPY_DISTRIBUTIONS
 
-__all__ = ["BitGenerator", "Stream", "DEFAULT_METHOD", "methods", "distributions", "child_key"]
+__all__ = ["BitGenerator", "Stream", "DEFAULT_METHOD", "default_rng", "methods", "distributions", "child_key",
+           "__version__"]
+
+try:
+    __version__ = _metadata.version("qvalea")
+except _metadata.PackageNotFoundError:  # imported from a source tree that was never installed
+    __version__ = "0+unknown"
 
 DEFAULT_METHOD = _core._default_method()
 _MASK64 = (1 << 64) - 1
@@ -25,9 +36,31 @@ def methods():
 
 def _method_info(name):
     for info in _core._methods():
-        if info["name"] == name:
+        if info["name"] == name.upper():
             return info
     raise ValueError(f"unknown method {name!r}")
+
+
+def _set_up_arguments(method, seed, key):
+    """(method, seed, key) for the core stream from Stream(seed) or Stream(method, seed=...): a first
+    argument that is no method name is the seed. A SeedSequence (anything with generate_state) gives
+    the seed from its first 64-bit word, reduced into 1 .. the method's largest seed, and, for a method
+    with keys when no key is given, the key from its second word, reduced into 1 .. the largest key."""
+    if method is None:
+        method = DEFAULT_METHOD
+    elif not isinstance(method, str):
+        if seed is not None:
+            raise TypeError("give the seed once: Stream(seed) or Stream(method, seed=...)")
+        method, seed = DEFAULT_METHOD, method
+    if hasattr(seed, "generate_state"):
+        info = _method_info(method)
+        if info["seed_bits"] == 0:
+            raise ValueError(f"method {method} takes no seed")
+        words = [int(word) for word in seed.generate_state(2, np.uint64)]
+        seed = 1 + words[0] % info["max_seed"]
+        if key is None and info["max_key"] > 0:
+            key = 1 + words[1] % info["max_key"]
+    return method, seed, key
 
 
 def _fmix64(value):
@@ -65,29 +98,48 @@ class _StreamState:
 
     @property
     def state(self):
-        """{'method': name, 'state': bytes, 'children': n}: the C++ save() bytes (versioned, with a
-        checksum) and the number of children spawned so far. Assigning such a dict restores it."""
+        """numpy's form of a bit generator's state, a dict that JSON keeps as it is:
+        {'bit_generator': method, 'state': {field: value, or list of values, for each field of the
+        engine state by name}, 'key_offset': n, 'children': n spawned so far, 'stream': the whole
+        saved stream as hex (seed, key, sampler caches; versioned, with a checksum)}.
+
+        Assigning such a dict restores it: with 'stream', exactly the saved stream (its fields must
+        agree with 'state'); without it, a stream of the method with those engine fields (seed 1, no
+        key, empty sampler caches). A state of another method, fields the engine cannot reach, or a
+        saved stream truncated or altered raise ValueError and change nothing."""
         core = self._core_stream()
-        return {"method": core.method, "key_offset": core.key_offset, "state": core._save(),
-                "children": self._children}
+        fields = {name: values[0] if len(values) == 1 else values for name, _, values in core._fields()}
+        return {"bit_generator": core.method, "state": fields, "key_offset": core.key_offset,
+                "children": self._children, "stream": core._save().hex()}
 
     @state.setter
     def state(self, value):
-        if not isinstance(value, dict) or not {"method", "state"} <= set(value):
-            raise ValueError("a qvalea state is a dict with 'method' and 'state'")
         core = self._core_stream()
-        saved = value["state"]
-        if not isinstance(saved, (bytes, bytearray)):
-            raise ValueError("the 'state' of a qvalea state is bytes")
+        if not isinstance(value, dict) or not {"bit_generator", "state"} <= set(value):
+            raise ValueError("a qvalea state is a dict with 'bit_generator' and 'state'")
+        if value["bit_generator"] != core.method:
+            raise ValueError(f"the state is of method {value['bit_generator']!r}, not {core.method}")
         offset = value.get("key_offset", 0)
         children = value.get("children", 0)
-        if not isinstance(children, int) or children < 0:
+        if not isinstance(offset, int) or isinstance(offset, bool) or not 0 <= offset < 2**64:
+            raise ValueError("'key_offset' must be a whole number from 0 to 2**64 - 1")
+        if not isinstance(children, int) or isinstance(children, bool) or children < 0:
             raise ValueError("'children' must be a whole number of at least 0")
+        fields = _state_fields(core.method, value["state"])
         probe = _core.Stream(core)
-        probe._restore(bytes(saved), offset)
-        if probe.method != value["method"]:
-            raise ValueError(f"the state holds a {probe.method} stream, not {value['method']}")
-        core._restore(bytes(saved), offset)
+        if "stream" in value:
+            try:
+                saved = bytes.fromhex(value["stream"])
+            except (TypeError, ValueError):
+                raise ValueError("the saved 'stream' is not hex text") from None
+            probe._restore(saved, offset)
+            if probe.method != core.method:
+                raise ValueError(f"the saved stream is of method {probe.method}, not {core.method}")
+            if _state_fields(core.method, {name: values for name, _, values in probe._fields()}) != fields:
+                raise ValueError("the state's fields and its saved stream disagree")
+        else:
+            probe._restore_fields(fields, offset)
+        core._restore(probe._save(), offset)
         self._children = children
 
     def seek(self, position):
@@ -105,9 +157,29 @@ class _StreamState:
         _core.Stream.advance(core, n, info["seekable"] or info["engine"].startswith("PCG"))
         return self
 
+    def jumped(self, jumps=1):
+        """A copy of this stream moved on by `jumps` jumps of about 0.618 of 2**64 native words
+        (0x9E3779B97F4A7C15 words each; PCG32I, whose period is 2**32: 0x9E3779B9), as numpy's jumped
+        gives streams far apart: Threefry engines jump by their counter, PCG by its jump-ahead. Other
+        engines cannot jump (ValueError)."""
+        if not isinstance(jumps, numbers.Integral) or jumps < 0:
+            raise ValueError(f"jumps must be a whole number of at least 0, not {jumps!r}")
+        core = self._core_stream()
+        info = _method_info(core.method)
+        if not (info["seekable"] or info["engine"].startswith("PCG")):
+            raise ValueError(f"method {core.method} cannot jump (the Threefry and PCG engines can)")
+        jumped = self.__copy__()
+        jumped._children = 0
+        step = 0x9E3779B9 if info["engine"] == "PCG32I" else 0x9E3779B97F4A7C15
+        for _ in range(int(jumps)):
+            _core.Stream.advance(jumped._core_stream(), step, True)
+        return jumped
+
     def spawn(self, n):
         """n new independent streams of the same method, seed and key offset, keyed by child_key()
         from this stream's key and their index; later calls continue the index."""
+        if not isinstance(n, numbers.Integral) or n < 0:
+            raise ValueError(f"spawn needs a whole number of at least 0, not {n!r}")
         core = self._core_stream()
         max_key = _method_info(core.method)["max_key"]
         first = self._children
@@ -127,13 +199,35 @@ class _StreamState:
         return self.__copy__()
 
 
+def _state_fields(method, given):
+    """The engine fields of a state dict as the core takes them, [(name, bits, [values])], checked
+    against the method's layout: every field once, no other, each with its number of values."""
+    if not isinstance(given, dict):
+        raise ValueError("the 'state' of a qvalea state is a dict of the engine's fields")
+    layout = _fresh(_core.Stream, method)._fields()
+    names = [name for name, _, _ in layout]
+    if set(given) != set(names):
+        raise ValueError(f"the state of method {method} has the fields {', '.join(names)}, not "
+                         f"{', '.join(map(str, given))}")
+    fields = []
+    for name, bits, values in layout:
+        value = given[name]
+        listed = list(value) if isinstance(value, (list, tuple)) else [value]
+        if len(listed) != len(values) or not all(
+                isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 2**bits for v in listed):
+            raise ValueError(f"field {name!r} of method {method} holds {len(values)} whole numbers of "
+                             f"{bits} bits")
+        fields.append((name, bits, listed))
+    return fields
+
+
 def _fresh(cls, method):
     """A stream of the method whose state is about to be replaced."""
     return cls(method, seed=None if _method_info(method)["seed_bits"] == 0 else 1)
 
 
 def _rebuild(cls, state):
-    instance = _fresh(cls, state["method"])
+    instance = _fresh(cls, state["bit_generator"])
     instance.state = state
     return instance
 
@@ -148,21 +242,22 @@ def _describe(cls_name, core):
 
 
 class Stream(_StreamState, _core.Stream):
-    """One stream of the library, fixed by method, seed, key and key offset.
+    """One stream of the library, fixed by method, seed, key and key offset: ``Stream("FRY4X64",
+    seed=7)``, or ``Stream(7)`` for the default method.
 
-    The distributions have the C++ interface's names and parameter order (``gamma(shape)``,
-    ``beta(a, b)``, ``hypergeometric(N, K, n)``, ...), parameters by position or by name; each gives
-    one float, or with ``size=`` a numpy array filled by the distribution's array form without a
-    Python loop. ``normal``, ``lognormal``, ``exponential``, ``uniform`` and ``gamma`` also take
-    their location and scale form (``normal(mean, sd)``, ...). Parameters outside a distribution's
-    domain give NaN (the library's missing value); those of the location and scale forms raise
-    ValueError. ``seed=None`` takes an automatic seed (not reproducible); any other seed is that
-    seed (``seed=0`` included, as in numpy): an int seed or key is exact up to 2**64 - 1, and one the
-    method cannot take as given (too large, fractional, NaN) raises ValueError.
+    The distributions are numpy's Generator's: the same names, parameters, defaults and meanings
+    (``normal(loc=0.0, scale=1.0, size=None)``, ``hypergeometric(ngood, nbad, nsample, size=None)``,
+    ``integers(low, high=None, size=None, dtype=np.int64, endpoint=False)``, ...), computed by the
+    module's samplers with numpy's parameters mapped onto theirs (qvalea._numpy_names has the table).
+    Counts come back as int64, array parameters broadcast, bad parameters raise ValueError. The
+    module's own forms are ``host_<name>`` with qvrand's names and parameters. ``seed=None`` takes an
+    automatic seed (not reproducible); any other seed is that seed (``seed=0`` included, as in numpy):
+    an int seed or key is exact up to 2**64 - 1, one the method cannot take as given (too large,
+    fractional, NaN) raises ValueError, and a numpy SeedSequence gives seed and key from its words.
     """
 
-    def __init__(self, method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-        _core.Stream.__init__(self, method, seed, key, key_offset)
+    def __init__(self, method=None, seed=None, key=None, key_offset=0):
+        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), key_offset)
         self._children = 0
 
     def _core_stream(self):
@@ -190,8 +285,8 @@ class BitGenerator(_StreamState):
     2**53, and ``random_raw`` gives the native words.
     """
 
-    def __init__(self, method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):
-        self._stream = _core.Stream(method, seed, key, key_offset)
+    def __init__(self, method=None, seed=None, key=None, key_offset=0):
+        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), key_offset)
         self._children = 0
         self.lock = threading.Lock()
 
@@ -258,7 +353,150 @@ class BitGenerator(_StreamState):
         return _describe("BitGenerator", self._stream)
 
 
-# ---- The twenty distributions, from the library's distribution table -------------------------------
+def default_rng(seed=None, *, method=DEFAULT_METHOD, key=None):
+    """A numpy.random.Generator over a qvalea bit generator of the method (numpy's default_rng with a
+    method): the seed as BitGenerator takes it (None, an int, a float, a SeedSequence). A Generator is
+    returned as it is, a BitGenerator wrapped."""
+    if isinstance(seed, np.random.Generator):
+        return seed
+    if isinstance(seed, (BitGenerator, np.random.BitGenerator)):
+        return np.random.Generator(seed)
+    return np.random.Generator(BitGenerator(method, seed=seed, key=key))
+
+
+# ---- numpy's permutations and choice, through RANDPERM's exchanges ----------------------------------
+
+def _normalized_axis(axis, ndim):
+    if not isinstance(axis, numbers.Integral) or not -ndim <= axis < ndim:
+        raise np.AxisError(axis, ndim)
+    return int(axis) % ndim
+
+
+def _permutation_order(stream, n):
+    """The order RANDPERM's exchanges give 0 .. n - 1."""
+    order = np.arange(n, dtype=np.int64)
+    stream.randperm(order)
+    return order
+
+
+def _shuffle(self, x, axis=0):
+    """Shuffles x in place along the axis by RANDPERM's exchanges (a list, or any numpy array; a
+    masked array's mask moves with its values), as numpy's Generator.shuffle."""
+    if isinstance(x, list):
+        if axis not in (0, -1):
+            raise np.AxisError(axis, 1)
+        self.randperm(x)
+        return
+    if not isinstance(x, np.ndarray):
+        raise TypeError(f"shuffle takes a numpy array or a list, not {type(x).__name__}")
+    if x.ndim == 0:
+        raise TypeError("shuffle needs an array of at least one dimension")
+    axis = _normalized_axis(axis, x.ndim)
+    if x.ndim == 1:
+        self.randperm(x)
+        return
+    x[...] = np.take(x, _permutation_order(self, x.shape[axis]), axis=axis)
+
+
+def _permutation(self, x, axis=0):
+    """A shuffled copy of x along the axis, or of arange(x) for an int, as numpy's permutation."""
+    if isinstance(x, (numbers.Integral, np.integer)) and not isinstance(x, bool):
+        return _permutation_order(self, int(x))
+    array = np.array(x, copy=True, subok=True)
+    if array.ndim == 0:
+        raise np.AxisError("x must be an integer or at least 1-dimensional")
+    self.shuffle(array, axis=axis)
+    return array
+
+
+def _permuted(self, x, axis=None, out=None):
+    """Each slice along the axis shuffled independently (the flattened array for axis=None), in C
+    order of the slices, into a copy or into out; as numpy's permuted."""
+    array = np.asarray(x)
+    if out is None:
+        out = array.copy(order="K")
+    else:
+        if not isinstance(out, np.ndarray) or out.shape != array.shape:
+            raise ValueError("out must be a numpy array of the shape of x")
+        np.copyto(out, array, casting="safe")
+    if axis is None:
+        flat = out.reshape(-1) if out.flags.c_contiguous else out.ravel()
+        self.randperm(flat)
+        if not np.shares_memory(flat, out):
+            out[...] = flat.reshape(out.shape)
+        return out
+    axis = _normalized_axis(axis, out.ndim)
+    moved = np.moveaxis(out, axis, -1)
+    for index in np.ndindex(moved.shape[:-1]):
+        self.randperm(moved[index])
+    return out
+
+
+def _choice(self, a, size=None, replace=True, p=None, axis=0, shuffle=True):
+    """Values drawn from a (or from arange(a) for an int), as numpy's Generator.choice: with
+    replacement by uniform integers or, with p, by the cumulative probabilities; without replacement
+    as the first values of RANDPERK's k-permutation (or, with p, one weighted draw after another)."""
+    if isinstance(a, (numbers.Integral, np.integer)) and not isinstance(a, bool):
+        population, n = None, int(a)
+        if n < 0:
+            raise ValueError("a must be a positive integer or an array")
+    else:
+        population = np.asarray(a)
+        if population.ndim == 0:
+            raise ValueError("a must be a positive integer or an array of at least one dimension")
+        axis = _normalized_axis(axis, population.ndim)
+        n = population.shape[axis]
+    shape = () if size is None else (tuple(size) if np.iterable(size) else (int(size),))
+    count = int(np.prod(shape, dtype=np.int64))
+    if n == 0 and count > 0:
+        raise ValueError("a cannot be empty unless no samples are taken")
+    weights = None
+    if p is not None:
+        weights = np.asarray(p, dtype=np.float64)
+        if weights.ndim != 1 or weights.size != n:
+            raise ValueError("p must be one-dimensional and as long as a")
+        if not np.all(np.isfinite(weights)) or np.any(weights < 0):
+            raise ValueError("probabilities must be finite and not negative")
+        if abs(weights.sum() - 1) > np.sqrt(np.finfo(np.float64).eps):
+            raise ValueError("probabilities do not sum to 1")
+    if replace:
+        if weights is None:
+            picks = self.integers(0, max(n, 1), size=count)
+        else:
+            cdf = np.cumsum(weights)
+            cdf /= cdf[-1]
+            picks = np.minimum(np.searchsorted(cdf, self.random(count), side="right"), n - 1)
+    else:
+        if count > n:
+            raise ValueError("cannot take a larger sample than the population when replace is False")
+        if weights is None:
+            picks = np.arange(n, dtype=np.int64)
+            if count > 0:
+                self.randperk(picks, count)
+            picks = picks[:count]
+        else:
+            if np.count_nonzero(weights) < count:
+                raise ValueError("fewer non-zero entries in p than size")
+            picks = np.empty(count, dtype=np.int64)
+            left = weights.copy()
+            for i in range(count):
+                cdf = np.cumsum(left)
+                picks[i] = min(int(np.searchsorted(cdf, self.random() * cdf[-1], side="right")), n - 1)
+                left[picks[i]] = 0
+    picks = picks.reshape(shape)
+    if population is None:
+        return int(picks) if size is None else picks
+    chosen = np.take(population, picks, axis=axis)
+    return chosen
+
+
+for _name, _function in {"shuffle": _shuffle, "permutation": _permutation, "permuted": _permuted,
+                         "choice": _choice}.items():
+    _function.__name__, _function.__qualname__ = _name, "Stream." + _name
+    setattr(Stream, _name, _function)
+
+
+# ---- The module's own forms, from the library's distribution table ---------------------------------
 
 def _parameter_name(name, kind):
     return "probabilities" if kind == "list" else name
@@ -272,8 +510,9 @@ def _signature(parameters):
         + [inspect.Parameter("size", inspect.Parameter.KEYWORD_ONLY, default=None)])
 
 
-def _distribution_method(index, python_name, standard, scaled):
+def _host_method(index, name, standard, scaled):
     forms = [_signature(standard)] + ([_signature(scaled)] if scaled is not None else [])
+    method_name = HOST_METHODS[name]
 
     def draw(self, *parameters, size=None, **named):
         if named:
@@ -285,27 +524,31 @@ def _distribution_method(index, python_name, standard, scaled):
                 parameters = tuple(bound.arguments[name] for name in list(form.parameters)[1:-1])
                 break
             else:
-                raise TypeError(f"{python_name}() got parameters {sorted(named)} it does not take")
+                raise TypeError(f"{method_name}() got parameters {sorted(named)} it does not take")
         return self._draw(index, parameters, size)
 
     def text(parameters):
-        return f"{python_name}({', '.join(_parameter_name(n, k) for n, k in parameters)}, size=None)"
+        listed = [_parameter_name(n, k) for n, k in parameters] + ["size=None"]
+        return f"{method_name}({', '.join(listed)})"
 
-    draw.__name__ = draw.__qualname__ = python_name
+    draw.__name__ = method_name
+    draw.__qualname__ = "Stream." + method_name
     draw.__signature__ = forms[0]
-    draw.__doc__ = ("The module's " + python_name + " sampler: " + text(standard)
-                    + (", or the location and scale form " + text(scaled) if scaled is not None else "")
-                    + ". One float, or an array of the shape size= through the array form.")
+    draw.__doc__ = (f"The module's own {name} sampler as the host calls it, as qvrand draw {name}: "
+                    + text(standard)
+                    + (", or its location and scale form " + text(scaled) if scaled is not None else "")
+                    + ". Floats (counts too); NaN, the host's missing value, for parameters outside the"
+                    " sampler's domain. One float, or an array of the shape size= by the array form.")
     return draw
 
 
 def distributions():
-    """The table: (qvrand's name, the Stream method, standard parameters, location and scale
-    parameters or None), each parameter a (name, kind) pair."""
-    return [(name, "uniform" if cpp == "uniform_variate" else cpp, standard, scaled)
-            for name, cpp, standard, scaled in _core._distributions()]
+    """The module's distribution table: (qvrand's name, the Stream method of the module's own form,
+    standard parameters, location and scale parameters or None), each parameter a (name, kind)
+    pair. numpy's distributions over these are in qvalea._numpy_names."""
+    return [(name, HOST_METHODS[name], standard, scaled)
+            for name, _, standard, scaled in _core._distributions()]
 
 
-for _index, (_name, _python_name, _standard, _scaled) in enumerate(distributions()):
-    setattr(Stream, _python_name, _distribution_method(_index, _python_name, _standard, _scaled))
-Stream.uniform_variate = Stream.uniform
+for _index, (_name, _method_name, _standard, _scaled) in enumerate(distributions()):
+    setattr(Stream, _method_name, _host_method(_index, _name, _standard, _scaled))

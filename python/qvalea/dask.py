@@ -17,6 +17,7 @@ workers, and a zero-size chunk changes nothing.
   last value in that block.
 """
 import functools
+import inspect
 import math
 import operator
 
@@ -24,6 +25,7 @@ import dask.array as da
 import numpy as np
 
 from . import Stream, _core, _method_info, child_key, distributions
+from ._numpy_names import NUMPY_DISTRIBUTIONS
 
 __all__ = ["default_rng", "Generator", "BLOCK_LENGTH", "DEFAULT_METHOD"]
 
@@ -163,15 +165,25 @@ class Generator:
                              f"(high {'inclusive' if endpoint else 'exclusive'}), not low={low}, high={given_high}")
         return self._positional("integers", (low & _MASK64, (high - low) & _MASK64), size, chunks, dtype)
 
-    def _distribution(self, index, name, parameters, size, chunks):
-        """Distribution `index` of the library's table, in blocks."""
+    def _numpy_distribution(self, name, parameters, size, chunks, dtype):
+        """numpy's distribution `name` (qvalea._numpy_names) in blocks."""
+        for value in parameters:
+            if np.ndim(value) != 0:
+                raise TypeError(f"{name}: qvalea.dask takes one number per parameter, not an array")
         # A probe draw checks the parameters before any chunk runs, with Stream's messages.
-        probe = Stream(self.method, seed=self.seed, key=self._given_key, key_offset=self.key_offset)
-        getattr(probe, name)(*parameters, size=0)
+        getattr(self._probe(), name)(*parameters, size=0)
+        return self._array(name, tuple(float(value) for value in parameters), size, chunks, dtype, blocks=True)
+
+    def _host_distribution(self, index, name, parameters, size, chunks):
+        """Distribution `index` of the library's table, its own form (Stream.host_<name>), in blocks."""
+        getattr(self._probe(), name)(*parameters, size=0)
         _, _, standard, scaled = distributions()[index]
         form = standard if len(parameters) == len(standard) else scaled
         arguments = tuple(_argument(kind, value) for (_, kind), value in zip(form, parameters))
         return self._array(index, arguments, size, chunks, np.dtype(np.float64), blocks=True)
+
+    def _probe(self):
+        return Stream(self.method, seed=self.seed, key=self._given_key, key_offset=self.key_offset)
 
 
 def _argument(kind, value):
@@ -180,17 +192,50 @@ def _argument(kind, value):
     return int(value) if kind == "whole" else float(value)
 
 
-def _distribution_method(index, name):
+def _host_method(index, name):
     def draw(self, *parameters, size=None, chunks="auto"):
-        return self._distribution(index, name, parameters, size, chunks)
+        return self._host_distribution(index, name, parameters, size, chunks)
 
-    draw.__name__ = draw.__qualname__ = name
+    draw.__name__ = name
+    draw.__qualname__ = "Generator." + name
     draw.__doc__ = f"Stream.{name} (parameters as there) in blocks: the same values for every chunking."
     return draw
 
 
+def _numpy_method(row):
+    name, parameters, typed = row["name"], row["parameters"], row["typed"]
+    result = np.dtype(row["dtype"])
+    P = inspect.Parameter
+    signature = inspect.Signature(
+        [P("self", P.POSITIONAL_OR_KEYWORD)]
+        + [P(p, P.POSITIONAL_OR_KEYWORD, default=P.empty if d is None else d) for p, d in parameters]
+        + [P("size", P.POSITIONAL_OR_KEYWORD, default=None), P("chunks", P.POSITIONAL_OR_KEYWORD, default="auto")]
+        + ([P("dtype", P.KEYWORD_ONLY, default=np.float64)] if typed else []))
+
+    def draw(*args, **kwargs):
+        bound = signature.bind(*args, **kwargs)
+        bound.apply_defaults()
+        given = bound.arguments
+        dtype = result
+        if typed:
+            dtype = np.dtype(given["dtype"])
+            if dtype not in (np.dtype(np.float64), np.dtype(np.float32)):
+                raise TypeError(f"{name}: dtype must be float64 or float32, not {dtype}")
+        return given["self"]._numpy_distribution(name, [given[p] for p, _ in parameters], given["size"],
+                                                 given["chunks"], dtype)
+
+    draw.__name__ = name
+    draw.__qualname__ = "Generator." + name
+    draw.__signature__ = signature
+    draw.__doc__ = (f"numpy's Generator.{name} in blocks ({row['summary']} Drawn by the module's sampler "
+                    f"{row['host_form']}; {result} results): the same values for every chunking.")
+    return draw
+
+
 for _index, (_, _name, _, _) in enumerate(distributions()):
-    setattr(Generator, _name, _distribution_method(_index, _name))
+    setattr(Generator, _name, _host_method(_index, _name))
+for _row in NUMPY_DISTRIBUTIONS.values():
+    setattr(Generator, _row["name"], _numpy_method(_row))
 
 
 def default_rng(seed=None, *, method=DEFAULT_METHOD, key=None, key_offset=0):

@@ -5,11 +5,14 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -18,7 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "dask_blocks.h"
+#include "qvalea/bitgen.hpp"
 #include "qvalea/distributions.hpp"
+#include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 
 namespace py = pybind11;
@@ -190,7 +196,41 @@ class PyStream {
     try {
       qvalea::Stream restored = qvalea::Stream::restore(bytes);
       std::lock_guard<std::mutex> lock(mutex_);
-      stream_ = std::move(restored);
+      qvalea::assign_in_place(stream_, restored);
+      key_offset_ = key_offset;
+    } catch (const qvalea::Error& error) {
+      throw py::value_error(error.what());
+    }
+  }
+
+  // The engine state by field: [(name, bits, [values])].
+  py::list fields() {
+    std::lock_guard<std::mutex> lock(mutex());
+    py::list list;
+    for (const qvalea::StateField& field : qvalea::state_fields(stream_)) {
+      py::list values;
+      for (const uint64_t value : field.values)
+        values.append(py::int_(value));
+      list.append(py::make_tuple(field.name, field.bits, values));
+    }
+    return list;
+  }
+  // Replaces the stream by one of its method built from engine fields (seed 1, no key, empty sampler
+  // caches); ValueError, and nothing changed, for fields the engine cannot reach.
+  void restore_fields(const py::list& given, uint64_t key_offset) {
+    check();
+    std::vector<qvalea::StateField> fields;
+    for (const py::handle item : given) {
+      const py::tuple field = py::reinterpret_borrow<py::tuple>(item);
+      qvalea::StateField read{field[0].cast<std::string>(), field[1].cast<int>(), {}};
+      for (const py::handle value : field[2])
+        read.values.push_back(value.cast<uint64_t>());
+      fields.push_back(std::move(read));
+    }
+    try {
+      qvalea::Stream built = qvalea::stream_from_state(stream_.method_name(), fields);
+      std::lock_guard<std::mutex> lock(mutex_);
+      qvalea::assign_in_place(stream_, built);
       key_offset_ = key_offset;
     } catch (const qvalea::Error& error) {
       throw py::value_error(error.what());
@@ -238,7 +278,18 @@ class PyStream {
   void randperm(py::object values, double k, bool k_given);
 
  private:
+  // 64-bit engines: numpy calls the engine's own steps on its state, which restore() keeps in place.
+  // 32-bit engines have no 53-bit slot: numpy's words come through the stream.
   void bind_bitgen() {
+    const qvalea::EngineSteps steps = qvalea::engine_steps(stream_);
+    if (steps.next_double != nullptr) {
+      bitgen_.state = steps.state;
+      bitgen_.next_uint64 = steps.next64;
+      bitgen_.next_uint32 = steps.next32;
+      bitgen_.next_double = steps.next_double;
+      bitgen_.next_raw = steps.next64;
+      return;
+    }
     bitgen_.state = this;
     bitgen_.next_uint64 = [](void* self) { return static_cast<PyStream*>(self)->stream_.next64(); };
     bitgen_.next_uint32 = [](void* self) { return static_cast<PyStream*>(self)->stream_.next32(); };
@@ -302,6 +353,13 @@ void PyStream::randperm(py::object values, double k, bool k_given) {
   }
   if (!py::isinstance<py::array>(values))
     throw py::type_error("randperm permutes a numpy array or a list in place");
+  // A masked array's mask moves with its values: both take the same exchanges.
+  py::object mask = py::none();
+  if (py::isinstance(values, py::module_::import("numpy.ma").attr("MaskedArray"))) {
+    values.attr("unshare_mask")();
+    if (values.attr("mask").attr("ndim").cast<int>() != 0) mask = values.attr("mask");
+    values = values.attr("data");
+  }
   py::array array = values.cast<py::array>();
   if (array.ndim() != 1) throw py::value_error("randperm permutes one-dimensional arrays");
   if (!array.writeable()) throw py::value_error("randperm needs a writeable array");
@@ -310,9 +368,20 @@ void PyStream::randperm(py::object values, double k, bool k_given) {
   char* base = static_cast<char*>(array.mutable_data());
   const py::ssize_t stride = array.strides(0);
   const py::ssize_t item = array.itemsize();
-  auto swap = [=](int64_t i, int64_t j) { swap_bytes(base + i * stride, base + j * stride, item); };
-  // Object arrays hold references: they are exchanged as pointers, under the GIL.
-  if (array.dtype().kind() == 'O') {
+  char* mask_base = nullptr;
+  py::ssize_t mask_stride = 0;
+  if (!mask.is_none()) {
+    py::array mask_array = mask.cast<py::array>();
+    mask_base = static_cast<char*>(mask_array.mutable_data());
+    mask_stride = mask_array.strides(0);
+  }
+  auto swap = [=](int64_t i, int64_t j) {
+    swap_bytes(base + i * stride, base + j * stride, item);
+    if (mask_base != nullptr) swap_bytes(mask_base + i * mask_stride, mask_base + j * mask_stride, 1);
+  };
+  // Arrays holding objects (object arrays, structured ones with object fields) hold references: they
+  // are exchanged under the GIL.
+  if (array.dtype().attr("hasobject").cast<bool>()) {
     std::lock_guard<std::mutex> lock(mutex_);
     shuffle(stream_, n, rounds, swap);
   } else {
@@ -467,9 +536,818 @@ py::object words(PyStream& self, const py::object& size, Word word) {
   });
 }
 
+// ---- numpy's distributions over the module's samplers ----------------------------------------------------
+//
+// Each row is one method of numpy's Generator: its parameters (names, order and defaults as numpy has
+// them), the module's sampler that computes it and how numpy's parameters become that sampler's. The
+// mapping also checks numpy's domain, so a bad parameter raises ValueError before anything is drawn.
+
+constexpr double kRequired = std::numeric_limits<double>::quiet_NaN();
+// numpy's largest Poisson mean: its draws stay below 2^63.
+constexpr double kPoissonMeanMax = 9.2233720064847708e18;
+constexpr double kInt32Max = 2147483647.0;
+
+struct NumpyParameter {
+  const char* name;
+  double fallback;  // kRequired: no default
+};
+
+// What a mapping found: the sampler's arguments, a value that needs no draw, or a parameter that is
+// outside numpy's domain (with the requirement it misses).
+struct Mapped {
+  int bad_parameter = -1;
+  const char* requirement = nullptr;
+  bool fixed = false;
+  double value = 0;
+};
+
+using NumpyMap = Mapped (*)(const double* p, qvalea::DistributionArguments& a);
+using NumpyFinish = double (*)(double x, const double* p);
+
+struct NumpyDistribution {
+  const char* name;
+  const char* host;  // the module's distribution (qvrand's name)
+  bool scaled;       // its location and scale form
+  bool whole;        // int64 results
+  bool typed;        // takes dtype= (float64 or float32) and out=
+  std::array<NumpyParameter, 3> parameters;
+  int parameter_count;
+  NumpyMap map;
+  NumpyFinish finish;     // null: the sampler's value as it is
+  const char* host_form;  // the sampler's parameters in numpy's terms, for the documentation
+  const char* summary;
+};
+
+Mapped refuse(int parameter, const char* requirement) {
+  return Mapped{parameter, requirement};
+}
+Mapped fixed(double value) {
+  return Mapped{-1, nullptr, true, value};
+}
+bool positive(double x) {
+  return x > 0 && x < HUGE_VAL;
+}
+bool non_negative(double x) {
+  return x >= 0 && x < HUGE_VAL;
+}
+bool whole_up_to(double x, double top) {
+  return x >= 0 && x <= top && std::floor(x) == x;
+}
+
+// The mappings many distributions share; each passes numpy's parameters on in their order.
+// A finite loc and a scale from 0 (numpy's location and scale).
+Mapped location_scale(const double* p, qvalea::DistributionArguments& a) {
+  if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+// One parameter above 0 (a shape or degrees of freedom).
+Mapped one_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters above 0.
+Mapped two_positive(const double* p, qvalea::DistributionArguments& a) {
+  if (!positive(p[0])) return refuse(0, "must be above 0");
+  if (!positive(p[1])) return refuse(1, "must be above 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+// One parameter from 0 (a scale or a shape that may be 0).
+Mapped one_scale(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  a.real[0] = p[0];
+  return Mapped{};
+}
+// Two parameters from 0.
+Mapped two_scales(const double* p, qvalea::DistributionArguments& a) {
+  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
+  a.real[0] = p[0];
+  a.real[1] = p[1];
+  return Mapped{};
+}
+Mapped no_parameters(const double*, qvalea::DistributionArguments&) {
+  return Mapped{};
+}
+
+// clang-format off
+const NumpyDistribution kNumpyDistributions[] = {
+    {"beta", "beta", false, false, false, {{{"a", kRequired}, {"b", kRequired}}}, 2,
+     two_positive, nullptr, "beta(a, b)", "Beta distribution with shapes a and b."},
+    {"binomial", "binomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!whole_up_to(p[0], kInt32Max)) return refuse(0, "must be a whole number from 0 to 2**31 - 1");
+       if (!(p[1] >= 0 && p[1] <= 1)) return refuse(1, "must be from 0 to 1");
+       a.whole[0] = static_cast<int32_t>(p[0]);
+       a.real[1] = p[1];
+       return Mapped{};
+     }, nullptr, "binomial(n, p)", "Successes in n trials of probability p."},
+    {"chisquare", "chisquare", false, false, false, {{{"df", kRequired}}}, 1,
+     one_positive, nullptr, "chisquare(df)", "Chi-square distribution with df degrees of freedom."},
+    {"exponential", "exponential", true, false, false, {{{"scale", 1.0}}}, 1,
+     one_scale, nullptr, "exponential(scale)", "Exponential distribution with mean scale."},
+    {"f", "f", false, false, false, {{{"dfnum", kRequired}, {"dfden", kRequired}}}, 2,
+     two_positive, nullptr, "f(df1=dfnum, df2=dfden)", "F distribution with dfnum and dfden degrees of freedom."},
+    {"gamma", "gamma", true, false, false, {{{"shape", kRequired}, {"scale", 1.0}}}, 2,
+     two_scales, nullptr, "gamma(shape, scale)", "Gamma distribution with a shape and a scale."},
+    {"geometric", "geometric", false, true, false, {{{"p", kRequired}}}, 1,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!(p[0] > 0 && p[0] <= 1)) return refuse(0, "must be above 0 and at most 1");
+       a.real[0] = p[0];
+       return Mapped{};
+     }, nullptr, "geometric(p)", "Trials up to and including the first success, each of probability p."},
+    {"gumbel", "exponential", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double x, const double* p) { return p[0] - p[1] * std::log(x); },
+     "loc - scale * log(exponential())", "Gumbel distribution of the maxima with mode loc and a scale."},
+    {"hypergeometric", "hypergeometric", false, true, false,
+     {{{"ngood", kRequired}, {"nbad", kRequired}, {"nsample", kRequired}}}, 3,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!whole_up_to(p[0], kInt32Max)) return refuse(0, "must be a whole number from 0 to 2**31 - 1");
+       if (!whole_up_to(p[1], kInt32Max - p[0]))
+         return refuse(1, "must be a whole number from 0 with ngood + nbad at most 2**31 - 1");
+       if (!whole_up_to(p[2], p[0] + p[1])) return refuse(2, "must be a whole number from 0 to ngood + nbad");
+       if (p[0] + p[1] == 0) return fixed(0);
+       a.whole[0] = static_cast<int32_t>(p[0] + p[1]);
+       a.whole[1] = static_cast<int32_t>(p[0]);
+       a.whole[2] = static_cast<int32_t>(p[2]);
+       return Mapped{};
+     }, nullptr, "hypergeometric(N=ngood + nbad, K=ngood, n=nsample)",
+     "Good items among nsample drawn without replacement from ngood good and nbad bad ones."},
+    {"laplace", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale,
+     [](double u, const double* p) {
+       return u >= 0.5 ? p[0] - p[1] * std::log(2.0 - u - u) : p[0] + p[1] * std::log(u + u);
+     },
+     "loc -/+ scale * log(2 - 2u or 2u) of u = uniform()", "Laplace distribution with mean loc and a scale."},
+    {"logistic", "uniform", false, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, [](double u, const double* p) { return p[0] + p[1] * std::log(u / (1.0 - u)); },
+     "loc + scale * log(u / (1 - u)) of u = uniform()", "Logistic distribution with mean loc and a scale."},
+    {"lognormal", "lognormal", true, false, false, {{{"mean", 0.0}, {"sigma", 1.0}}}, 2,
+     location_scale, nullptr, "lognormal(mu=mean, sigma=sigma)", "exp of a normal variate of the given mean and sigma."},
+    {"negative_binomial", "negbinomial", false, true, false, {{{"n", kRequired}, {"p", kRequired}}}, 2,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!positive(p[0])) return refuse(0, "must be above 0");
+       if (!(p[1] > 0 && p[1] <= 1)) return refuse(1, "must be above 0 and at most 1");
+       a.real[0] = p[1];
+       a.real[1] = p[0];
+       return Mapped{};
+     }, nullptr, "negbinomial(p=p, r=n)", "Failures before the n-th success, each trial of probability p."},
+    {"normal", "normal", true, false, false, {{{"loc", 0.0}, {"scale", 1.0}}}, 2,
+     location_scale, nullptr, "normal(mean=loc, sd=scale)", "Normal distribution with mean loc and standard deviation scale."},
+    {"pareto", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
+     [](double e, const double* p) { return std::expm1(e / p[0]); }, "expm1(exponential() / a)",
+     "Pareto II (Lomax) distribution with shape a."},
+    {"poisson", "poisson", false, true, false, {{{"lam", 1.0}}}, 1,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!(p[0] >= 0 && p[0] <= kPoissonMeanMax)) return refuse(0, "must be from 0 to about 9.2e18");
+       a.real[0] = p[0];
+       return Mapped{};
+     }, nullptr, "poisson(mean=lam)", "Poisson distribution with mean lam."},
+    {"power", "exponential", false, false, false, {{{"a", kRequired}}}, 1, one_positive,
+     [](double e, const double* p) { return std::pow(-std::expm1(-e), 1.0 / p[0]); },
+     "(1 - exp(-exponential())) ** (1 / a)", "Power distribution on [0, 1] with exponent a - 1."},
+    {"rayleigh", "exponential", false, false, false, {{{"scale", 1.0}}}, 1,
+     one_scale,
+     [](double e, const double* p) { return p[0] * std::sqrt(e + e); }, "scale * sqrt(2 * exponential())",
+     "Rayleigh distribution with a scale."},
+    {"standard_cauchy", "cauchy", false, false, false, {}, 0,
+     no_parameters, nullptr, "cauchy()",
+     "Standard Cauchy distribution."},
+    {"standard_exponential", "exponential", false, false, true, {}, 0,
+     no_parameters, nullptr, "exponential()",
+     "Standard exponential distribution (mean 1)."},
+    {"standard_gamma", "gamma", false, false, true, {{{"shape", kRequired}}}, 1,
+     one_scale, nullptr, "gamma(shape)", "Gamma distribution with a shape and scale 1."},
+    {"standard_normal", "normal", false, false, true, {}, 0,
+     no_parameters, nullptr, "normal()",
+     "Standard normal distribution."},
+    {"standard_t", "t", false, false, false, {{{"df", kRequired}}}, 1,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!(p[0] >= 0.1 && p[0] < HUGE_VAL)) return refuse(0, "must be at least 0.1 (the module's t sampler)");
+       a.real[0] = p[0];
+       return Mapped{};
+     }, nullptr, "t(df)", "Student's t distribution with df degrees of freedom."},
+    {"triangular", "triangular", false, false, false,
+     {{{"left", kRequired}, {"mode", kRequired}, {"right", kRequired}}}, 3,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+       if (!(p[1] >= p[0])) return refuse(1, "must be at least left");
+       if (!(p[2] >= p[1] && p[2] > p[0] && std::isfinite(p[2] - p[0])))
+         return refuse(2, "must be at least mode and above left, with a finite width");
+       a.real[0] = (p[1] - p[0]) / (p[2] - p[0]);
+       return Mapped{};
+     },
+     [](double x, const double* p) { return p[0] + (p[2] - p[0]) * x; },
+     "left + (right - left) * triangular(c=(mode - left) / (right - left))",
+     "Triangular distribution from left to right with its peak at mode."},
+    {"uniform", "uniform", true, false, false, {{{"low", 0.0}, {"high", 1.0}}}, 2,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+       if (!(p[1] >= p[0] && std::isfinite(p[1] - p[0])))
+         return refuse(1, "must be at least low, with a finite width");
+       a.real[0] = p[0];
+       a.real[1] = p[1];
+       return Mapped{};
+     }, nullptr, "uniform(low, high)", "Uniform distribution from low to high."},
+    {"weibull", "weibull", false, false, false, {{{"a", kRequired}}}, 1,
+     [](const double* p, qvalea::DistributionArguments& a) {
+       if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
+       if (p[0] == 0) return fixed(0);
+       a.real[0] = p[0];
+       a.real[1] = 1;
+       return Mapped{};
+     }, nullptr, "weibull(shape=a, scale=1)", "Weibull distribution with shape a and scale 1."},
+};
+// clang-format on
+
+// The row of a numpy distribution's module sampler and form.
+const qvalea::DistributionForm& host_form(const NumpyDistribution& d) {
+  const qvalea::Distribution& host = *qvalea::find_distribution(d.host);
+  return d.scaled ? host.scaled : host.standard;
+}
+
+// A call's arguments by numpy's names: positional ones first, then keywords; TypeError for what the
+// method does not take, as Python does.
+std::vector<py::object> bind_arguments(const char* method, const std::vector<std::string>& names,
+                                       const std::vector<py::object>& defaults, const py::args& args,
+                                       const py::kwargs& kwargs) {
+  const std::string where = std::string(method) + "()";
+  if (args.size() > names.size())
+    throw py::type_error(where + " takes at most " + std::to_string(names.size()) + " arguments (" +
+                         std::to_string(args.size()) + " given)");
+  std::vector<py::object> bound(names.size());
+  std::vector<bool> given(names.size(), false);
+  for (size_t i = 0; i < args.size(); ++i) {
+    bound[i] = py::reinterpret_borrow<py::object>(args[i]);
+    given[i] = true;
+  }
+  for (const auto& [key, value] : kwargs) {
+    const std::string name = py::str(key);
+    size_t i = 0;
+    while (i < names.size() && names[i] != name)
+      ++i;
+    if (i == names.size()) throw py::type_error(where + " got an unexpected keyword argument '" + name + "'");
+    if (given[i]) throw py::type_error(where + " got multiple values for argument '" + name + "'");
+    bound[i] = py::reinterpret_borrow<py::object>(value);
+    given[i] = true;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (given[i]) continue;
+    if (!defaults[i]) throw py::type_error(where + " missing required argument '" + names[i] + "'");
+    bound[i] = defaults[i];
+  }
+  return bound;
+}
+
+bool is_python_number(const py::handle value) {
+  return PyFloat_Check(value.ptr()) || (PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr()));
+}
+
+// numpy, imported once and kept for the life of the process (never released after the interpreter).
+py::module_& numpy_module() {
+  static py::module_* numpy = new py::module_(py::module_::import("numpy"));
+  return *numpy;
+}
+
+py::tuple shape_tuple(const py::object& size) {
+  const std::vector<py::ssize_t> shape = shape_of(size);
+  py::tuple tuple(shape.size());
+  for (size_t i = 0; i < shape.size(); ++i)
+    tuple[i] = py::int_(shape[i]);
+  return tuple;
+}
+
+// A float dtype numpy's standard_* methods take: float64 (true) or float32 (false).
+bool float64_dtype(const char* method, const py::object& dtype) {
+  static auto* known =
+      new std::pair<py::object, py::object>(numpy_module().attr("float64"), numpy_module().attr("float32"));
+  if (dtype.is(known->first)) return true;
+  if (dtype.is(known->second)) return false;
+  if (PyUnicode_Check(dtype.ptr()) && dtype.cast<std::string_view>() == "float64") return true;
+  const py::object chosen = numpy_module().attr("dtype")(dtype);
+  if (chosen.equal(numpy_module().attr("dtype")("float64"))) return true;
+  if (chosen.equal(numpy_module().attr("dtype")("float32"))) return false;
+  throw py::type_error(std::string(method) + ": unsupported dtype " + py::repr(chosen).cast<std::string>() +
+                       " (float64 or float32)");
+}
+
+// The shape of the result: out's, size's, or the parameters' broadcast shape, which must agree.
+py::tuple result_shape(const py::object& size, const py::object& out,
+                       const std::vector<py::array>& parameters) {
+  if (!out.is_none()) {
+    const py::tuple shape = out.attr("shape");
+    if (!size.is_none() && !shape_tuple(size).equal(shape))
+      throw py::value_error("size must match out.shape when used together");
+    return shape;
+  }
+  if (!size.is_none()) return shape_tuple(size);
+  py::list shapes;
+  for (const py::array& parameter : parameters)
+    shapes.append(parameter.attr("shape"));
+  return numpy_module().attr("broadcast_shapes")(*shapes);
+}
+
+// `out` as numpy requires it: an ndarray of the dtype, C-contiguous and writeable.
+void check_out(const char* method, const py::object& out, const py::object& dtype) {
+  if (out.is_none()) return;
+  if (!py::isinstance<py::array>(out))
+    throw py::type_error(std::string(method) + ": out must be a numpy array");
+  const py::array array = out.cast<py::array>();
+  if (!array.dtype().equal(numpy_module().attr("dtype")(dtype)))
+    throw py::type_error(std::string(method) + ": out has dtype " +
+                         py::str(array.dtype()).cast<std::string>() + ", not " +
+                         py::str(numpy_module().attr("dtype")(dtype)).cast<std::string>());
+  if (!(array.flags() & py::array::c_style) || !array.writeable())
+    throw py::value_error(std::string(method) + ": out must be a C-contiguous, writeable array");
+}
+
+[[noreturn]] void refuse_parameter(const NumpyDistribution& d, const Mapped& mapped, double value) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%.17g", value);
+  throw py::value_error(std::string(d.name) + ": " + d.parameters[mapped.bad_parameter].name + " " +
+                        mapped.requirement + ", not " + number);
+}
+
+// A whole-number result as int64; the samplers' counts are whole doubles, and one beyond int64 (a
+// geometric count for a tiny p, say) is refused rather than wrapped.
+int64_t as_int64(const NumpyDistribution& d, double x) {
+  if (!(x >= -9.2233720368547758e18 && x < 9.2233720368547758e18))
+    throw py::value_error(std::string(d.name) + ": a value beyond the int64 range for these parameters");
+  return static_cast<int64_t>(x);
+}
+
+// Draws the values of one call into `values`: one mapping and the sampler's array form when every
+// parameter is a single number, else the scalar form per element with that element's parameters.
+void draw_values(PyStream& self, const NumpyDistribution& d,
+                 const std::vector<py::array_t<double>>& parameters, bool single, std::span<double> values) {
+  const qvalea::DistributionForm& form = host_form(d);
+  const auto parameters_at = [&](size_t i, double* p) {
+    for (int k = 0; k < d.parameter_count; ++k)
+      p[k] = parameters[k].data()[single ? 0 : i];
+  };
+  const size_t count = single ? 1 : values.size();
+  for (size_t i = 0; i < count; ++i) {  // every element is checked before anything is drawn
+    double p[3];
+    qvalea::DistributionArguments arguments;
+    parameters_at(i, p);
+    const Mapped mapped = d.map(p, arguments);
+    if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  }
+  self.run(static_cast<int64_t>(values.size()), [&] {
+    qvalea::Stream& stream = self.stream();
+    if (single) {
+      double p[3];
+      qvalea::DistributionArguments arguments;
+      parameters_at(0, p);
+      const Mapped mapped = d.map(p, arguments);
+      if (mapped.fixed) {
+        std::fill(values.begin(), values.end(), mapped.value);
+      } else if (!values.empty()) {
+        form.array(stream, values, arguments);
+      }
+      if (d.finish != nullptr)
+        for (double& x : values)
+          x = d.finish(x, p);
+      return;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      double p[3];
+      qvalea::DistributionArguments arguments;
+      parameters_at(i, p);
+      const Mapped mapped = d.map(p, arguments);
+      const double x = mapped.fixed ? mapped.value : form.scalar(stream, arguments);
+      values[i] = d.finish != nullptr ? d.finish(x, p) : x;
+    }
+  });
+}
+
+// numpy's standard_exponential takes method= 'zig' or 'inv', its two algorithms for one law: both are
+// the module's exponential sampler here.
+bool takes_method(const NumpyDistribution& d) {
+  return std::string_view(d.name) == "standard_exponential";
+}
+
+// A numpy method's argument names and defaults (null for required ones): its parameters, size, and
+// dtype and out where it takes them. Made once per method and kept for the life of the process.
+struct NumpySignature {
+  std::vector<std::string> names;
+  std::vector<py::object> defaults;
+};
+
+const NumpySignature& numpy_signature(const NumpyDistribution& d) {
+  static auto* signatures = new std::vector<NumpySignature>(std::size(kNumpyDistributions));
+  NumpySignature& signature = (*signatures)[static_cast<size_t>(&d - kNumpyDistributions)];
+  if (!signature.names.empty()) return signature;
+  for (int k = 0; k < d.parameter_count; ++k) {
+    signature.names.emplace_back(d.parameters[k].name);
+    signature.defaults.push_back(std::isnan(d.parameters[k].fallback) ? py::object()
+                                                                      : py::float_(d.parameters[k].fallback));
+  }
+  signature.names.emplace_back("size");
+  signature.defaults.push_back(py::none());
+  if (d.typed) {
+    signature.names.insert(signature.names.end(), {"dtype", "out"});
+    signature.defaults.insert(signature.defaults.end(), {py::str("float64"), py::none()});
+  }
+  if (takes_method(d)) {
+    signature.names.insert(signature.names.end() - 1, "method");
+    signature.defaults.insert(signature.defaults.end() - 1, py::str("zig"));
+  }
+  return signature;
+}
+
+// One numpy-named distribution call: a Python number for single parameters without size, else an
+// array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
+py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args,
+                      const py::kwargs& kwargs) {
+  self.check();
+  const NumpySignature& signature = numpy_signature(d);
+  const std::vector<py::object> bound =
+      bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
+  const py::object& size = bound[d.parameter_count];
+  const py::object out = d.typed ? bound.back() : py::object(py::none());
+  if (takes_method(d)) {
+    const py::object& method = bound[d.parameter_count + 2];
+    if (!PyUnicode_Check(method.ptr()) ||
+        (method.cast<std::string>() != "zig" && method.cast<std::string>() != "inv"))
+      throw py::value_error(std::string(d.name) + ": method must be 'zig' or 'inv', not " +
+                            py::repr(method).cast<std::string>());
+  }
+  const bool float64 = d.typed ? float64_dtype(d.name, bound[d.parameter_count + 1]) : true;
+  const char* dtype = d.whole ? "int64" : float64 ? "float64" : "float32";
+  check_out(d.name, out, py::str(dtype));
+
+  bool numbers = true;
+  for (int k = 0; k < d.parameter_count; ++k)
+    numbers = numbers && is_python_number(bound[k]);
+  if (numbers && size.is_none() && out.is_none()) {
+    double p[3];
+    for (int k = 0; k < d.parameter_count; ++k)
+      p[k] = PyFloat_AsDouble(bound[k].ptr());
+    qvalea::DistributionArguments arguments;
+    const Mapped mapped = d.map(p, arguments);
+    if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+    double x = mapped.value;
+    if (!mapped.fixed) {
+      const qvalea::DistributionForm& form = host_form(d);
+      x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+    }
+    if (d.finish != nullptr) x = d.finish(x, p);
+    if (d.whole) return py::int_(as_int64(d, x));
+    return py::float_(x);
+  }
+
+  std::vector<py::array_t<double>> parameters;
+  std::vector<py::array> views;
+  bool single = true;
+  for (int k = 0; k < d.parameter_count; ++k) {
+    py::array_t<double> parameter = numpy_module().attr("asarray")(bound[k], "float64");
+    single = single && parameter.ndim() == 0;
+    views.push_back(parameter);
+    parameters.push_back(std::move(parameter));
+  }
+  if (single && size.is_none() && out.is_none()) {  // numpy scalars and 0-d arrays give a number too
+    py::list numbers_given;
+    for (const py::array_t<double>& parameter : parameters)
+      numbers_given.append(py::float_(parameter.data()[0]));
+    return draw_numpy(self, d, py::tuple(numbers_given), py::kwargs());
+  }
+  const py::tuple shape = result_shape(size, out, views);
+  if (!single)
+    for (py::array_t<double>& parameter : parameters)
+      parameter =
+          numpy_module().attr("ascontiguousarray")(numpy_module().attr("broadcast_to")(parameter, shape));
+
+  py::array result =
+      out.is_none() ? py::array(numpy_module().attr("empty")(shape, dtype)) : out.cast<py::array>();
+  const size_t count = static_cast<size_t>(result.size());
+  if (!d.whole && float64) {
+    draw_values(self, d, parameters, single,
+                std::span<double>(static_cast<double*>(result.mutable_data()), count));
+    return result;
+  }
+  std::vector<double> values(count);
+  draw_values(self, d, parameters, single, values);
+  if (d.whole) {
+    int64_t* target = static_cast<int64_t*>(result.mutable_data());
+    for (size_t i = 0; i < count; ++i)
+      target[i] = as_int64(d, values[i]);
+  } else {
+    float* target = static_cast<float*>(result.mutable_data());
+    for (size_t i = 0; i < count; ++i)
+      target[i] = static_cast<float>(values[i]);
+  }
+  return result;
+}
+
+// The table for Python: name, module sampler, its parameters in numpy's terms, result kind, whether
+// dtype= and out= are taken, and the parameters with their defaults (None for required).
+py::list numpy_table() {
+  py::list table;
+  for (const NumpyDistribution& d : kNumpyDistributions) {
+    py::list parameters;
+    for (int k = 0; k < d.parameter_count; ++k)
+      parameters.append(
+          py::make_tuple(d.parameters[k].name, std::isnan(d.parameters[k].fallback)
+                                                   ? py::object(py::none())
+                                                   : py::object(py::float_(d.parameters[k].fallback))));
+    py::dict row;
+    row["name"] = d.name;
+    row["host"] = d.host;
+    row["host_form"] = d.host_form;
+    row["parameters"] = parameters;
+    row["dtype"] = d.whole ? "int64" : "float64";
+    row["typed"] = d.typed;
+    row["summary"] = d.summary;
+    table.append(row);
+  }
+  return table;
+}
+
+// ---- numpy's integers, random and bytes -------------------------------------------------------------------
+
+using Wide = __int128;
+
+// An integer bound from Python (an int or a numpy integer) as a wide integer; TypeError for others.
+Wide wide_integer(const char* what, const py::handle value) {
+  if (PyBool_Check(value.ptr()) || !py::hasattr(value, "__index__"))
+    throw py::type_error(std::string("integers: ") + what + " must be an integer, not " +
+                         py::repr(value).cast<std::string>());
+  const py::int_ whole(py::reinterpret_borrow<py::object>(value));
+  if (whole < py::int_(INT64_MIN) || whole > py::int_(UINT64_MAX))
+    throw py::value_error(std::string("integers: ") + what +
+                          " is beyond 64 bits: " + py::repr(whole).cast<std::string>());
+  return whole < py::int_(0) ? Wide(whole.cast<int64_t>()) : Wide(whole.cast<uint64_t>());
+}
+
+// One integer in [low, low + range) without bias, range 0 meaning 2^64: next64 words below 2^64 mod
+// range are drawn again, the others give low + word mod range (qvalea::Stream::integers's rule).
+uint64_t bounded_word(qvalea::Stream& stream, uint64_t low, uint64_t range) {
+  if (range == 0) return low + stream.next64();
+  const uint64_t threshold = (0 - range) % range;
+  uint64_t word = stream.next64();
+  while (word < threshold)
+    word = stream.next64();
+  return low + word % range;
+}
+
+struct IntegerType {
+  const char* name;
+  Wide min;
+  Wide max;
+  int bytes;
+  bool is_signed;
+};
+
+const IntegerType kIntegerTypes[] = {
+    {"int64", INT64_MIN, INT64_MAX, 8, true},
+    {"int32", INT32_MIN, INT32_MAX, 4, true},
+    {"int16", INT16_MIN, INT16_MAX, 2, true},
+    {"int8", INT8_MIN, INT8_MAX, 1, true},
+    {"uint64", 0, Wide(UINT64_MAX), 8, false},
+    {"uint32", 0, UINT32_MAX, 4, false},
+    {"uint16", 0, UINT16_MAX, 2, false},
+    {"uint8", 0, UINT8_MAX, 1, false},
+    {"bool", 0, 1, 1, false},
+};
+
+const IntegerType& integer_type(const py::object& dtype) {
+  const py::object chosen = numpy_module().attr("dtype")(dtype);
+  for (const IntegerType& type : kIntegerTypes)
+    if (chosen.equal(numpy_module().attr("dtype")(type.name))) return type;
+  throw py::type_error("integers: unsupported dtype " + py::repr(chosen).cast<std::string>());
+}
+
+std::string wide_text(Wide value) {
+  return value < 0 ? std::to_string(static_cast<int64_t>(value))
+                   : std::to_string(static_cast<uint64_t>(value));
+}
+
+// The first value and the count of [low, high) (or [low, high] with endpoint) within the dtype.
+std::pair<Wide, Wide> integer_interval(Wide low, Wide high, bool endpoint, const IntegerType& type) {
+  const Wide top = endpoint ? high : high - 1;
+  if (low < type.min) throw py::value_error("integers: low is out of bounds for " + std::string(type.name));
+  if (top > type.max) throw py::value_error("integers: high is out of bounds for " + std::string(type.name));
+  if (top < low)
+    throw py::value_error("integers: low must be " + std::string(endpoint ? "at most" : "below") +
+                          " high, not " + wide_text(low) + " and " + wide_text(high));
+  return {low, top - low + 1};
+}
+
+void store_integer(char* target, int bytes, uint64_t value) {
+  // Two's complement: the low bytes of the 64-bit value are the value in the narrower type.
+  switch (bytes) {
+    case 8:
+      std::memcpy(target, &value, 8);
+      return;
+    case 4: {
+      const uint32_t v = static_cast<uint32_t>(value);
+      std::memcpy(target, &v, 4);
+      return;
+    }
+    case 2: {
+      const uint16_t v = static_cast<uint16_t>(value);
+      std::memcpy(target, &v, 2);
+      return;
+    }
+    default: {
+      const uint8_t v = static_cast<uint8_t>(value);
+      std::memcpy(target, &v, 1);
+      return;
+    }
+  }
+}
+
+// A bound's values broadcast to the result's shape, as wide integers.
+std::vector<Wide> integer_values(const char* what, const py::object& bound, const py::tuple& shape) {
+  py::array array = numpy_module().attr("asarray")(bound);
+  const char kind = array.dtype().kind();
+  if (kind != 'i' && kind != 'u' && kind != 'b')
+    throw py::type_error(std::string("integers: ") + what + " must hold integers, not " +
+                         py::str(array.dtype()).cast<std::string>());
+  const bool unsigned64 = kind == 'u' && array.itemsize() == 8;
+  py::array flat = numpy_module().attr("ascontiguousarray")(numpy_module().attr("broadcast_to")(array, shape),
+                                                            unsigned64 ? "uint64" : "int64");
+  std::vector<Wide> values(static_cast<size_t>(flat.size()));
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = unsigned64 ? Wide(static_cast<const uint64_t*>(flat.data())[i])
+                           : Wide(static_cast<const int64_t*>(flat.data())[i]);
+  return values;
+}
+
+py::object draw_integers(PyStream& self, const py::object& low_given, const py::object& high_given,
+                         const py::object& size, const py::object& dtype, bool endpoint) {
+  self.check();
+  py::object low = low_given, high = high_given;
+  if (high.is_none()) {  // integers(high): from 0
+    high = low;
+    low = py::int_(0);
+  }
+  const IntegerType& type = integer_type(dtype);
+  const bool numbers = !py::isinstance<py::array>(low) && !py::isinstance<py::array>(high) &&
+                       py::hasattr(low, "__index__") && py::hasattr(high, "__index__");
+  if (numbers && size.is_none()) {
+    const auto [first, count] =
+        integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
+    const uint64_t value = self.draw_one([&](qvalea::Stream& stream) {
+      return bounded_word(stream, static_cast<uint64_t>(first), static_cast<uint64_t>(count));
+    });
+    if (type.is_signed) return py::int_(static_cast<int64_t>(value));
+    if (std::string_view(type.name) == "bool") return py::bool_(value != 0);
+    return py::int_(value);
+  }
+  py::tuple shape;
+  if (!size.is_none()) {
+    shape = shape_tuple(size);
+  } else {
+    shape = numpy_module().attr("broadcast_shapes")(numpy_module().attr("shape")(low),
+                                                    numpy_module().attr("shape")(high));
+  }
+  const std::vector<Wide> lows = integer_values("low", low, shape);
+  const std::vector<Wide> highs = integer_values("high", high, shape);
+  std::vector<std::pair<uint64_t, uint64_t>> intervals(lows.size());
+  for (size_t i = 0; i < lows.size(); ++i) {
+    const auto [first, count] = integer_interval(lows[i], highs[i], endpoint, type);
+    intervals[i] = {static_cast<uint64_t>(first), static_cast<uint64_t>(count)};
+  }
+  py::array result = numpy_module().attr("empty")(shape, type.name);
+  char* target = static_cast<char*>(result.mutable_data());
+  self.run(static_cast<int64_t>(intervals.size()), [&] {
+    qvalea::Stream& stream = self.stream();
+    for (size_t i = 0; i < intervals.size(); ++i)
+      store_integer(target + i * type.bytes, type.bytes,
+                    bounded_word(stream, intervals[i].first, intervals[i].second));
+  });
+  return result;
+}
+
+// numpy's doubles in [0, 1): the top 53 bits of next64 over 2^53; float32: the top 24 bits of next32
+// over 2^24, as numpy's Generator makes them.
+float random_float(qvalea::Stream& stream) {
+  return static_cast<float>(stream.next32() >> 8) * (1.0f / 16777216.0f);
+}
+
+py::object draw_random(PyStream& self, const py::object& size, const py::object& dtype,
+                       const py::object& out) {
+  const bool float64 = float64_dtype("random", dtype);
+  check_out("random", out, py::str(float64 ? "float64" : "float32"));
+  if (size.is_none() && out.is_none()) {
+    if (float64) return py::float_(self.draw_one([&](qvalea::Stream&) { return self.random_double(); }));
+    return py::float_(self.draw_one([&](qvalea::Stream& stream) { return random_float(stream); }));
+  }
+  const py::tuple shape = result_shape(size, out, {});
+  py::array result = out.is_none()
+                         ? py::array(numpy_module().attr("empty")(shape, float64 ? "float64" : "float32"))
+                         : out.cast<py::array>();
+  const size_t count = static_cast<size_t>(result.size());
+  void* target = result.mutable_data();
+  self.run(static_cast<int64_t>(count), [&] {
+    if (float64) {
+      double* values = static_cast<double*>(target);
+      for (size_t i = 0; i < count; ++i)
+        values[i] = self.random_double();
+    } else {
+      float* values = static_cast<float*>(target);
+      for (size_t i = 0; i < count; ++i)
+        values[i] = random_float(self.stream());
+    }
+  });
+  return result;
+}
+
+// `length` random bytes: next32 words in little-endian order, the last one cut short, as numpy's
+// Generator.bytes makes them.
+py::bytes random_bytes(PyStream& self, py::ssize_t length) {
+  if (length < 0) throw py::value_error("bytes: length must not be negative");
+  std::string bytes(static_cast<size_t>(length), '\0');
+  self.run(length / 4, [&] {
+    for (py::ssize_t i = 0; i < length; i += 4) {
+      const uint32_t word = self.stream().next32();
+      for (py::ssize_t b = 0; b < 4 && i + b < length; ++b)
+        bytes[static_cast<size_t>(i + b)] = static_cast<char>((word >> (8 * b)) & 0xFF);
+    }
+  });
+  return py::bytes(bytes);
+}
+
+// "normal($capsule, self, /, loc=0.0, scale=1.0, size=None)\n--\n\n" and the description: the text
+// signature Python's inspect reads (a pybind11 method is a builtin bound to its function record, so the
+// record comes first), then what the method draws and with which of the module's samplers.
+std::string numpy_docstring(const NumpyDistribution& d) {
+  std::string text = std::string(d.name) + "($capsule, self, /";
+  for (int k = 0; k < d.parameter_count; ++k) {
+    text += std::string(", ") + d.parameters[k].name;
+    if (!std::isnan(d.parameters[k].fallback)) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.1f", d.parameters[k].fallback);
+      text += std::string("=") + number;
+    }
+  }
+  text += !d.typed          ? ", size=None)"
+          : takes_method(d) ? ", size=None, dtype='float64', method='zig', out=None)"
+                            : ", size=None, dtype='float64', out=None)";
+  text += "\n--\n\n";
+  text += d.summary;
+  text += std::string(" Drawn by the module's sampler ") + d.host_form + "; " +
+          (d.whole ? "int64 results" : "float64 results") +
+          ". One number without size (or array parameters), else an array of shape size (parameters "
+          "broadcast against it). A parameter outside numpy's domain raises ValueError.";
+  return text;
+}
+
 }  // namespace
 
-void add_dask_blocks(py::module_& m);  // dask_blocks.cpp
+// ---- numpy's distributions for qvalea.dask's chunks (dask_blocks.cpp) -------------------------------------
+
+qvalea_python::NumpyFill qvalea_python::numpy_fill(const std::string& name,
+                                                   const std::vector<double>& parameters, char dtype) {
+  const NumpyDistribution* found = nullptr;
+  for (const NumpyDistribution& d : kNumpyDistributions)
+    if (name == d.name) found = &d;
+  if (found == nullptr || parameters.size() != static_cast<size_t>(found->parameter_count))
+    throw py::value_error("no numpy distribution " + name + " of " + std::to_string(parameters.size()) +
+                          " parameters");
+  const NumpyDistribution& d = *found;
+  std::array<double, 3> p{};
+  std::copy(parameters.begin(), parameters.end(), p.begin());
+  qvalea::DistributionArguments arguments;
+  const Mapped mapped = d.map(p.data(), arguments);
+  if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  const qvalea::DistributionForm& form = host_form(d);
+  const auto draw = [&d, &form, p, arguments, mapped](qvalea::Stream& stream, double* values, size_t count) {
+    if (mapped.fixed)
+      std::fill(values, values + count, mapped.value);
+    else
+      form.array(stream, std::span<double>(values, count), arguments);
+    if (d.finish != nullptr)
+      for (size_t i = 0; i < count; ++i)
+        values[i] = d.finish(values[i], p.data());
+  };
+  if (dtype == 'd')
+    return [draw](qvalea::Stream& stream, void* out, size_t count) {
+      draw(stream, static_cast<double*>(out), count);
+    };
+  // float32 and int64 results: the values converted as Stream's methods convert them.
+  return [draw, &d, dtype](qvalea::Stream& stream, void* out, size_t count) {
+    double staged[1024];
+    for (size_t done = 0; done < count;) {
+      const size_t piece = std::min(count - done, std::size(staged));
+      draw(stream, staged, piece);
+      for (size_t i = 0; i < piece; ++i) {
+        if (dtype == 'f')
+          static_cast<float*>(out)[done + i] = static_cast<float>(staged[i]);
+        else
+          static_cast<int64_t*>(out)[done + i] = as_int64(d, staged[i]);
+      }
+      done += piece;
+    }
+  };
+}
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
@@ -495,6 +1373,13 @@ PYBIND11_MODULE(_core, m) {
             self.restore(saved, key_offset);
           },
           py::arg("saved"), py::arg("key_offset"))
+      .def("_fields", [](PyStream& self) { return self.fields(); })
+      .def(
+          "_restore_fields",
+          [](PyStream& self, const py::list& fields, uint64_t key_offset) {
+            self.restore_fields(fields, key_offset);
+          },
+          py::arg("fields"), py::arg("key_offset"))
       .def(
           "random_raw",
           [](PyStream& self, const py::object& size) {
@@ -513,31 +1398,6 @@ PYBIND11_MODULE(_core, m) {
             return words<uint32_t>(self, size, [&] { return self.stream().next32(); });
           },
           py::arg("size") = py::none(), "32-bit words.")
-      .def(
-          "random",
-          [](PyStream& self, const py::object& size) -> py::object {
-            if (size.is_none())
-              return py::float_(self.draw_one([&](qvalea::Stream&) { return self.random_double(); }));
-            return self.fill_array<double>(size, [&](std::span<double> out) {
-              for (double& value : out)
-                value = self.random_double();
-            });
-          },
-          py::arg("size") = py::none(),
-          "Doubles in [0, 1): the top 53 bits of next64 over 2**53, as numpy's Generator.random.")
-      .def(
-          "integers",
-          [](PyStream& self, int64_t low, int64_t high, const py::object& size) -> py::object {
-            if (high <= low)
-              throw py::value_error("integers: needs low < high, not [" + std::to_string(low) + ", " +
-                                    std::to_string(high) + ")");
-            if (size.is_none())
-              return py::int_(self.draw_one([&](qvalea::Stream& s) { return s.integers(low, high); }));
-            return self.fill_array<int64_t>(
-                size, [&](std::span<int64_t> out) { self.stream().integers(out, low, high); });
-          },
-          py::arg("low"), py::arg("high"), py::arg("size") = py::none(),
-          "Integers in [low, high) without bias (next64 words in the uneven remainder are drawn again).")
       .def(
           "_integers_by_word",
           [](PyStream& self, int64_t low, int64_t high, const py::object& size) {
@@ -570,10 +1430,38 @@ PYBIND11_MODULE(_core, m) {
           py::arg("values"), py::arg("k"),
           "Puts a random k-permutation of the values first, as RANDPERK does.")
       .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));
+  {
+    // numpy's distributions take their arguments as numpy does (by position or name, with defaults);
+    // their docstrings start with the text signature inspect.signature reads.
+    py::options options;
+    options.disable_function_signatures();
+    cls.def("random", &draw_random, py::arg("size") = py::none(), py::arg("dtype") = py::str("float64"),
+            py::arg("out") = py::none(),
+            "random($capsule, self, /, size=None, dtype='float64', out=None)\n--\n\n"
+            "Floats in [0, 1): the top 53 bits of next64 over 2**53 (float32: the top 24 bits of next32 over "
+            "2**24), as numpy's Generator.random.");
+    cls.def(
+        "integers", &draw_integers, py::arg("low"), py::arg("high") = py::none(),
+        py::arg("size") = py::none(), py::arg("dtype") = py::str("int64"), py::arg("endpoint") = false,
+        "integers($capsule, self, /, low, high=None, size=None, dtype='int64', endpoint=False)\n--\n\n"
+        "Integers in [low, high) (or [low, high] with endpoint=True; integers(high) is [0, high)) without "
+        "bias: next64 words in the uneven remainder are drawn again.");
+    cls.def("bytes", &random_bytes, py::arg("length"),
+            "bytes($capsule, self, /, length)\n--\n\n"
+            "length random bytes: next32 words in little-endian order, as numpy's Generator.bytes.");
+    for (const NumpyDistribution& d : kNumpyDistributions)
+      cls.def(
+          d.name,
+          [&d](PyStream& self, py::args args, py::kwargs kwargs) {
+            return draw_numpy(self, d, args, kwargs);
+          },
+          numpy_docstring(d).c_str());
+  }
   m.def("_distributions", &distribution_table);
   m.def("_methods", &method_table);
   m.def("_default_method", &qvalea::default_method);
+  m.def("_numpy_names", &numpy_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
-  add_dask_blocks(m);
+  qvalea_python::add_dask_blocks(m);
 }

@@ -8,6 +8,8 @@
 // A chunk is a series of runs, contiguous in both the chunk and the array; each run is drawn straight
 // into the chunk's memory, and the values between runs are skipped (by seeking where the kind takes a
 // fixed number of words per value, else by drawing them).
+#include "dask_blocks.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -31,6 +33,10 @@ namespace {
 constexpr size_t kStaging = 1024;  // words converted at a time, on the stack
 constexpr double kTwoPow53Inverse = 1.0 / 9007199254740992.0;
 constexpr float kTwoPow24Inverse = 1.0f / 16777216.0f;
+
+bool is_type(const py::dtype& dtype, char kind, py::ssize_t size) {
+  return dtype.kind() == kind && dtype.itemsize() == size;
+}
 
 // How a chunk's values are drawn from a stream: `fill` draws `count` values into `out`, `skip` passes
 // over `count` values as if they had been drawn.
@@ -147,6 +153,38 @@ class Sampled final : public ValueKind {
   py::array_t<double> list_;  // keeps the probabilities of table alive
 };
 
+// numpy's distribution of that name (core.cpp's table), written as the output's dtype; skipping
+// draws the values into a scratch buffer.
+class NumpyNamed final : public ValueKind {
+ public:
+  explicit NumpyNamed(qvalea_python::NumpyFill fill) : fill_(std::move(fill)) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override { fill_(stream, out, count); }
+  void skip(qvalea::Stream& stream, uint64_t count) const override {
+    double discarded[kStaging];  // room for kStaging values of up to 8 bytes
+    while (count > 0) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, kStaging));
+      fill_(stream, discarded, piece);
+      count -= piece;
+    }
+  }
+
+ private:
+  qvalea_python::NumpyFill fill_;
+};
+
+std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& arguments,
+                                      const py::dtype& dtype) {
+  std::vector<double> parameters;
+  for (const py::handle argument : arguments)
+    parameters.push_back(argument.cast<double>());
+  const char code = is_type(dtype, 'f', 8)   ? 'd'
+                    : is_type(dtype, 'f', 4) ? 'f'
+                    : is_type(dtype, 'i', 8) ? 'q'
+                                             : 0;
+  if (code == 0) throw py::type_error(name + ": the output needs dtype float64, float32 or int64");
+  return std::make_unique<NumpyNamed>(qvalea_python::numpy_fill(name, parameters, code));
+}
+
 template <class T>
 std::unique_ptr<ValueKind> word_integers(uint64_t words_per_value, const py::tuple& arguments) {
   return std::make_unique<WordIntegers<T>>(words_per_value, arguments[0].cast<uint64_t>(),
@@ -202,10 +240,6 @@ std::unique_ptr<ValueKind> sampled_kind(size_t index, const py::tuple& parameter
   return std::make_unique<Sampled>(*form, arguments, std::move(list));
 }
 
-bool is_type(const py::dtype& dtype, char kind, py::ssize_t size) {
-  return dtype.kind() == kind && dtype.itemsize() == size;
-}
-
 std::unique_ptr<ValueKind> value_kind(const py::object& kind, const py::tuple& arguments,
                                       const py::dtype& dtype, int native_bits) {
   const uint64_t words_per_next64 = native_bits == 64 ? 1 : 2;
@@ -224,7 +258,7 @@ std::unique_ptr<ValueKind> value_kind(const py::object& kind, const py::tuple& a
     return std::make_unique<RawWords>(native_bits);
   }
   if (name == "integers") return integers_kind(dtype, words_per_next64, arguments);
-  throw py::value_error("unknown kind of values " + name);
+  return numpy_kind(name, arguments, dtype);
 }
 
 // The contiguous runs of a chunk (extents, starting at `start`) of an array of `shape`, in C order:
@@ -270,7 +304,9 @@ std::vector<int64_t> int_list(const py::sequence& items) {
 
 // Fills `out` (a C-contiguous chunk of an array of `shape` starting at `start`) in place. With no
 // block keys, from the one stream of (method, seed, key, key_offset); else value i from block
-// i / block_length, whose stream has the key block_keys[i / block_length - first_block].
+// i / block_length, whose stream has the key block_keys[i / block_length - first_block]. The kind is
+// "random", "raw", "integers" (arguments: low and range), a numpy distribution's name (arguments: its
+// parameters) or the index of a distribution of the library's table (its own form's parameters).
 void fill_chunk(py::array out, const std::string& method, uint64_t seed, const std::optional<uint64_t>& key,
                 uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
                 const py::sequence& shape_list, const py::sequence& start_list,
@@ -332,7 +368,7 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, const s
 
 }  // namespace
 
-void add_dask_blocks(py::module_& m) {
+void qvalea_python::add_dask_blocks(py::module_& m) {
   m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("key"),
         py::arg("key_offset"), py::arg("kind"), py::arg("arguments"), py::arg("shape"), py::arg("start"),
         py::arg("block_keys"), py::arg("first_block"), py::arg("block_length"),

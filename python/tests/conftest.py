@@ -42,8 +42,13 @@ ENGINES = _engines()
 REPRODUCIBLE = [engine for engine in ENGINES if engine != "RDRAND"]
 
 
-
-
 def key_for(engine):
     """The subtract-with-key engines give their seed for ever without a key: they get one."""
     return 997 if engine.startswith("SUBKEY") else None
+
+
+def offset_for(engine, key_offset):
+    """The key offset for a stream of the engine: methods without keys take none (a strict stream
+    refuses one, where the host ignores it)."""
+    import qvalea
+    return key_offset if qvalea._method_info(engine)["max_key"] > 0 else 0

@@ -123,3 +123,49 @@ def test_attributes_and_repr():
     assert generator.bit_generator is bit_generator
     assert bit_generator.random_raw() == qvalea.Stream("FRY4X64", seed=7, key=3, key_offset=2).random_raw()
     assert bit_generator.random_raw(5, output=False) is None
+
+
+def test_seeds_as_numpy_takes_them():
+    assert qvalea.BitGenerator(7) == qvalea.BitGenerator(qvalea.DEFAULT_METHOD, seed=7)
+    assert qvalea.Stream(7) == qvalea.Stream(qvalea.DEFAULT_METHOD, seed=7)
+    with pytest.raises(TypeError, match="give the seed once"):
+        qvalea.BitGenerator(7, seed=8)
+    # A SeedSequence gives the seed (its first word) and, for a method with keys, the key (its second).
+    sequence = np.random.SeedSequence(2026)
+    first, second = (int(word) for word in sequence.generate_state(2, np.uint64))
+    info = qvalea._method_info("FRY2X32")
+    stream = qvalea.Stream("FRY2X32", seed=sequence)
+    assert (stream.seed, stream.key) == (1 + first % info["max_seed"], 1 + second % info["max_key"])
+    assert qvalea.Stream("FRY2X32", seed=sequence, key=5).key == 5
+    assert qvalea.Stream("XOR64", seed=sequence).key == 0
+    children = [qvalea.Stream("FRY4X64", seed=child) for child in sequence.spawn(2)]
+    assert children[0] != children[1]
+
+
+def test_default_rng_gives_a_numpy_generator():
+    generator = qvalea.default_rng(11, method="FRY4X64", key=3)
+    assert isinstance(generator, np.random.Generator)
+    assert generator.bit_generator == qvalea.BitGenerator("FRY4X64", seed=11, key=3)
+    np.testing.assert_array_equal(generator.random(4),
+                                  np.random.Generator(qvalea.BitGenerator("FRY4X64", seed=11, key=3)).random(4))
+    assert qvalea.default_rng(generator) is generator
+    assert qvalea.default_rng(generator.bit_generator).bit_generator is generator.bit_generator
+    assert qvalea.default_rng().bit_generator.method == qvalea.DEFAULT_METHOD
+
+
+@pytest.mark.parametrize("engine, step", [("FRY4X64", 0x9E3779B97F4A7C15), ("FRY2X32", 0x9E3779B97F4A7C15),
+                                          ("PCG64I", 0x9E3779B97F4A7C15), ("PCG32I", 0x9E3779B9)])
+def test_jumped_moves_a_copy_far_ahead(engine, step):
+    for cls in (qvalea.Stream, qvalea.BitGenerator):
+        original = cls(engine, seed=SEED, key=5)
+        original.random_raw(3)
+        jumped = original.jumped(2)
+        assert jumped is not original and original.random_raw() == cls(engine, seed=SEED, key=5).random_raw(4)[3]
+        expected = cls(engine, seed=SEED, key=5).advance(3).advance(step).advance(step)
+        np.testing.assert_array_equal(jumped.random_raw(5), expected.random_raw(5))
+        assert original.jumped(0).random_raw() == original.__copy__().random_raw()
+
+
+def test_the_version_is_the_package_metadata():
+    from importlib import metadata
+    assert qvalea.__version__ == metadata.version("qvalea") and qvalea.__version__[0].isdigit()

@@ -5,20 +5,32 @@ import pytest
 
 import qvalea
 import qvalea.dask as qd
+from qvalea._numpy_names import NUMPY_DISTRIBUTIONS
 
 B = qd.BLOCK_LENGTH
 
-# Parameters for every distribution of the table, and the location and scale forms.
-PARAMETERS = {
-    "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chi_square": (3.0,),
+# Parameters for numpy's distributions, and for every distribution of the library's table in its own
+# form (Stream.host_<name>) with the location and scale forms.
+NUMPY_PARAMETERS = {
+    "beta": (2.0, 3.0), "binomial": (10, 0.4), "chisquare": (3.0,), "exponential": (2.0,), "f": (3.0, 5.0),
+    "gamma": (2.5, 2.0), "geometric": (0.3,), "hypergeometric": (20, 30, 10), "lognormal": (0.1, 0.2),
+    "negative_binomial": (3, 0.4), "normal": (3.0, 0.5), "poisson": (4.0,), "standard_cauchy": (),
+    "standard_exponential": (), "standard_gamma": (2.5,), "standard_normal": (), "standard_t": (4.0,),
+    "triangular": (-1.0, 0.5, 2.0), "uniform": (-1.0, 4.0), "weibull": (2.0,), "gumbel": (1.0, 2.0),
+    "laplace": (0.5, 2.0), "logistic": (1.0, 0.5), "pareto": (3.0,), "power": (2.5,), "rayleigh": (2.0,),
+}
+HOST_PARAMETERS = {
+    "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chisquare": (3.0,),
     "erlang": (3,), "exponential": (), "f": (3.0, 5.0), "gamma": (2.5,), "geometric": (0.3,),
-    "hypergeometric": (50, 20, 10), "lognormal": (), "neg_binomial": (0.4, 3.0), "normal": (),
+    "hypergeometric": (50, 20, 10), "lognormal": (), "negbinomial": (0.4, 3.0), "normal": (),
     "poisson": (4.0,), "table": ([0.2, 0.5, 0.3],), "t": (4.0,), "triangular": (0.3,), "uniform": (),
     "weibull": (2.0, 1.5),
 }
-SCALED = [("normal", (3.0, 0.5)), ("gamma", (2.5, 2.0)), ("uniform", (-1.0, 4.0)), ("lognormal", (0.1, 0.2)),
-          ("exponential", (2.0,))]
-DRAWS = sorted(PARAMETERS.items()) + SCALED
+HOST_SCALED = [("normal", (3.0, 0.5)), ("gamma", (2.5, 2.0)), ("uniform", (-1.0, 4.0)), ("lognormal", (0.1, 0.2)),
+               ("exponential", (2.0,))]
+DRAWS = ([(name, parameters, {}) for name, parameters in sorted(NUMPY_PARAMETERS.items())]
+         + [("standard_normal", (), {"dtype": np.float32}), ("standard_gamma", (0.5,), {"dtype": np.float32})]
+         + [("host_" + name, parameters, {}) for name, parameters in sorted(HOST_PARAMETERS.items()) + HOST_SCALED])
 
 # (size, chunks) pairs of 2.5 blocks of values: one chunk, chunks across block edges with zero-size
 # ones among them, and two dimensions whose chunks split rows (short runs inside blocks).
@@ -38,15 +50,37 @@ def children_values(draw, method, seed, count, key=None):
 
 
 def test_every_distribution_gives_the_children_s_values_for_every_chunking():
-    assert {python for _, python, _, _ in qvalea.distributions()} == set(PARAMETERS)
+    assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
+    assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
     rng = qd.default_rng(2026, key=11)
-    for name, parameters in DRAWS:
-        expected = children_values(lambda s, n: getattr(s, name)(*parameters, size=n), "FRY4X64", 2026, COUNT,
-                                   key=11)
+    for name, parameters, options in DRAWS:
+        expected = children_values(lambda s, n: getattr(s, name)(*parameters, size=n, **options), "FRY4X64", 2026,
+                                   COUNT, key=11)
         for size, chunks in CHUNKINGS:
-            array = getattr(rng, name)(*parameters, size=size, chunks=chunks).compute()
+            array = getattr(rng, name)(*parameters, size=size, chunks=chunks, **options).compute()
             assert array.shape == (size if isinstance(size, tuple) else (size,))
+            assert array.dtype == expected.dtype
             np.testing.assert_array_equal(array.ravel(), expected, err_msg=f"{name}{parameters} in {chunks}")
+
+
+def test_numpy_defaults_and_keywords_are_numpy_s():
+    rng = qd.default_rng(4)
+    np.testing.assert_array_equal(rng.normal(size=10, chunks=3).compute(),
+                                  rng.normal(0.0, 1.0, 10, 3).compute())
+    np.testing.assert_array_equal(rng.gamma(shape=2.0, size=(2, 5)).compute().ravel(),
+                                  qvalea.Stream("FRY4X64", seed=4).spawn(1)[0].gamma(2.0, 1.0, size=10))
+    assert rng.poisson(3.0, size=4).dtype == np.int64
+    assert rng.standard_normal(size=4, dtype=np.float32).dtype == np.float32
+
+
+def test_the_key_offset_reaches_every_chunk():
+    rng = qd.default_rng(3, method="PCG64I", key_offset=5)
+    offset = qvalea.Stream("PCG64I", seed=3, key_offset=5)
+    assert offset.random(1) != qvalea.Stream("PCG64I", seed=3).random(1)
+    np.testing.assert_array_equal(rng.random(500, chunks=70).compute(),
+                                  qvalea.Stream("PCG64I", seed=3, key_offset=5).random(500))
+    np.testing.assert_array_equal(rng.standard_normal(B + 10, chunks=B // 3).compute()[B:],
+                                  offset.spawn(2)[1].standard_normal(10))
 
 
 def stream_values(stream, kind, count):
@@ -136,7 +170,11 @@ def test_an_automatic_seed_is_taken_once_per_generator():
     (lambda: qd.default_rng(1).integers(0, 10, 10, dtype=np.float64), TypeError, "integer type"),
     (lambda: qd.default_rng(1).random(10, dtype=np.int32), TypeError, "float64 or float32"),
     (lambda: qd.default_rng(1).random(-1), ValueError, "negative"),
-    (lambda: qd.default_rng(1).normal(0.0, -1.0, size=10), ValueError, "sd"),
+    (lambda: qd.default_rng(1).normal(0.0, -1.0, size=10), ValueError, "scale must be"),
+    (lambda: qd.default_rng(1).host_normal(0.0, -1.0, size=10), ValueError, "sd"),
+    (lambda: qd.default_rng(1).normal([0.0, 1.0], size=10), TypeError, "one number per parameter"),
+    (lambda: qd.default_rng(1).standard_normal(10, dtype=np.int32), TypeError, "float64 or float32"),
+    (lambda: qd.default_rng(1).normal(0.0, 1.0, 10, sd=3), TypeError, "sd"),
     (lambda: qd.default_rng(1).binomial(2.5, 0.5, size=10), ValueError, "whole number"),
 ])
 def test_bad_requests_raise_before_any_chunk_runs(call, error, text):
@@ -149,8 +187,10 @@ def test_a_local_cluster_of_worker_processes_gives_the_same_arrays():
 
     import distributed
     rng = qd.default_rng(77)
+    # Every server on loopback: the scheduler, the workers and their HTTP servers.
     with distributed.LocalCluster(n_workers=3, threads_per_worker=2, processes=True, host="127.0.0.1",
-                                  dashboard_address=None, silence_logs=40) as cluster, \
+                                  dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
+                                  silence_logs=40) as cluster, \
             distributed.Client(cluster) as client:
         assert len(client.scheduler_info()["workers"]) == 3
         expected = qvalea.Stream("FRY4X64", seed=77).random(60 * 50)

@@ -1,6 +1,7 @@
 """Bad input from Python raises ValueError or TypeError with a clear message and leaves nothing behind."""
 import copy
 
+import numpy as np
 import pytest
 
 import qvalea
@@ -32,15 +33,45 @@ def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     (lambda s: s.normal(size=-1), ValueError, "size"),
     (lambda s: s.normal(size=(2, -3)), ValueError, "size"),
     (lambda s: s.seek(5), ValueError, "MT64 cannot seek"),
-    (lambda s: s.normal(1.0), TypeError, "normal\\(\\) takes 0 or 2 parameters, not 1"),
-    (lambda s: s.normal(0.0, -1.0), ValueError, "normal: sd"),
-    (lambda s: s.uniform(2.0, 1.0), ValueError, "uniform"),
-    (lambda s: s.integers(5, 5), ValueError, "low < high"),
+    (lambda s: s.jumped(), ValueError, "MT64 cannot jump"),
+    (lambda s: s.spawn(-1), ValueError, "spawn"),
+    (lambda s: s.normal(0, 1, 3, 4), TypeError, "normal\\(\\) takes at most 3 arguments"),
+    (lambda s: s.normal(sd=1.0), TypeError, "unexpected keyword argument 'sd'"),
+    (lambda s: s.gamma(), TypeError, "missing required argument 'shape'"),
+    (lambda s: s.normal(0.0, scale=1.0, loc=2.0), TypeError, "multiple values"),
+    (lambda s: s.gamma("x"), ValueError, ""),
+    (lambda s: s.normal(0.0, -1.0), ValueError, "normal: scale must be finite and at least 0, not -1"),
+    (lambda s: s.normal(0.0, [1.0, -1.0]), ValueError, "normal: scale"),
+    (lambda s: s.normal([0.0, 1.0], 1.0, size=3), ValueError, "broadcast"),
+    (lambda s: s.uniform(2.0, 1.0), ValueError, "uniform: high"),
     (lambda s: s.binomial(2.5, 0.5), ValueError, "binomial: n must be a whole number"),
-    (lambda s: s.binomial(2**40, 0.5), ValueError, "binomial: n must be a whole number within 32 bits"),
-    (lambda s: s.table([]), ValueError, "table: probabilities"),
-    (lambda s: s.gamma("x"), TypeError, ""),
-    (lambda s: s.gamma(1.0, shape=2.0), TypeError, "gamma"),
+    (lambda s: s.binomial(2**40, 0.5), ValueError, "binomial: n must be a whole number from 0 to 2\\*\\*31 - 1"),
+    (lambda s: s.binomial(10, float("nan")), ValueError, "binomial: p"),
+    (lambda s: s.hypergeometric(3, 2, 6), ValueError, "hypergeometric: nsample"),
+    (lambda s: s.negative_binomial(0, 0.5), ValueError, "negative_binomial: n"),
+    (lambda s: s.poisson(-1), ValueError, "poisson: lam"),
+    (lambda s: s.geometric(0), ValueError, "geometric: p"),
+    (lambda s: s.standard_t(0.05), ValueError, "standard_t: df must be at least 0.1"),
+    (lambda s: s.triangular(0, 2, 1), ValueError, "triangular: right"),
+    (lambda s: s.weibull(-1), ValueError, "weibull: a"),
+    (lambda s: s.standard_normal(dtype="int32"), TypeError, "unsupported dtype"),
+    (lambda s: s.standard_normal(out=np.zeros(3, np.float32)), TypeError, "out has dtype float32"),
+    (lambda s: s.standard_normal(size=4, out=np.zeros(3)), ValueError, "size must match out.shape"),
+    (lambda s: s.random(out=np.zeros((3, 2))[:, 0]), ValueError, "C-contiguous"),
+    (lambda s: s.integers(5, 5), ValueError, "low must be below high"),
+    (lambda s: s.integers(0, 300, dtype=np.uint8), ValueError, "high is out of bounds for uint8"),
+    (lambda s: s.integers(-1, 3, dtype=np.uint16), ValueError, "low is out of bounds for uint16"),
+    (lambda s: s.integers(0.5, 3), TypeError, "low must hold integers"),
+    (lambda s: s.integers(0, 3, dtype=np.float64), TypeError, "unsupported dtype"),
+    (lambda s: s.choice(0, 3), ValueError, "empty"),
+    (lambda s: s.choice(3, 4, replace=False), ValueError, "larger sample"),
+    (lambda s: s.choice(3, p=[0.5, 0.6, 0.1]), ValueError, "sum to 1"),
+    (lambda s: s.choice(3, p=[0.5, 0.5]), ValueError, "as long as a"),
+    (lambda s: s.choice(3, 2, replace=False, p=[1.0, 0.0, 0.0]), ValueError, "non-zero"),
+    (lambda s: s.shuffle(np.zeros((2, 2)), axis=2), np.AxisError, ""),
+    (lambda s: s.bytes(-1), ValueError, "length"),
+    (lambda s: s.host_table([]), ValueError, "table: probabilities"),
+    (lambda s: s.host_normal(1.0), TypeError, "normal\\(\\) takes 0 or 2 parameters, not 1"),
 ])
 def test_bad_sizes_parameters_and_requests_raise(call, error, text):
     stream = qvalea.Stream("MT64", seed=1)
@@ -48,15 +79,41 @@ def test_bad_sizes_parameters_and_requests_raise(call, error, text):
         call(stream)
 
 
+def _forged(method="MT64", stream=None, fields=None, **entries):
+    """The state of a fresh stream of the method with its saved stream, its fields or its entries
+    altered."""
+    state = qvalea.Stream(method, seed=1).state
+    if stream is not None:
+        state["stream"] = stream(state["stream"])
+    if fields is not None:
+        state["state"] = fields(state["state"])
+        state.pop("stream")
+    state.update(entries)
+    return state
+
+
+def _flip_byte(hex_text, at=80):
+    return hex_text[:at] + ("11" if hex_text[at:at + 2] == "00" else "00") + hex_text[at + 2:]
+
+
 @pytest.mark.parametrize("state", [
     None,
-    {"method": "FRY4X64"},
-    {"method": "FRY4X64", "state": "text"},
-    {"method": "FRY4X64", "state": b"short"},
-    {"method": "MT64", "state": qvalea.Stream("FRY4X64", seed=1).state["state"]},
-    {"method": "FRY4X64", "state": qvalea.Stream("FRY4X64", seed=1).state["state"][:-3]},
-    {"method": "FRY4X64", "state": qvalea.Stream("FRY4X64", seed=1).state["state"][:40] + b"\xff"
-     + qvalea.Stream("FRY4X64", seed=1).state["state"][41:]},
+    {"bit_generator": "MT64"},
+    {"bit_generator": "MT64", "state": "text"},
+    _forged("FRY4X64"),
+    _forged(bit_generator="FRY4X64"),
+    _forged(stream=lambda text: "00ff"),
+    _forged(stream=lambda text: text + "zz"),
+    _forged(stream=lambda text: text[:-6]),
+    _forged(stream=_flip_byte),
+    _forged(stream=lambda text: qvalea.Stream("MT64", seed=2).state["stream"]),
+    _forged(fields=lambda fields: {**fields, "index": 10**6}),
+    _forged(fields=lambda fields: {**fields, "mt": fields["mt"][:-1]}),
+    _forged(fields=lambda fields: {**fields, "mt": [2**64] + fields["mt"][1:]}),
+    _forged(fields=lambda fields: {"mt": fields["mt"]}),
+    _forged(fields=lambda fields: {**fields, "extra": 1}),
+    _forged(children=-1),
+    _forged(key_offset=2**64),
 ])
 def test_bad_states_are_refused_and_change_nothing(state):
     stream = qvalea.Stream("MT64", seed=3)

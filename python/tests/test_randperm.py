@@ -23,7 +23,9 @@ def test_randperm_equals_the_routine(engine, seed, key_offset):
     numbers = [str(value) for value in range(1, 31)]
     expected = qvrand_permutation("randperm", engine, seed, numbers, key_offset, calls=2)
 
-    stream = qvalea.Stream(engine, seed=seed, key_offset=key_offset)
+    # The routine ignores a key offset a method cannot take; a strict Python stream refuses it.
+    takes_offset = qvalea._method_info(engine)["max_key"] > 0
+    stream = qvalea.Stream(engine, seed=seed, key_offset=key_offset if takes_offset else 0)
     values = np.arange(1, 31, dtype=np.float64)
     for line in expected:
         stream.randperm(values)

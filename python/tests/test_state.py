@@ -1,12 +1,13 @@
 """State round trips, copies, pickling, seek and advance, children by spawn, and exact seeds."""
 import copy
+import json
 import pickle
 
 import numpy as np
 import pytest
 
 import qvalea
-from conftest import REPRODUCIBLE, key_for, qvrand_words
+from conftest import REPRODUCIBLE, key_for, offset_for, qvrand_words
 
 SEEKABLE = [info["name"] for info in qvalea.methods() if info["seekable"] and info["name"] == info["engine"]]
 
@@ -21,15 +22,16 @@ def test_seekable_methods_are_the_threefry_engines():
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
 def test_state_copy_and_pickle_continue_where_the_stream_was(engine):
-    stream = make(engine, key_offset=5)
+    stream = make(engine, key_offset=offset_for(engine, 5))
     stream.normal(size=3)
     stream.normal()  # leaves the spare normal of a pair in the sampler cache
     stream.gamma(2.5)
     state = stream.state
-    assert state["method"] == engine and isinstance(state["state"], bytes) and state["key_offset"] == 5
+    assert state["bit_generator"] == engine and state["key_offset"] == offset_for(engine, 5)
+    assert json.loads(json.dumps(state)) == state
     copied, pickled = copy.copy(stream), pickle.loads(pickle.dumps(stream))
-    restored = qvalea.Stream("FRY4X64", seed=1)
-    restored.state = state
+    restored = make(engine)
+    restored.state = json.loads(json.dumps(state))
     assert restored == stream and copied == stream and pickled == stream
     expected = np.concatenate([stream.normal(size=5), [stream.gamma(2.5)], stream.random_raw(5)])
     for other in (copied, pickled, restored):
@@ -120,3 +122,33 @@ def test_integral_seeds_are_exact(engine, seed):
 
 def test_a_double_seed_takes_the_hosts_path_and_gives_the_same_stream():
     assert qvalea.Stream("MT64", seed=12345.0) == qvalea.Stream("MT64", seed=12345)
+
+
+@pytest.mark.parametrize("engine", REPRODUCIBLE)
+def test_states_name_their_fields_and_forged_ones_are_refused(engine):
+    stream = make(engine)
+    stream.normal(size=3)
+    state = json.loads(json.dumps(stream.state))
+    # Fields alone make a stream at the same engine position (seed 1, empty sampler caches).
+    fields_only = {key: value for key, value in state.items() if key != "stream"}
+    rebuilt = qvalea.Stream(engine, seed=5)
+    rebuilt.state = fields_only
+    np.testing.assert_array_equal(rebuilt.random_raw(8), stream.__copy__().random_raw(8))
+    other = "MT64" if engine != "MT64" else "FRY4X64"
+    name, value = next(iter(state["state"].items()))
+    forged = [
+        {**state, "bit_generator": other},
+        {**fields_only, "state": {**state["state"], name: [1] * (len(value) + 1) if isinstance(value, list) else [1, 2]}},
+        {**fields_only, "state": {key: v for key, v in state["state"].items() if key != name}},
+        {**state, "state": {**state["state"], name: (value[:-1] + [value[-1] ^ 1]) if isinstance(value, list)
+                            else value ^ 1}},
+        {**state, "stream": state["stream"][:-2]},
+    ]
+    target = make(engine)
+    before = target.state
+    for bad in forged:
+        with pytest.raises(ValueError):
+            target.state = bad
+        assert target.state == before
+    with pytest.raises(ValueError):
+        make(other).state = state

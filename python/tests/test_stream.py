@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import qvalea
-from conftest import QVRAND, REPRODUCIBLE, key_for, qvrand_doubles, qvrand_words, run_qvrand
+from conftest import QVRAND, REPRODUCIBLE, key_for, offset_for, qvrand_doubles, qvrand_words, run_qvrand
 
 COUNT = 40
 SEED = 20261224
@@ -14,40 +14,40 @@ SEED = 20261224
 # (Python method, qvrand's name, parameters). Parameters outside a distribution's domain are part of
 # the table: their missing value must come back as NaN on both sides.
 DISTRIBUTIONS = [
-    ("bernoulli", "bernoulli", (0.3,)),
-    ("bernoulli", "bernoulli", (1.5,)),
-    ("beta", "beta", (0.7, 2.5)),
-    ("beta", "beta", (3.0, 3.0)),
-    ("binomial", "binomial", (20, 0.4)),
-    ("binomial", "binomial", (1000, 0.25)),
-    ("cauchy", "cauchy", ()),
-    ("chi_square", "chisquare", (3.5,)),
-    ("erlang", "erlang", (4,)),
-    ("exponential", "exponential", ()),
-    ("f", "f", (4.0, 9.0)),
-    ("gamma", "gamma", (0.5,)),
-    ("gamma", "gamma", (2.5,)),
-    ("gamma", "gamma", (-1.0,)),
-    ("geometric", "geometric", (0.2,)),
-    ("hypergeometric", "hypergeometric", (50, 20, 10)),
-    ("hypergeometric", "hypergeometric", (10, -1, 3)),
-    ("erlang", "erlang", (-3,)),
-    ("lognormal", "lognormal", ()),
-    ("neg_binomial", "negbinomial", (0.4, 3.0)),
-    ("normal", "normal", ()),
-    ("poisson", "poisson", (3.0,)),
-    ("poisson", "poisson", (40.0,)),
-    ("table", "table", ((0.2, 0.3, 0.4),)),
-    ("t", "t", (5.0,)),
-    ("triangular", "triangular", (0.3,)),
-    ("uniform", "uniform", ()),
-    ("weibull", "weibull", (1.5, 2.0)),
+    ("host_bernoulli", "bernoulli", (0.3,)),
+    ("host_bernoulli", "bernoulli", (1.5,)),
+    ("host_beta", "beta", (0.7, 2.5)),
+    ("host_beta", "beta", (3.0, 3.0)),
+    ("host_binomial", "binomial", (20, 0.4)),
+    ("host_binomial", "binomial", (1000, 0.25)),
+    ("host_cauchy", "cauchy", ()),
+    ("host_chisquare", "chisquare", (3.5,)),
+    ("host_erlang", "erlang", (4,)),
+    ("host_exponential", "exponential", ()),
+    ("host_f", "f", (4.0, 9.0)),
+    ("host_gamma", "gamma", (0.5,)),
+    ("host_gamma", "gamma", (2.5,)),
+    ("host_gamma", "gamma", (-1.0,)),
+    ("host_geometric", "geometric", (0.2,)),
+    ("host_hypergeometric", "hypergeometric", (50, 20, 10)),
+    ("host_hypergeometric", "hypergeometric", (10, -1, 3)),
+    ("host_erlang", "erlang", (-3,)),
+    ("host_lognormal", "lognormal", ()),
+    ("host_negbinomial", "negbinomial", (0.4, 3.0)),
+    ("host_normal", "normal", ()),
+    ("host_poisson", "poisson", (3.0,)),
+    ("host_poisson", "poisson", (40.0,)),
+    ("host_table", "table", ((0.2, 0.3, 0.4),)),
+    ("host_t", "t", (5.0,)),
+    ("host_triangular", "triangular", (0.3,)),
+    ("host_uniform", "uniform", ()),
+    ("host_weibull", "weibull", (1.5, 2.0)),
     # Location and scale forms.
-    ("normal", "normal", (2.0, 0.5)),
-    ("lognormal", "lognormal", (0.5, 0.25)),
-    ("exponential", "exponential", (3.0,)),
-    ("uniform", "uniform", (-2.0, 5.0)),
-    ("gamma", "gamma", (2.5, 4.0)),
+    ("host_normal", "normal", (2.0, 0.5)),
+    ("host_lognormal", "lognormal", (0.5, 0.25)),
+    ("host_exponential", "exponential", (3.0,)),
+    ("host_uniform", "uniform", (-2.0, 5.0)),
+    ("host_gamma", "gamma", (2.5, 4.0)),
 ]
 
 
@@ -108,11 +108,12 @@ def test_distributions_equal_qvrand_draw(engine, name, qvrand_name, parameters):
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
 def test_raw_words_equal_qvrand_draw(engine):
-    stream = qvalea.Stream(engine, seed=SEED, key_offset=3)
+    offset = offset_for(engine, 3)
+    stream = qvalea.Stream(engine, seed=SEED, key_offset=offset)
     bits = stream.native_bits
-    options = ["--method", engine, "--seed", SEED, "--key-offset", 3, "-n", COUNT]
+    options = ["--method", engine, "--seed", SEED, "--key-offset", offset, "-n", COUNT]
     np.testing.assert_array_equal(stream.random_raw(COUNT), qvrand_words("draw", *options, f"next{bits}"))
-    stream = qvalea.Stream(engine, seed=SEED, key_offset=3)
+    stream = qvalea.Stream(engine, seed=SEED, key_offset=offset)
     np.testing.assert_array_equal(stream.next64(COUNT), qvrand_words("draw", *options, "next64"))
 
 
@@ -124,8 +125,8 @@ def test_keys_select_the_streams_qvrand_gives(engine):
 
 
 def test_parameters_go_by_position_and_by_name():
-    by_position = qvalea.Stream("FRY4X64", seed=1).hypergeometric(50, 20, 10, size=8)
-    by_name = qvalea.Stream("FRY4X64", seed=1).hypergeometric(n=10, K=20, N=50, size=8)
+    by_position = qvalea.Stream("FRY4X64", seed=1).host_hypergeometric(50, 20, 10, size=8)
+    by_name = qvalea.Stream("FRY4X64", seed=1).host_hypergeometric(n=10, K=20, N=50, size=8)
     np.testing.assert_array_equal(by_position, by_name)
 
 
@@ -141,8 +142,8 @@ def test_integers_equal_qvrand_draw(engine, low, high):
 
 def test_missing_value_is_nan():
     stream = qvalea.Stream("MT64", seed=5)
-    assert np.isnan(stream.bernoulli(-0.5))
-    assert np.isnan(stream.beta(-1.0, 2.0, size=3)).all()
+    assert np.isnan(stream.host_bernoulli(-0.5))
+    assert np.isnan(stream.host_beta(-1.0, 2.0, size=3)).all()
 
 
 @pytest.mark.parametrize("size, shape", [(0, (0,)), (7, (7,)), ((2, 3), (2, 3)), ((), ())])

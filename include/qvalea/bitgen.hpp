@@ -1,0 +1,31 @@
+// The engine steps behind a stream, for callers that draw one word at a time through function
+// pointers, as numpy's bitgen_t does: each function is the engine's own step, called directly on the
+// engine state, with no dispatch through the stream.
+//
+//   qvalea::EngineSteps steps = qvalea::engine_steps(stream);
+//   uint64_t word = steps.next64(steps.state);  // what stream.next64() gives
+#pragma once
+
+#include <cstdint>
+
+#include "qvalea/stream.hpp"
+
+namespace qvalea {
+
+struct EngineSteps {
+  void* state;                         // the engine state every step takes
+  uint64_t (*next64)(void* state);     // as Stream::next64
+  uint32_t (*next32)(void* state);     // as Stream::next32
+  double (*next_double)(void* state);  // the top 53 bits of next64 over 2^53; null for 32-bit engines
+};
+
+// The steps of the stream's engine. They stay valid while the stream lives, across assign_in_place;
+// assigning or moving another stream into it invalidates them.
+EngineSteps engine_steps(Stream& stream);
+
+// Makes `target` continue exactly as `source` (position, seed, key, sampler caches) while its engine
+// state stays where it is, so steps taken from it before still draw from it. Throws qvalea::Error
+// (status::state_invalid) when the two are of different methods, and changes nothing then.
+void assign_in_place(Stream& target, const Stream& source);
+
+}  // namespace qvalea

@@ -1,0 +1,87 @@
+// The engine steps of a stream (numpy's bitgen_t functions) and assignment that keeps the engine
+// state in place.
+#include "qvalea/bitgen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvalea/stream.hpp"
+
+namespace {
+
+// Every engine by its own name, but the hardware one (its words do not repeat).
+std::vector<std::string> engines() {
+  std::vector<std::string> names;
+  for (const qvalea::MethodInfo& info : qvalea::methods())
+    if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
+  return names;
+}
+
+qvalea::Stream stream_of(const std::string& method, uint64_t seed) {
+  for (const qvalea::MethodInfo& info : qvalea::methods())
+    if (info.name == method && info.max_key > 0) return qvalea::Stream(method, seed, 5);
+  return qvalea::Stream(method, seed);
+}
+
+class EachEngine : public testing::TestWithParam<std::string> {};
+
+TEST_P(EachEngine, StepsDrawWhatTheStreamDraws) {
+  qvalea::Stream stream = stream_of(GetParam(), 77);
+  qvalea::Stream twin = stream;
+  const qvalea::EngineSteps steps = qvalea::engine_steps(stream);
+  ASSERT_EQ(steps.next_double == nullptr, stream.native_bits() == 32);
+  for (int i = 0; i < 700; ++i) {  // past a Mersenne Twister's regeneration
+    ASSERT_EQ(steps.next64(steps.state), twin.next64());
+    ASSERT_EQ(steps.next32(steps.state), twin.next32());
+    if (steps.next_double != nullptr) {
+      ASSERT_EQ(steps.next_double(steps.state), static_cast<double>(twin.next64() >> 11) * 0x1p-53);
+    }
+  }
+  EXPECT_TRUE(stream == twin);
+}
+
+TEST_P(EachEngine, AssignInPlaceContinuesAsTheSourceWhereTheStepsPoint) {
+  qvalea::Stream target = stream_of(GetParam(), 1);
+  const qvalea::EngineSteps steps = qvalea::engine_steps(target);
+  qvalea::Stream source = stream_of(GetParam(), 20261226);
+  for (int i = 0; i < 9; ++i)
+    source.next64();
+  source.normal();  // leaves a spare normal in the sampler cache
+  qvalea::assign_in_place(target, source);
+  EXPECT_TRUE(target == source);
+  EXPECT_EQ(target.seed(), source.seed());
+  EXPECT_EQ(target.normal(), source.normal());
+  EXPECT_EQ(steps.next64(steps.state), source.next64());
+  EXPECT_EQ(target.next32(), source.next32());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EachEngine, testing::ValuesIn(engines()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(AssignInPlace, AnotherMethodIsRefusedAndChangesNothing) {
+  qvalea::Stream target("FRY4X64", 3);
+  const qvalea::Stream before = target;
+  try {
+    qvalea::assign_in_place(target, qvalea::Stream("MT64", 3));
+    FAIL() << "a stream of another method took the place";
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+  }
+  EXPECT_TRUE(target == before);
+}
+
+TEST(AssignInPlace, ASeekableStreamSeeksFromTheSourcesOrigin) {
+  qvalea::Stream target("FRY4X64", 3);
+  qvalea::Stream source("FRY4X64", 99, 4);
+  qvalea::Stream reference = source;
+  qvalea::assign_in_place(target, source);
+  ASSERT_TRUE(target.seek(5));
+  for (int i = 0; i < 5; ++i)
+    reference.next64();
+  EXPECT_EQ(target.next64(), reference.next64());
+}
+
+}  // namespace
