@@ -158,18 +158,22 @@ class _StreamState:
         return self
 
     def jumped(self, jumps=1):
-        """A copy of this stream moved on by `jumps` jumps of about 0.618 of 2**64 native words
-        (0x9E3779B97F4A7C15 words each; PCG32I, whose period is 2**32: 0x9E3779B9), as numpy's jumped
-        gives streams far apart: Threefry engines jump by their counter, PCG by its jump-ahead. Other
-        engines cannot jump (ValueError)."""
-        if not isinstance(jumps, numbers.Integral) or jumps < 0:
-            raise ValueError(f"jumps must be a whole number of at least 0, not {jumps!r}")
+        """A copy of this stream moved on far ahead, as numpy's jumped: the Mersenne Twisters by
+        jumps * 2**128 native words (the published jump polynomial method, as numpy's MT19937), the
+        Threefry engines and PCG by jumps * 0x9E3779B97F4A7C15 native words, about 0.618 * 2**64
+        (PCG32I, whose period is 2**32: 0x9E3779B9), by their counters and jump-ahead. Other engines
+        cannot jump (ValueError). The copy's children count starts at 0."""
+        if not isinstance(jumps, numbers.Integral) or isinstance(jumps, bool) or not 0 <= jumps < 2**64:
+            raise ValueError(f"jumps must be a whole number from 0 to 2**64 - 1, not {jumps!r}")
         core = self._core_stream()
         info = _method_info(core.method)
-        if not (info["seekable"] or info["engine"].startswith("PCG")):
-            raise ValueError(f"method {core.method} cannot jump (the Threefry and PCG engines can)")
         jumped = self.__copy__()
         jumped._children = 0
+        if _core.Stream._mersenne_jump(jumped._core_stream(), int(jumps)):
+            return jumped
+        if not (info["seekable"] or info["engine"].startswith("PCG")):
+            raise ValueError(f"method {core.method} cannot jump (the Mersenne Twisters, Threefry and PCG "
+                             "engines can)")
         step = 0x9E3779B9 if info["engine"] == "PCG32I" else 0x9E3779B97F4A7C15
         for _ in range(int(jumps)):
             _core.Stream.advance(jumped._core_stream(), step, True)

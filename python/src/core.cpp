@@ -1419,6 +1419,15 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("position"),
           "The next native word becomes word `position` (from 0) of those the stream gave since seeding.")
+      .def(
+          "_mersenne_jump",
+          [](PyStream& self, uint64_t jumps) {
+            bool jumped = false;
+            self.run(kReleaseGilFrom, [&] { jumped = qvalea::mersenne_jump(self.stream(), jumps); });
+            return jumped;
+          },
+          py::arg("jumps"),
+          "Mersenne Twisters: moves on by jumps * 2**128 native words; False for other engines.")
       .def("advance", &advance, py::arg("n"), py::arg("jumps"),
            "Skips n native words as if they had been drawn; jumps: the engine skips without stepping.")
       .def(

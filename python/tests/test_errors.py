@@ -33,7 +33,6 @@ def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     (lambda s: s.normal(size=-1), ValueError, "size"),
     (lambda s: s.normal(size=(2, -3)), ValueError, "size"),
     (lambda s: s.seek(5), ValueError, "MT64 cannot seek"),
-    (lambda s: s.jumped(), ValueError, "MT64 cannot jump"),
     (lambda s: s.spawn(-1), ValueError, "spawn"),
     (lambda s: s.normal(0, 1, 3, 4), TypeError, "normal\\(\\) takes at most 3 arguments"),
     (lambda s: s.normal(sd=1.0), TypeError, "unexpected keyword argument 'sd'"),
