@@ -30,13 +30,22 @@ def relabelled(saved, name):
     return reseal(saved[:16] + name.encode().ljust(16, b"\0") + saved[32:])
 
 
+def forged_state(state, p):
+    """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream."""
+    saved = forged_xor1024(bytes.fromhex(state["stream"]), p)
+    return dict(state, state=dict(state["state"], p=p), stream=saved.hex())
+
+
 @pytest.mark.parametrize("p", [2**31 - 1, 16, -1])
 def test_a_forged_index_is_refused_and_the_stream_carries_on(p):
     stream = qvalea.Stream("XOR1024", seed=3)
     state = stream.state
     expected = qvalea.Stream("XOR1024", seed=3).random(4)
     with pytest.raises(ValueError, match="p is outside"):
-        stream.state = dict(state, state=forged_xor1024(state["state"], p))
+        stream.state = forged_state(state, p)
+    fields_only = {"bit_generator": "XOR1024", "state": dict(state["state"], p=p)}
+    with pytest.raises(ValueError, match="p is outside|field 'p'"):
+        stream.state = fields_only
     np.testing.assert_array_equal(stream.random(4), expected)
 
 
@@ -44,11 +53,12 @@ def test_forged_and_relabelled_pickles_are_refused():
     bit_generator = qvalea.BitGenerator("XOR1024", seed=3)
     state = bit_generator.state
     payload = pickle.dumps(bit_generator)
-    forged = payload.replace(state["state"], forged_xor1024(state["state"], 2**31 - 1))
+    forged = payload.replace(state["stream"].encode(), forged_state(state, 2**31 - 1)["stream"].encode())
     assert forged != payload
-    with pytest.raises(ValueError, match="p is outside"):
+    with pytest.raises(ValueError):
         pickle.loads(forged)
     mt = qvalea.BitGenerator("MT64", seed=3).state
     for name in ["XOR1024", "FRY4X64"]:
+        relabel = relabelled(bytes.fromhex(mt["stream"]), name).hex()
         with pytest.raises(ValueError):
-            qvalea.BitGenerator(name, seed=3).state = dict(mt, method=name, state=relabelled(mt["state"], name))
+            qvalea.BitGenerator(name, seed=3).state = dict(mt, bit_generator=name, stream=relabel)
