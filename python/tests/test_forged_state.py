@@ -33,7 +33,7 @@ def relabelled(saved, name):
 def forged_state(state, p):
     """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream."""
     saved = forged_xor1024(bytes.fromhex(state["stream"]), p)
-    return dict(state, state=dict(state["state"], p=p), stream=saved.hex())
+    return dict(state, state=dict(state["state"], p=p % 2**32), stream=saved.hex())
 
 
 @pytest.mark.parametrize("p", [2**31 - 1, 16, -1])
