@@ -17,15 +17,17 @@ qv::UniformFn find_slot(const qv::RngMethod& method, std::string_view name) {
   return slot != nullptr ? method.*slot : nullptr;
 }
 
-// Points the stream's fill buffer at the span for one array-form call, then forgets it again.
+// Points the stream's fill buffer at the span for one array-form call, then forgets it again. The array
+// forms' own results (1 for nothing to fill, and always for some of them) say nothing the caller needs:
+// every element is written, so the result is 0.
 template <class Call>
 int32_t fill_into(qv::RngStream* stream, std::span<double> out, Call call) {
   stream->fill_array = out.empty() ? nullptr : out.data();
   stream->fill_count = static_cast<int64_t>(out.size());
-  const int32_t status = call();
+  call();
   stream->fill_array = nullptr;
   stream->fill_count = 0;
-  return status;
+  return 0;
 }
 
 }  // namespace

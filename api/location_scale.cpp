@@ -3,8 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "distributions/sampler_support.h"
 #include "math/math.h"
 #include "qvalea/stream.hpp"
+#include "stream/rng_stream.h"
 
 namespace qvalea {
 namespace {
@@ -26,11 +28,6 @@ void require_interval(double low, double high) {
   if (low > high || !std::isfinite(high - low))
     throw std::invalid_argument("uniform: needs low <= high with a finite width, not [" +
                                 std::to_string(low) + ", " + std::to_string(high) + ")");
-}
-void require_integer_range(int64_t low, int64_t high) {
-  if (low >= high)
-    throw std::invalid_argument("integers: needs low < high, not [" + std::to_string(low) + ", " +
-                                std::to_string(high) + ")");
 }
 
 template <class Transform>
@@ -69,14 +66,27 @@ double Stream::gamma(double shape, double scale) {
   return scale * gamma(shape);
 }
 
-int64_t Stream::integers(int64_t low, int64_t high) {
-  require_integer_range(low, high);
-  const uint64_t range = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
-  const uint64_t threshold = (0 - range) % range;  // 2^64 mod range
+void Stream::refuse_integer_range(const std::string& low, const std::string& high) {
+  throw std::invalid_argument("integers: needs low < high within one integral type, not [" + low + ", " +
+                              high + ")");
+}
+
+// A word at or above 2^64 mod width gives word mod width, uniform over 0 .. width - 1; those below are
+// drawn again. Redraws end, as the rejection samplers' do, when the stream has come back to a state it
+// had before: it would repeat the same rejected words for ever.
+uint64_t Stream::bounded_word(uint64_t width) {
+  const uint64_t threshold = (0 - width) % width;  // 2^64 mod width
   uint64_t word = next64();
-  while (word < threshold)
+  if (word >= threshold) return word % width;
+  qv::RejectionBudget budget(stream_);
+  while (word < threshold) {
+    if (budget.exhausted())
+      throw Error(status::stream_repeats,
+                  "integers: the stream repeats itself and gives no value in a range of " +
+                      std::to_string(width) + " from method " + method_name());
     word = next64();
-  return static_cast<int64_t>(static_cast<uint64_t>(low) + word % range);
+  }
+  return word % width;
 }
 
 int32_t Stream::fill_normal(std::span<double> out, double mean, double sd) {
@@ -115,12 +125,6 @@ int32_t Stream::fill_gamma(std::span<double> out, double shape, double scale) {
   const int32_t status = fill_gamma(out, shape);
   transform_all(out, [&](double x) { return scale * x; });
   return status;
-}
-
-void Stream::integers(std::span<int64_t> out, int64_t low, int64_t high) {
-  require_integer_range(low, high);
-  for (int64_t& value : out)
-    value = integers(low, high);
 }
 
 }  // namespace qvalea

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,22 @@ std::vector<MethodInfo> methods() {
     }
   }
   return list;
+}
+
+qv::RngMethod resolved_method(std::string_view method) {
+  ensure_host();
+  HeldMessages quiet;
+  auto probe = std::make_unique<qv::RngStream>();
+  const std::string name(method);
+  probe->method_request = name.empty() ? nullptr : name.c_str();
+  probe->method = &probe->method_record;
+  probe->engine_state = probe->state_area;
+  qv::stream_resolve_method(probe.get());
+  return *probe->method;
+}
+
+std::string default_method() {
+  return qvhost::utf8(qv::kEngineTable[qv::kDefaultEngine].names[0]);
 }
 
 bool is_conversion_slot(std::string_view name) {

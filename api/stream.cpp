@@ -3,9 +3,12 @@
 #include "qvalea/stream.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,43 +16,63 @@
 #include "api/stream_internal.h"
 #include "config/messages.h"
 #include "core/missing_value.h"
+#include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
+#include "stream/stream_request.h"
 
 namespace qvalea {
 namespace {
 
-// An integral seed the method takes as it is goes in exactly as the stream's integer seed; anything
-// else (a double, or an integer out of the method's range) takes the host's double path.
-void place_seed(qv::RngStream* stream, const std::optional<Number>& seed) {
-  if (!seed) return;
-  const qv::RngMethod& method = *stream->method;
-  if (seed->integral() && !seed->negative() && takes_seed(method) && seed->bits() <= method.max_seed) {
-    stream->seed = seed->bits();
+qv::RequestValue request_value(const std::optional<Number>& number) {
+  qv::RequestValue value;
+  if (!number) return value;
+  if (number->integral()) {
+    value.kind = qv::RequestValue::kInteger;
+    value.negative = number->negative();
+    value.bits = number->bits();
   } else {
-    stream->seed_value = seed->as_double();
+    value.kind = qv::RequestValue::kReal;
+    value.real = number->as_double();
   }
+  return value;
 }
 
-void place_key(qv::RngStream* stream, const std::optional<Number>& key) {
-  if (!key) return;
-  const qv::RngMethod& method = *stream->method;
-  if (key->integral() && !key->negative() && takes_key(method) && key->bits() <= method.max_key) {
-    stream->key = key->bits();
-  } else {
-    stream->key_value = key->as_double();
+// An integer exactly, a double in its shortest form.
+std::string number_text(const Number& number) {
+  if (number.integral()) {
+    std::string text(number.negative() ? "-" : "");
+    text += std::to_string(number.negative() ? ~number.bits() + 1 : number.bits());
+    return text;
   }
+  if (std::isnan(number.as_double())) return "NaN";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, number.as_double()).ptr;
+  return std::string(text, end);
 }
 
-// The module takes a negative or NaN seed as a request for an automatic seed, silently. Given to the
-// C++ interface it is more likely a mistake: say which seed was used instead, as for a mapped seed.
-void warn_of_replaced_seed(const qv::RngStream* stream, const std::optional<Number>& seed) {
-  if (!seed || !takes_seed(*stream->method)) return;
-  const double given = seed->as_double();
-  const bool replaced =
-      seed->negative() || (!seed->integral() && std::isnan(given) && !qv::is_missing_value(given));
-  if (!replaced) return;
-  qv::rng_message(3, status::seed_mapped, given, stream->method->max_seed, stream->method_label, stream->seed,
-                  stream->seed);
+// The message of a value that a strict stream refuses, naming the method.
+std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& options, const char* method) {
+  const std::string limit = std::to_string(outcome.limit);
+  const std::string of_method = std::string(" method ") + method;
+  switch (outcome.refusal) {
+    case qv::Refusal::kSeed:
+      return "The seed " + number_text(*options.seed) + " is not a whole number from 0 to " + limit + " as" +
+             of_method + " needs.";
+    case qv::Refusal::kSeedZero:
+      return "The seed 0 would leave" + of_method + " in a state it never leaves; give another seed.";
+    case qv::Refusal::kKey:
+      if (options.key->integral() && !options.key->negative())
+        return "The key " + number_text(*options.key) + " exceeds the limit " + limit + " of" + of_method +
+               ".";
+      return "The key " + number_text(*options.key) + " is not valid: it must be a whole number from 0 to " +
+             limit + " for" + of_method + ".";
+    case qv::Refusal::kKeyOffset:
+      return "The key offset " + std::to_string(options.key_offset) + " exceeds the limit " + limit + " of" +
+             of_method + ".";
+    case qv::Refusal::kNone:
+      break;
+  }
+  return status_text(outcome.status);
 }
 
 // The message of set-up that stands for the status: the first error, or the warning that came with it.
@@ -72,6 +95,42 @@ size_t message_for_status(uint32_t status, const std::vector<Message>& messages)
   return messages.size();
 }
 
+// True for a double, and for an integer that a double holds exactly.
+bool double_holds(const Number& number) {
+  if (!number.integral()) return true;
+  const uint64_t magnitude = number.negative() ? ~number.bits() + 1 : number.bits();
+  const double value = static_cast<double>(magnitude);
+  if (!(value < 0x1p64)) return false;
+  const uint64_t back = value >= 0x1p63 ? static_cast<uint64_t>(value - 0x1p63) + (uint64_t{1} << 63)
+                                        : static_cast<uint64_t>(value);
+  return back == magnitude;
+}
+
+// A method name given as a C string; null is refused rather than read.
+std::string named_method(const char* method) {
+  if (method == nullptr) throw Error(status::unknown_method, "the method name is a null pointer");
+  return method;
+}
+
+// What a method takes as given, for seeds and keys made from a seed sequence (0: none).
+struct SequenceLimits {
+  uint64_t max_seed;
+  uint64_t max_key;
+};
+
+SequenceLimits sequence_limits(std::string_view method) {
+  const qv::RngMethod resolved = resolved_method(method);
+  return {takes_seed(resolved) ? resolved.max_seed : 0,
+          takes_key(resolved) ? qv::usable_key_limit(&resolved) : 0};
+}
+
+// A word reduced to 0 .. limit.
+uint64_t reduced(uint64_t word, uint64_t limit) {
+  return limit == UINT64_MAX ? word : word % (limit + 1);
+}
+
+constexpr char kTextTag[] = "qvalea";
+
 // Points a copied record at its own method record, state area and method name.
 void adopt_copy(qv::RngStream* copy, const qv::RngStream* original) {
   copy->method = &copy->method_record;
@@ -87,47 +146,82 @@ Stream::Stream(const StreamOptions& options) {
   set_up(options);
 }
 
+Stream::Stream() : Stream(StreamOptions{}) {}
+
 Stream::Stream(std::string_view method, std::optional<Number> seed, std::optional<Number> key,
                uint64_t key_offset)
     : Stream(StreamOptions{std::string(method), seed, key, key_offset, false}) {}
 
-// The method is resolved first, so that an integral seed or key can be checked against what it takes;
-// set-up then skips resolution and keeps select_method's code as the first problem.
+Stream::Stream(const char* method, std::optional<Number> seed, std::optional<Number> key, uint64_t key_offset)
+    : Stream(StreamOptions{named_method(method), seed, key, key_offset, false}) {}
+
+StreamOptions Stream::options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
+                                         uint64_t key_offset) {
+  const SequenceLimits limits = sequence_limits(method);
+  StreamOptions options{std::string(method), {}, {}, key_offset, false};
+  if (limits.max_seed != 0) options.seed = reduced(words[0] | uint64_t{words[1]} << 32, limits.max_seed);
+  if (limits.max_key != 0) options.key = reduced(words[2] | uint64_t{words[3]} << 32, limits.max_key);
+  return options;
+}
+
+void Stream::reseed_from_words(const std::array<uint32_t, 4>& words) {
+  *this = Stream(options_from_words(words, method_name(), key_offset()));
+}
+
+void Stream::seed(Number value) {
+  std::optional<Number> key;
+  if (stream_->key != 0) key = stream_->key;
+  *this = Stream(StreamOptions{method_name(), value, key, key_offset(), lenient_});
+}
+
+// The stream layer resolves the method and decides what the seed, key and key offset mean; a strict
+// stream turns its refusal, or the first problem of set-up, into the exception.
 void Stream::set_up(const StreamOptions& options) {
   ensure_host();
   HeldMessages held;
   auto record = std::make_unique<qv::RngStream>();
-  stream_ = record.get();
-  stream_->method_request = options.method.empty() ? nullptr : options.method.c_str();
-  stream_->method = &stream_->method_record;
-  stream_->engine_state = stream_->state_area;
-  qv::stream_resolve_method(stream_);
-  method_status_ = stream_->status;
-  place_seed(stream_, options.seed);
-  place_key(stream_, options.key);
-  stream_->key_offset = options.key_offset;
-  qv::stream_init(stream_);
-  if (stream_->status == 0) stream_->status = method_status_;
-  warn_of_replaced_seed(stream_, options.seed);
-  bind();
-  keep_origin();
-  const uint32_t code = stream_->status;
+  qv::StreamRequest request;
+  request.method = options.method.c_str();
+  request.seed = request_value(options.seed);
+  request.key = request_value(options.key);
+  request.key_offset = options.key_offset;
+  request.lenient = options.lenient;
+  const qv::StreamOutcome outcome = qv::stream_open(record.get(), request);
+  const uint32_t code = outcome.status;
   if (options.lenient || code == 0) {
+    stream_ = record.release();  // the stream owns it from here on
+    method_status_ = outcome.method_status;
+    lenient_ = options.lenient;
+    bind();
+    keep_origin();
     held.show_except(held.messages().size());
-    record.release();  // the stream owns it from here on
     return;
   }
   std::string text;
   size_t used = held.messages().size();
-  if (code == status::unknown_method) {
+  if (outcome.refusal != qv::Refusal::kNone) {
+    text = refusal_text(outcome, options, record->method->name);
+  } else if (code == status::unknown_method) {
     text = unknown_method_text(options);
   } else {
     used = message_for_status(code, held.messages());
     text = used < held.messages().size() ? held.messages()[used].text : status_text(code);
   }
   held.show_except(used);
-  stream_ = nullptr;  // the record goes with `record`
   throw Error(code, text);
+}
+
+std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed) {
+  const qv::RngMethod resolved = resolved_method(method);
+  const std::string given = number_text(seed);
+  const std::string name = resolved.name;
+  if (!takes_seed(resolved)) return "method " + name + " takes no seed, forced or not";
+  const double value = seed.as_double();
+  if (!double_holds(seed)) return "the forced seed is a double, which cannot hold " + given + " exactly";
+  if (qv::forced_seed_taken_as_given(value, resolved.seed_bits)) return std::nullopt;
+  const std::string limit = resolved.seed_bits > 32 ? "18446744073709551615" : "4294967295";
+  return "The forced seed " + given + " is not a whole number from 1 to " + limit + " as method " + name +
+         " needs.";
 }
 
 Stream::Stream(Restored, qv::RngStream* record) : stream_(record) {
@@ -141,6 +235,7 @@ Stream::~Stream() {
 Stream::Stream(const Stream& other)
     : stream_(new qv::RngStream(*other.stream_)),
       method_status_(other.method_status_),
+      lenient_(other.lenient_),
       origin_(other.origin_) {
   adopt_copy(stream_, other.stream_);
   bind();
@@ -157,6 +252,7 @@ Stream& Stream::operator=(const Stream& other) {
 Stream::Stream(Stream&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)),
       method_status_(other.method_status_),
+      lenient_(other.lenient_),
       origin_(std::move(other.origin_)),
       state_(other.state_),
       next64_(other.next64_),
@@ -168,6 +264,7 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     delete stream_;
     stream_ = std::exchange(other.stream_, nullptr);
     method_status_ = other.method_status_;
+    lenient_ = other.lenient_;
     origin_ = std::move(other.origin_);
     state_ = other.state_;
     next64_ = other.next64_;
@@ -199,6 +296,9 @@ uint64_t Stream::seed() const {
 uint64_t Stream::key() const {
   return stream_->key;
 }
+uint64_t Stream::key_offset() const {
+  return stream_->key_offset;
+}
 int Stream::native_bits() const {
   return (stream_->method->flags & qv::RNGF_OUT64) != 0 ? 64 : 32;
 }
@@ -211,6 +311,41 @@ bool Stream::operator==(const Stream& other) const {
          a.normal_cached == b.normal_cached &&
          (a.normal_cached == 0 ||
           std::bit_cast<uint64_t>(a.normal_spare) == std::bit_cast<uint64_t>(b.normal_spare));
+}
+
+std::ostream& operator<<(std::ostream& out, const Stream& stream) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = kTextTag;
+  text += ' ';
+  for (const std::byte byte : stream.save()) {
+    text += kDigits[std::to_integer<unsigned>(byte) >> 4];
+    text += kDigits[std::to_integer<unsigned>(byte) & 0xf];
+  }
+  return out << text;
+}
+
+std::istream& operator>>(std::istream& in, Stream& stream) {
+  std::string tag;
+  std::string digits;
+  if (!(in >> tag >> digits)) return in;
+  std::vector<std::byte> bytes;
+  bool readable = tag == kTextTag && digits.size() % 2 == 0;
+  for (size_t i = 0; readable && i < digits.size(); i += 2) {
+    unsigned value = 0;
+    const auto [end, failure] = std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+    readable = failure == std::errc() && end == digits.data() + i + 2;
+    bytes.push_back(static_cast<std::byte>(value));
+  }
+  if (readable) {
+    try {
+      stream = Stream::restore(bytes);
+      return in;
+    } catch (const Error&) {
+      // not a saved stream: the stream stays as it was
+    }
+  }
+  in.setstate(std::ios::failbit);
+  return in;
 }
 
 }  // namespace qvalea

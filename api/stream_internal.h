@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/rng_method.h"
@@ -40,6 +42,10 @@ inline bool seekable(const qv::RngMethod& method) {
 inline bool native64(const qv::RngMethod& method) {
   return (method.flags & qv::RNGF_OUT64) != 0;
 }
+
+// The record of the method a name (empty: the configured default) resolves to, as set-up resolves it:
+// MTHYBRID for a name it cannot honour. Its registration notes are not shown.
+qv::RngMethod resolved_method(std::string_view method);
 
 // The message of an unknown method: the configured one, or the name given with the closest known names.
 std::string unknown_method_text(const StreamOptions& options);
