@@ -117,6 +117,11 @@ void exercise(qvalea::Stream& stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {  // lenient set-ups report what they replaced; nobody reads it here
+    qvalea::set_message_handler([](const qvalea::Message&) {});
+    return true;
+  }();
+  (void)quiet;
   qvfuzz::FuzzInput input(data, size);
   try {
     switch (input.byte() % 3) {
