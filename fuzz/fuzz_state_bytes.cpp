@@ -95,8 +95,10 @@ void exercise(qvalea::Stream& stream) {
   stream.generate(std::span<uint64_t>(words));
   std::vector<double> uniforms(40);
   stream.fill_uniform(uniforms);
-  for (const char* slot : {"u32_redraw", "u53_redraw", "u64_redraw", "uniform_full", "u64_co", "u32_cc"})
-    stream.draw(slot);
+  for (const char* slot : {"u32_redraw", "u53_redraw", "u64_redraw", "uniform_full", "u64_co", "u32_cc"}) {
+    const std::optional<double> value = stream.draw(slot);
+    require(!value || (*value >= 0 && *value <= 1));
+  }
   // Samplers whose set-ups a saved stream caches, without rejection loops: on a stream that keeps moving
   // without an acceptable draw (SUBKEY under most keys) a rejection loop spends its whole budget of 2^24
   // rounds, which the distribution target and the degenerate-stream tests cover.
@@ -115,6 +117,11 @@ void exercise(qvalea::Stream& stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {  // lenient set-ups report what they replaced; nobody reads it here
+    qvalea::set_message_handler([](const qvalea::Message&) {});
+    return true;
+  }();
+  (void)quiet;
   qvfuzz::FuzzInput input(data, size);
   try {
     switch (input.byte() % 3) {

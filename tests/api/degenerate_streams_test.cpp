@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,12 @@ TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
   for (const DegenerateState& state : kDegenerate) {
     SCOPED_TRACE(std::string(state.method) + " " + state.what);
     qvalea::Stream stream = degenerate_stream(state);
-    for (const qv::NamedConversionSlot& slot : qv::kConversionSlots)
-      for (int i = 0; i < 3; ++i)
-        (void)stream.draw(slot.name);
+    for (const qv::NamedConversionSlot& slot : qv::kConversionSlots) {
+      for (int i = 0; i < 3; ++i) {
+        const std::optional<double> value = stream.draw(slot.name);
+        EXPECT_TRUE(!value || (*value >= 0 && *value <= 1)) << slot.name;
+      }
+    }
     for (int i = 0; i < 3; ++i)
       stream.uniform();
     if (state.moving) continue;
@@ -124,8 +128,8 @@ TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
 }
 
 // Bounded integers end on every degenerate stream: a value in range, or an error saying the stream
-// repeats itself. (Enabled once the redraw loop of integers() is bounded.)
-TEST(DegenerateStreams, DISABLED_BoundedIntegersEnd) {
+// repeats itself.
+TEST(DegenerateStreams, BoundedIntegersEnd) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const int64_t ranges[][2] = {{0, 3}, {0, 2}, {-5, 1000001}, {kMin, kMax}, {kMin, 7}};
@@ -139,8 +143,8 @@ TEST(DegenerateStreams, DISABLED_BoundedIntegersEnd) {
         EXPECT_LT(value, range[1]);
         std::vector<int64_t> out(8);
         stream.integers(out, range[0], range[1]);
-      } catch (const qvalea::Error&) {
-        // The stream repeats itself: no value in this range will ever come.
+      } catch (const qvalea::Error& error) {
+        EXPECT_EQ(error.code(), qvalea::status::stream_repeats);  // no value in this range will ever come
       }
     }
   }
