@@ -15,6 +15,7 @@
 #include "engines/rng_method.h"
 #include "host/reference_host.h"
 #include "stream/seed_slots.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -31,14 +32,12 @@ struct Mt64State {
   int32_t index;
 };
 
-struct Engine {
-  explicit Engine(RegisterFn registration) { qv::register_with_seeding(&method, registration, 0); }
-  Mt32State& mt32() { return *reinterpret_cast<Mt32State*>(state); }
-  Mt64State& mt64() { return *reinterpret_cast<Mt64State*>(state); }
-  std::vector<unsigned char> bytes(size_t count = 2504) const { return {state, state + count}; }
-
-  RngMethod method{};
-  alignas(16) unsigned char state[2512] = {};
+// The tests' engine wrapper with the twisters' layouts at hand.
+struct Engine : qvtest::Engine {
+  using qvtest::Engine::Engine;
+  Mt32State& mt32() { return view<Mt32State>(); }
+  Mt64State& mt64() { return view<Mt64State>(); }
+  std::vector<unsigned char> bytes(int count = 2504) const { return qvtest::Engine::bytes(count); }
 };
 
 // A standard-library twister that continues from the given words (next draw regenerates).
