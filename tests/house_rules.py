@@ -25,7 +25,7 @@ SERVICES = {
     "messages": ["format", "print", "compose", "report"],
     "system information": ["system_info", "current_task"],
     "transcoding": ["convert"],
-    "instance pools and journals": ["create_pool", "open_journal", "destroy", "pre_close"],
+    "instance pools and journals": ["create_pool", "open_journal", "destroy", "pre_close", "release"],
     "pool blocks": ["allocate", "free"],
     "call-site lock": ["acquire", "release"],
 }
@@ -34,8 +34,7 @@ SERVICES = {
 # docs/architecture.md; keep the two alike.
 ALLOWED = {
     "config": {"store": None, "case mapping": None, "messages": None},
-    "module": {"instance pools and journals": None, "pool blocks": None, "messages": ["report"],
-               "call-site lock": ["release"]},
+    "module": {"instance pools and journals": None, "pool blocks": None, "messages": ["report"]},
     "perm": {"pool blocks": None, "call-site lock": None, "messages": None},
     "stream": {"system information": None, "transcoding": None, "messages": ["report"]},
     "engines": {"system information": ["system_info"], "messages": ["print"]},
