@@ -39,6 +39,7 @@ class HouseRules(unittest.TestCase):
             "an operation the layer is not given": (
                 {"engines/x.cpp": "void f(HostContext* c) { c->current_task(c); }\n"}, "current_task"),
             "a bare status": ({"stream/x.cpp": "unsigned s = 0x8C7FE851u;\n"}, "write QV_RNG_REGISTERED"),
+            "bare flags": ({"engines/x.cpp": "void f(RngMethod* m) { m->flags = 0x1017; }\n"}, "as flags"),
             "bare hex in a registration table": (
                 {"perm/registration.cpp": "Entry e{0x42};\n"}, "registration table"),
         }
