@@ -195,10 +195,8 @@ TEST(MersenneSeeding, Mt64WrappersAndDoubles) {
 
 // A zero seed through any wrapper takes the automatic seed, here forced through the host's store.
 TEST(MersenneSeeding, ZeroSeedTakesTheAutomaticSeed) {
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host(&sink);
-  host.set_double(u"qvbug.RNGSEED", 777);
-  qv::host_context = host.context();
+  qvtest::InstalledHost installed;
+  installed.host.set_double(u"qvbug.RNGSEED", 777);
   const double missing = [] {
     const uint64_t bits = 0xffffd10000000000ULL;
     double value;
@@ -225,7 +223,6 @@ TEST(MersenneSeeding, ZeroSeedTakesTheAutomaticSeed) {
     from_missing.method.seed_double(from_missing.state, missing);
     EXPECT_EQ(from_missing.bytes(), forced.bytes()) << forced.method.name;
   }
-  qv::host_context = nullptr;
 }
 
 // The 1998 initialisation of the word 0 would be the all-zero state; MT1998 takes the 2002 form for it,
