@@ -4,7 +4,8 @@
 1. no include climbs out of its folder ("../"): a layer reaches another only through its target;
 2. host services are called only from the layers docs/architecture.md allows for each of them;
 3. no bare hex literal stands where a named constant exists: the status codes of abi/qvalea_abi.h
-   outside abi/, and the capability bits and registration fields in the registration tables.
+   outside abi/, flags outside their definitions (RNGF_..., QV_...), and the capability bits and
+   registration fields in the registration tables.
 
 Prints one line per breach and exits 1 when there is any. Usage: house_rules.py SOURCE_DIR
 """
@@ -25,7 +26,7 @@ SERVICES = {
     "messages": ["format", "print", "compose", "report"],
     "system information": ["system_info", "current_task"],
     "transcoding": ["convert"],
-    "instance pools and journals": ["create_pool", "open_journal", "destroy", "pre_close"],
+    "instance pools and journals": ["create_pool", "open_journal", "destroy", "pre_close", "release"],
     "pool blocks": ["allocate", "free"],
     "call-site lock": ["acquire", "release"],
 }
@@ -34,8 +35,7 @@ SERVICES = {
 # docs/architecture.md; keep the two alike.
 ALLOWED = {
     "config": {"store": None, "case mapping": None, "messages": None},
-    "module": {"instance pools and journals": None, "pool blocks": None, "messages": ["report"],
-               "call-site lock": ["release"]},
+    "module": {"instance pools and journals": None, "pool blocks": None, "messages": ["report"]},
     "perm": {"pool blocks": None, "call-site lock": None, "messages": None},
     "stream": {"system information": None, "transcoding": None, "messages": ["report"]},
     "engines": {"system information": ["system_info"], "messages": ["print"]},
@@ -49,6 +49,7 @@ STATUS_FREE = ("abi", "tests", "include")
 # Files that hold registration tables: every hex literal in them must be a named constant.
 REGISTRATION_TABLES = ["engines/registration_values.h", "perm/registration.cpp"]
 
+FLAGS = re.compile(r"\bflags\w*\b")
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 STRING = re.compile(r'u?8?"(?:\\.|[^"\\\n])*"')
 HEX = re.compile(r"\b0[xX]([0-9a-fA-F']+)[uUlL]*\b")
@@ -115,13 +116,17 @@ def check_services(relative, lines, breaches, by_operation):
 def check_hex(relative, lines, breaches, codes):
     top = relative.parts[0]
     in_table = relative.as_posix() in REGISTRATION_TABLES
+    in_module = top in MODULE_LAYERS and top != "abi"
     for number, line in enumerate(lines, 1):
+        named = NAMED_DEFINITION.match(line)
         for digits in HEX.findall(line):
             value = int(digits.replace("'", ""), 16)
             if top not in STATUS_FREE and value in codes:
                 breaches.append(f"{relative}:{number}: bare status 0x{value:x}: write {codes[value]}")
-            elif in_table and not NAMED_DEFINITION.match(line):
+            elif in_table and not named:
                 breaches.append(f"{relative}:{number}: bare hex 0x{value:x} in a registration table: name it")
+            elif in_module and FLAGS.search(line) and not named:
+                breaches.append(f"{relative}:{number}: bare hex 0x{value:x} as flags: use the RNGF_/QV_ names")
 
 
 def main():

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 
 #include "support/scripted_stream.h"
 
@@ -160,6 +162,20 @@ class Statistical : public ScriptedStream {
     return values;
   }
 };
+
+// Every distribution of the stream's list has a statistical case (named by the distribution first).
+TEST(StatisticalCases, CoverEveryDistribution) {
+  std::set<std::string> covered;
+  const auto distribution_of = [](const char* name) {
+    return std::string(name).substr(0, std::string(name).find(' '));
+  };
+  for (const ContinuousCase& c : continuous_cases())
+    covered.insert(distribution_of(c.name));
+  for (const CountCase& c : count_cases())
+    covered.insert(distribution_of(c.name));
+  for (const char* name : qv::kDistributionNames)
+    EXPECT_EQ(covered.count(name), 1u) << name << " has no statistical case";
+}
 
 TEST_F(Statistical, ContinuousSamplersFollowTheirDistributions) {
   uint64_t seed_value = 1000;

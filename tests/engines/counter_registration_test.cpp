@@ -138,10 +138,8 @@ TEST_P(Registration, ZeroSeedsTakeTheAutomaticSeed) {
 // L32 = storage / 4, four to a row, and no trailer when the count reaches the limit.
 TEST_P(Registration, DumpsStopAtTheStorageLimit) {
   const RegistrationCase& c = GetParam();
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host(&sink);
-  HostContext* const saved = qv::host_context;
-  qv::host_context = host.context();
+  InstalledHost installed;
+  qvhost::CapturedSink& sink = installed.sink;
   Engine e(c.register_engine);
   const uint64_t words[32] = {};
   auto printed_rows = [&sink] {
@@ -159,7 +157,6 @@ TEST_P(Registration, DumpsStopAtTheStorageLimit) {
   const std::vector<std::string> rows32 = printed_rows();
   e.method.dump32(reinterpret_cast<const uint32_t*>(words), c.storage / 4 - 1);
   const std::vector<std::string> short32 = printed_rows();
-  qv::host_context = saved;
 
   EXPECT_EQ(rows64.size(), static_cast<size_t>((c.storage / 8 + 3) / 4));
   EXPECT_EQ(rows32.size(), static_cast<size_t>((c.storage / 4 + 3) / 4));

@@ -15,6 +15,7 @@
 #include "engines/rng_method.h"
 #include "host/reference_host.h"
 #include "stream/seed_slots.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -31,14 +32,12 @@ struct Mt64State {
   int32_t index;
 };
 
-struct Engine {
-  explicit Engine(RegisterFn registration) { qv::register_with_seeding(&method, registration, 0); }
-  Mt32State& mt32() { return *reinterpret_cast<Mt32State*>(state); }
-  Mt64State& mt64() { return *reinterpret_cast<Mt64State*>(state); }
-  std::vector<unsigned char> bytes(size_t count = 2504) const { return {state, state + count}; }
-
-  RngMethod method{};
-  alignas(16) unsigned char state[2512] = {};
+// The tests' engine wrapper with the twisters' layouts at hand.
+struct Engine : qvtest::Engine {
+  using qvtest::Engine::Engine;
+  Mt32State& mt32() { return view<Mt32State>(); }
+  Mt64State& mt64() { return view<Mt64State>(); }
+  std::vector<unsigned char> bytes(int count = 2504) const { return qvtest::Engine::bytes(count); }
 };
 
 // A standard-library twister that continues from the given words (next draw regenerates).
@@ -196,10 +195,8 @@ TEST(MersenneSeeding, Mt64WrappersAndDoubles) {
 
 // A zero seed through any wrapper takes the automatic seed, here forced through the host's store.
 TEST(MersenneSeeding, ZeroSeedTakesTheAutomaticSeed) {
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host(&sink);
-  host.set_double(u"qvbug.RNGSEED", 777);
-  qv::host_context = host.context();
+  qvtest::InstalledHost installed;
+  installed.host.set_double(u"qvbug.RNGSEED", 777);
   const double missing = [] {
     const uint64_t bits = 0xffffd10000000000ULL;
     double value;
@@ -226,7 +223,6 @@ TEST(MersenneSeeding, ZeroSeedTakesTheAutomaticSeed) {
     from_missing.method.seed_double(from_missing.state, missing);
     EXPECT_EQ(from_missing.bytes(), forced.bytes()) << forced.method.name;
   }
-  qv::host_context = nullptr;
 }
 
 // The 1998 initialisation of the word 0 would be the all-zero state; MT1998 takes the 2002 form for it,

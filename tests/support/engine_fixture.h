@@ -48,6 +48,23 @@ struct Engine {
   alignas(16) unsigned char state[qv::kStateAreaBytes]{};
 };
 
+// The interval a conversion promises: open, open-closed, closed-open or closed.
+enum class Range { kOpen, kOpenClosed, kClosedOpen, kClosed };
+
+inline bool in_range(double u, Range range) {
+  switch (range) {
+    case Range::kOpen:
+      return u > 0 && u < 1;
+    case Range::kOpenClosed:
+      return u > 0 && u <= 1;
+    case Range::kClosedOpen:
+      return u >= 0 && u < 1;
+    case Range::kClosed:
+      break;
+  }
+  return u >= 0 && u <= 1;
+}
+
 // The MurmurHash3 64-bit finaliser as published.
 inline uint64_t reference_fmix64(uint64_t k) {
   k ^= k >> 33;
