@@ -60,6 +60,8 @@ std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& 
              of_method + " needs.";
     case qv::Refusal::kSeedZero:
       return "The seed 0 would leave" + of_method + " in a state it never leaves; give another seed.";
+    case qv::Refusal::kSeedNotTaken:
+      return "The seed " + number_text(*options.seed) + " is refused:" + of_method + " takes no seed.";
     case qv::Refusal::kKey:
       if (options.key->integral() && !options.key->negative())
         return "The key " + number_text(*options.key) + " exceeds the limit " + limit + " of" + of_method +
