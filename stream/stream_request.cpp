@@ -119,7 +119,10 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
   if (stream->status == 0) stream->status = method_status;
 
   if ((stream->stream_flags & kStreamSeedZero) != 0 && state_never_changes(stream)) {
-    if (strict) return refused(stream, Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
+    if (strict) {
+      stream->ready = 0;  // refused: not to be drawn from
+      return refused(stream, Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
+    }
     // The host's rule instead: zero asks for an automatic seed.
     stream->stream_flags &= ~kStreamSeedZero;
     stream->seed = 0;
