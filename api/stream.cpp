@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "api/stream_internal.h"
-#include "config/messages.h"
-#include "core/missing_value.h"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
 #include "stream/stream_request.h"
@@ -62,6 +60,8 @@ std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& 
              of_method + " needs.";
     case qv::Refusal::kSeedZero:
       return "The seed 0 would leave" + of_method + " in a state it never leaves; give another seed.";
+    case qv::Refusal::kSeedNotTaken:
+      return "The seed " + number_text(*options.seed) + " is refused:" + of_method + " takes no seed.";
     case qv::Refusal::kKey:
       if (options.key->integral() && !options.key->negative())
         return "The key " + number_text(*options.key) + " exceeds the limit " + limit + " of" + of_method +
@@ -221,7 +221,7 @@ std::optional<std::string> forced_seed_problem(std::string_view method, const Nu
   const double value = seed.as_double();
   if (!double_holds(seed)) return "the forced seed is a double, which cannot hold " + given + " exactly";
   if (qv::forced_seed_taken_as_given(value, resolved.seed_bits)) return std::nullopt;
-  const std::string limit = resolved.seed_bits > 32 ? "18446744073709551615" : "4294967295";
+  const std::string limit = std::to_string(qv::forced_seed_limit(resolved.seed_bits));
   return "The forced seed " + given + " is not a whole number from 1 to " + limit + " as method " + name +
          " needs.";
 }

@@ -160,9 +160,15 @@ uint32_t auto_seed32(const char16_t* method_label) {
   return a == 0x7fffffff ? 1 : a;
 }
 
+uint64_t forced_seed_limit(int32_t seed_bits) {
+  if (seed_bits == 0) return 0;
+  return seed_bits > 32 ? UINT64_MAX : UINT32_MAX;
+}
+
 bool forced_seed_taken_as_given(double forced, int32_t seed_bits) {
   if (seed_bits == 0 || !(forced >= 1) || std::floor(forced) != forced) return false;
-  return seed_bits > 32 ? forced < kTwoPow64 : forced <= 4294967295.0;
+  // The 64-bit limit is no double: every whole double below 2^64 is taken.
+  return seed_bits > 32 ? forced < kTwoPow64 : forced <= static_cast<double>(forced_seed_limit(seed_bits));
 }
 
 double map_seed(double x, uint64_t limit) {

@@ -14,6 +14,8 @@ uint32_t auto_seed32(const char16_t* method_label = nullptr);
 // is: a whole number from 1 to 2^64 - 1 for a 64-bit seed, to 2^32 - 1 for a narrower one. Any other
 // value is truncated, cut to 32 bits, mapped or, for 0 or an engine without seed, not used at all.
 bool forced_seed_taken_as_given(double forced, int32_t seed_bits);
+// The largest forced seed taken as given for an engine with seed_bits: 2^64 - 1 or 2^32 - 1 (0: no seed).
+uint64_t forced_seed_limit(int32_t seed_bits);
 
 // 0 for the missing value or x <= 0; x itself when it is a whole number within limit; otherwise a
 // whole number between 1 and limit - 1 taken from the mantissa bits of x. A NaN (other than the missing

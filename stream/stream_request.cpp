@@ -12,6 +12,7 @@ namespace qv {
 namespace {
 
 constexpr uint32_t kSeedReplaced = QV_RNG_SEED_REPLACED;
+constexpr uint32_t kSeedNotTaken = QV_RNG_SEED_NOT_TAKEN;
 constexpr uint32_t kKeyInvalid = QV_RNG_KEY_INVALID;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
@@ -85,6 +86,8 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
       if (whole == 0) stream->stream_flags |= kStreamSeedZero;
     } else if (strict && takes_seed(method)) {
       return refused(stream, Refusal::kSeed, kSeedReplaced, method.max_seed, method_status);
+    } else if (strict) {  // the seed 0 as well, which the host's path would not even mention
+      return refused(stream, Refusal::kSeedNotTaken, kSeedNotTaken, 0, method_status);
     } else {
       stream->seed_value = host_value(seed);  // ignored with a warning by a method without seed
     }
@@ -116,7 +119,10 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
   if (stream->status == 0) stream->status = method_status;
 
   if ((stream->stream_flags & kStreamSeedZero) != 0 && state_never_changes(stream)) {
-    if (strict) return refused(stream, Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
+    if (strict) {
+      stream->ready = 0;  // refused: not to be drawn from
+      return refused(stream, Refusal::kSeedZero, kSeedReplaced, method.max_seed, method_status);
+    }
     // The host's rule instead: zero asks for an automatic seed.
     stream->stream_flags &= ~kStreamSeedZero;
     stream->seed = 0;

@@ -38,7 +38,7 @@ struct StreamRequest {
 
 // What a strict request refused. Nothing refused: the stream is set up (its status may still carry a
 // problem that set-up reported, such as an unknown method, which a strict caller refuses in turn).
-enum class Refusal : uint8_t { kNone, kSeed, kSeedZero, kKey, kKeyOffset };
+enum class Refusal : uint8_t { kNone, kSeed, kSeedZero, kSeedNotTaken, kKey, kKeyOffset };
 
 struct StreamOutcome {
   const RngMethod* method = nullptr;  // the resolved method (the stream's record)

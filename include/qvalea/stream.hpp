@@ -194,7 +194,7 @@ std::string default_method();
 // and forces every automatic seed) of a stream of `method` (empty: the configured default): a value a
 // double does not hold, not a whole number from 1 to the method's seed range, or a method without seed.
 // Nothing when it would.
-std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed);
+[[nodiscard]] std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed);
 // True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
 bool is_conversion_slot(std::string_view name);
 // Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.

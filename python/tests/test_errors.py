@@ -22,7 +22,7 @@ import qvalea
     (("MTHYBRID", 1.5), ValueError, "^The seed 1.5 is not a whole number"),
     (("XOR64", 1, 5), ValueError, "^The key 5 is ignored: method XOR64 takes no key.$"),
     (("PCG64I", 1, 2**21), ValueError, "^The key 2097152 exceeds the limit 1048575 of method PCG64I.$"),
-    (("RDRAND", 5), ValueError, "^The seed 5 is ignored: method RDRAND takes no seed.$"),
+    (("RDRAND", 5), ValueError, "^The seed 5 is refused: method RDRAND takes no seed.$"),
 ])
 def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     with pytest.raises(error, match=text):

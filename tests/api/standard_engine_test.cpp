@@ -40,6 +40,8 @@ TEST(SeedZero, IsTheSeedZeroAsInTheStandardLibrary) {
     qvalea::Stream c(method, 0);
     EXPECT_EQ(a.next64(), c.next64());  // a restart keeps the seed 0
   }
+  // A method without seed refuses the seed 0 as it refuses any other (or, lacking the hardware, itself).
+  EXPECT_THROW(qvalea::Stream("RDRAND", 0), qvalea::Error);
   // No seed at all is the automatic seed.
   EXPECT_FALSE(qvalea::Stream("MT64") == qvalea::Stream("MT64"));
 }
