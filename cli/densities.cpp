@@ -185,7 +185,8 @@ std::string range_text(const HistogramBin& bin, bool discrete, bool first, bool 
   return number_text(bin.low);
 }
 
-// A bar of `cells` eighths-resolution blocks for length (in cells), with the expected length marked.
+// A bar width + 1 cells wide: length cells of blocks (to an eighth of a cell), and the cell of the
+// expected count marked (▓ inside the bar, ┊ beyond it).
 std::string bar(double length, double marker, int width) {
   static const char* const kEighths[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
   const int marker_cell = std::clamp(static_cast<int>(marker), 0, width);

@@ -58,11 +58,15 @@ std::string share_and_rate(uint64_t done, std::optional<uint64_t> total, double 
   return std::string(percent) + " " + per_second;
 }
 
+// A terminal shows the line by itself, unless the output goes to the same screen (as curl does).
+bool shows_by_itself() {
+  return QVCLI_ISATTY(QVCLI_FILENO(console().err)) != 0 && QVCLI_ISATTY(QVCLI_FILENO(console().out)) == 0;
+}
+
 }  // namespace
 
 Progress::Progress(ProgressMode mode, std::optional<uint64_t> total, const char* unit)
-    : enabled_(mode == ProgressMode::always ||
-               (mode == ProgressMode::automatic && QVCLI_ISATTY(QVCLI_FILENO(console().err)) != 0)),
+    : enabled_(mode == ProgressMode::always || (mode == ProgressMode::automatic && shows_by_itself())),
       forced_(mode == ProgressMode::always),
       total_(total),
       unit_(unit),

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "core/host_context.h"
@@ -35,16 +38,26 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+long process_id() {
+#if defined(_WIN32)
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 std::string scratch_path(const char* name) {
   const char* dir = std::getenv("TMPDIR");
   std::string base = dir != nullptr && *dir != 0 ? dir : "/tmp";
 #if defined(_WIN32)
   base = ".";
 #endif
-  // Tests run as parallel processes: the test's name keeps their files apart.
+  // Tests run as parallel processes, and other checkouts run the same tests: the process id and the
+  // test's name keep their files apart.
   static int runs = 0;
-  return base + "/qvrand_cli_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-         std::to_string(++runs) + "_" + name;
+  return base + "/qvrand_cli_test_" + std::to_string(process_id()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(++runs) +
+         "_" + name;
 }
 
 // Text output with Windows line ends read as plain ones.
