@@ -203,3 +203,11 @@ def test_a_local_cluster_of_worker_processes_gives_the_same_arrays():
             np.testing.assert_array_equal(client.compute(array).result().ravel(), gammas)
         worker_processes = set(client.run(os.getpid).values())
         assert len(worker_processes) == 3 and os.getpid() not in worker_processes
+
+
+def test_a_chunk_outside_its_array_is_refused_before_anything_is_written():
+    out = np.zeros((3, 4))
+    for shape, start in [((3, 3), (0, 0)), ((3, 4), (1, 0)), ((3, 4), (-1, 0))]:
+        with pytest.raises(ValueError, match="outside the array"):
+            qvalea._core._fill_chunk(out, "FRY4X64", 1, None, 0, "random", (), shape, start, None, 0, B)
+    assert not out.any()
