@@ -41,6 +41,15 @@ def _method_info(name):
     raise ValueError(f"unknown method {name!r}")
 
 
+def _count(value, what):
+    """A whole number from 0 to 2**64 - 1 as Python gives it: TypeError or ValueError naming it."""
+    if isinstance(value, bool) or not isinstance(value, (numbers.Integral, np.integer)):
+        raise TypeError(f"{what} must be an int, not {type(value).__name__}")
+    if not 0 <= value < 2**64:
+        raise ValueError(f"{what} must be from 0 to 2**64 - 1, not {value}")
+    return int(value)
+
+
 def _set_up_arguments(method, seed, key):
     """(method, seed, key) for the core stream from Stream(seed) or Stream(method, seed=...): a first
     argument that is no method name is the seed. A SeedSequence (anything with generate_state) gives
@@ -145,7 +154,7 @@ class _StreamState:
     def seek(self, position):
         """Threefry engines: the next native word becomes word `position` (from 0) of those the
         stream gave since it was seeded. ValueError for engines that cannot seek."""
-        _core.Stream.seek(self._core_stream(), position)
+        _core.Stream.seek(self._core_stream(), _count(position, "position"))
         return self
 
     def advance(self, n):
@@ -154,7 +163,7 @@ class _StreamState:
         core = self._core_stream()
         info = _method_info(core.method)
         # Threefry skips in O(1), PCG in O(log n); the others step through every word.
-        _core.Stream.advance(core, n, info["seekable"] or info["engine"].startswith("PCG"))
+        _core.Stream.advance(core, _count(n, "n"), info["seekable"] or info["engine"].startswith("PCG"))
         return self
 
     def jumped(self, jumps=1):
@@ -260,7 +269,7 @@ class Stream(_StreamState, _core.Stream):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), key_offset)
+        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
 
     def _core_stream(self):
@@ -289,7 +298,7 @@ class BitGenerator(_StreamState):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), key_offset)
+        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
         self.lock = threading.Lock()
 
