@@ -28,4 +28,11 @@ EngineSteps engine_steps(Stream& stream);
 // (status::state_invalid) when the two are of different methods, and changes nothing then.
 void assign_in_place(Stream& target, const Stream& source);
 
+// The Mersenne Twister engines (a state of 624 32-bit or 312 64-bit words and an index): moves the
+// stream on by jumps * 2^log2_distance native words as drawing them would, by the published jump
+// polynomial method (x^distance mod the recurrence's characteristic polynomial applied to the state),
+// in time independent of the distance; the sampler caches stay as they are. numpy's MT19937.jumped
+// jumps 2^128. False, and nothing changed, for other engines.
+bool mersenne_jump(Stream& stream, uint64_t jumps, int log2_distance = 128);
+
 }  // namespace qvalea

@@ -41,6 +41,15 @@ def _method_info(name):
     raise ValueError(f"unknown method {name!r}")
 
 
+def _count(value, what):
+    """A whole number from 0 to 2**64 - 1 as Python gives it: TypeError or ValueError naming it."""
+    if isinstance(value, bool) or not isinstance(value, (numbers.Integral, np.integer)):
+        raise TypeError(f"{what} must be an int, not {type(value).__name__}")
+    if not 0 <= value < 2**64:
+        raise ValueError(f"{what} must be from 0 to 2**64 - 1, not {value}")
+    return int(value)
+
+
 def _set_up_arguments(method, seed, key):
     """(method, seed, key) for the core stream from Stream(seed) or Stream(method, seed=...): a first
     argument that is no method name is the seed. A SeedSequence (anything with generate_state) gives
@@ -145,7 +154,7 @@ class _StreamState:
     def seek(self, position):
         """Threefry engines: the next native word becomes word `position` (from 0) of those the
         stream gave since it was seeded. ValueError for engines that cannot seek."""
-        _core.Stream.seek(self._core_stream(), position)
+        _core.Stream.seek(self._core_stream(), _count(position, "position"))
         return self
 
     def advance(self, n):
@@ -154,22 +163,26 @@ class _StreamState:
         core = self._core_stream()
         info = _method_info(core.method)
         # Threefry skips in O(1), PCG in O(log n); the others step through every word.
-        _core.Stream.advance(core, n, info["seekable"] or info["engine"].startswith("PCG"))
+        _core.Stream.advance(core, _count(n, "n"), info["seekable"] or info["engine"].startswith("PCG"))
         return self
 
     def jumped(self, jumps=1):
-        """A copy of this stream moved on by `jumps` jumps of about 0.618 of 2**64 native words
-        (0x9E3779B97F4A7C15 words each; PCG32I, whose period is 2**32: 0x9E3779B9), as numpy's jumped
-        gives streams far apart: Threefry engines jump by their counter, PCG by its jump-ahead. Other
-        engines cannot jump (ValueError)."""
-        if not isinstance(jumps, numbers.Integral) or jumps < 0:
-            raise ValueError(f"jumps must be a whole number of at least 0, not {jumps!r}")
+        """A copy of this stream moved on far ahead, as numpy's jumped: the Mersenne Twisters by
+        jumps * 2**128 native words (the published jump polynomial method, as numpy's MT19937), the
+        Threefry engines and PCG by jumps * 0x9E3779B97F4A7C15 native words, about 0.618 * 2**64
+        (PCG32I, whose period is 2**32: 0x9E3779B9), by their counters and jump-ahead. Other engines
+        cannot jump (ValueError). The copy's children count starts at 0."""
+        if not isinstance(jumps, numbers.Integral) or isinstance(jumps, bool) or not 0 <= jumps < 2**64:
+            raise ValueError(f"jumps must be a whole number from 0 to 2**64 - 1, not {jumps!r}")
         core = self._core_stream()
         info = _method_info(core.method)
-        if not (info["seekable"] or info["engine"].startswith("PCG")):
-            raise ValueError(f"method {core.method} cannot jump (the Threefry and PCG engines can)")
         jumped = self.__copy__()
         jumped._children = 0
+        if _core.Stream._mersenne_jump(jumped._core_stream(), int(jumps)):
+            return jumped
+        if not (info["seekable"] or info["engine"].startswith("PCG")):
+            raise ValueError(f"method {core.method} cannot jump (the Mersenne Twisters, Threefry and PCG "
+                             "engines can)")
         step = 0x9E3779B9 if info["engine"] == "PCG32I" else 0x9E3779B97F4A7C15
         for _ in range(int(jumps)):
             _core.Stream.advance(jumped._core_stream(), step, True)
@@ -256,7 +269,7 @@ class Stream(_StreamState, _core.Stream):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), key_offset)
+        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
 
     def _core_stream(self):
@@ -285,7 +298,7 @@ class BitGenerator(_StreamState):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), key_offset)
+        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
         self.lock = threading.Lock()
 

@@ -102,16 +102,31 @@ qvalea::Stream strict_stream(const std::string& method, const py::object& seed, 
 }
 
 // The elements an array of this size= has: an int or a tuple of ints is a shape.
+// A count from Python (an int or a numpy integer, not a bool) from 0 to `top`: TypeError or ValueError
+// naming it otherwise.
+int64_t count_argument(const py::handle value, const char* what, int64_t top = INT64_MAX) {
+  if (PyBool_Check(value.ptr()) || !py::hasattr(value, "__index__"))
+    throw py::type_error(std::string(what) + " must be an int, not " +
+                         std::string(py::str(value.get_type().attr("__name__"))));
+  const py::int_ whole(py::reinterpret_borrow<py::object>(value));
+  if (whole < py::int_(0) || whole > py::int_(top))
+    throw py::value_error(std::string(what) + " must be from 0 to " + std::to_string(top) + ", not " +
+                          py::repr(whole).cast<std::string>());
+  return whole.cast<int64_t>();
+}
+
+// The elements an array of this size= has: an int or a tuple of ints is a shape.
 std::vector<py::ssize_t> shape_of(const py::object& size) {
   std::vector<py::ssize_t> shape;
   if (py::hasattr(size, "__index__")) {
-    shape.push_back(size.cast<py::ssize_t>());
-  } else {
+    shape.push_back(static_cast<py::ssize_t>(count_argument(size, "size")));
+  } else if (py::isinstance<py::tuple>(size) || py::isinstance<py::list>(size)) {
     for (const py::handle item : size)
-      shape.push_back(item.cast<py::ssize_t>());
+      shape.push_back(static_cast<py::ssize_t>(count_argument(item, "size")));
+  } else {
+    throw py::type_error("size must be an int or a tuple of ints, not " +
+                         std::string(py::str(size.get_type().attr("__name__"))));
   }
-  for (const py::ssize_t extent : shape)
-    if (extent < 0) throw py::value_error("size must not be negative");
   return shape;
 }
 
@@ -1260,8 +1275,9 @@ py::object draw_random(PyStream& self, const py::object& size, const py::object&
 
 // `length` random bytes: next32 words in little-endian order, the last one cut short, as numpy's
 // Generator.bytes makes them.
-py::bytes random_bytes(PyStream& self, py::ssize_t length) {
-  if (length < 0) throw py::value_error("bytes: length must not be negative");
+py::bytes random_bytes(PyStream& self, const py::object& length_given) {
+  const py::ssize_t length =
+      static_cast<py::ssize_t>(count_argument(length_given, "bytes: length", PY_SSIZE_T_MAX));
   std::string bytes(static_cast<size_t>(length), '\0');
   self.run(length / 4, [&] {
     for (py::ssize_t i = 0; i < length; i += 4) {
@@ -1417,6 +1433,15 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("position"),
           "The next native word becomes word `position` (from 0) of those the stream gave since seeding.")
+      .def(
+          "_mersenne_jump",
+          [](PyStream& self, uint64_t jumps) {
+            bool jumped = false;
+            self.run(kReleaseGilFrom, [&] { jumped = qvalea::mersenne_jump(self.stream(), jumps); });
+            return jumped;
+          },
+          py::arg("jumps"),
+          "Mersenne Twisters: moves on by jumps * 2**128 native words; False for other engines.")
       .def("advance", &advance, py::arg("n"), py::arg("jumps"),
            "Skips n native words as if they had been drawn; jumps: the engine skips without stepping.")
       .def(
@@ -1424,7 +1449,12 @@ PYBIND11_MODULE(_core, m) {
           py::arg("values"), "Permutes the values in place as RANDPERM does.")
       .def(
           "randperk",
-          [](PyStream& self, py::object values, double k) { self.randperm(std::move(values), k, true); },
+          [](PyStream& self, py::object values, const py::object& k) {
+            if (PyBool_Check(k.ptr()) || !(PyFloat_Check(k.ptr()) || py::hasattr(k, "__index__")))
+              throw py::type_error("randperk: k must be a number, not " +
+                                   std::string(py::str(k.get_type().attr("__name__"))));
+            self.randperm(std::move(values), py::cast<double>(py::float_(k)), true);
+          },
           py::arg("values"), py::arg("k"),
           "Puts a random k-permutation of the values first, as RANDPERK does.")
       .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));

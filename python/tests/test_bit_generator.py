@@ -166,6 +166,23 @@ def test_jumped_moves_a_copy_far_ahead(engine, step):
         assert original.jumped(0).random_raw() == original.__copy__().random_raw()
 
 
+@pytest.mark.parametrize("engine", ["MT32", "MT64"])
+def test_mersenne_twisters_jump_by_their_polynomial(engine):
+    """That a jump equals drawing the words is the C++ tests' (over short distances); here numpy's
+    jumps of 2**128 words: far from the start, and two jumps are one jump twice."""
+    original = qvalea.BitGenerator(engine, seed=SEED)
+    once, twice = original.jumped(), original.jumped(2)
+    assert once != original and twice == once.jumped() and twice != once
+    assert np.random.Generator(once).random() != np.random.Generator(original.__copy__()).random()
+
+
+def test_engines_that_cannot_jump_say_so():
+    with pytest.raises(ValueError, match="XOR64 cannot jump"):
+        qvalea.Stream("XOR64", seed=1).jumped()
+    with pytest.raises(ValueError, match="jumps must be"):
+        qvalea.Stream("FRY4X64", seed=1).jumped(-1)
+
+
 def test_the_version_is_the_package_metadata():
     from importlib import metadata
     assert qvalea.__version__ == metadata.version("qvalea") and qvalea.__version__[0].isdigit()

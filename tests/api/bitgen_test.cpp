@@ -84,4 +84,38 @@ TEST(AssignInPlace, ASeekableStreamSeeksFromTheSourcesOrigin) {
   EXPECT_EQ(target.next64(), reference.next64());
 }
 
+// Jumps equal drawing the words, from any position in a block, for every Mersenne Twister engine.
+TEST(MersenneJump, EqualsDrawingTheWords) {
+  for (const std::string method : {"MT32", "MT1998", "MTHYBRID", "MT64"}) {
+    for (const int drawn : {0, 5, 623, 624, 700}) {
+      qvalea::Stream jumped(method, 2026);
+      for (int i = 0; i < drawn; ++i)
+        jumped.next32();
+      jumped.normal();  // a spare normal in the cache, which the jump leaves alone
+      qvalea::Stream drawn_through = jumped;
+      ASSERT_TRUE(qvalea::mersenne_jump(jumped, 3, 10));
+      drawn_through.discard(3 * 1024);
+      EXPECT_EQ(jumped.normal(), drawn_through.normal()) << method << " after " << drawn;
+      for (int i = 0; i < 1500; ++i)
+        ASSERT_EQ(jumped.next64(), drawn_through.next64()) << method << " after " << drawn << ", word " << i;
+    }
+  }
+}
+
+TEST(MersenneJump, TheNumpyDistanceIsTwoJumpsOfHalfItsExponentApart) {
+  // 2^128 = 2^127 + 2^127: one long jump equals two of half the exponent.
+  qvalea::Stream once("MT32", 7), twice("MT32", 7);
+  ASSERT_TRUE(qvalea::mersenne_jump(once, 1, 128));
+  ASSERT_TRUE(qvalea::mersenne_jump(twice, 2, 127));
+  EXPECT_TRUE(once == twice);
+  EXPECT_FALSE(once == qvalea::Stream("MT32", 7));
+}
+
+TEST(MersenneJump, OtherEnginesAreLeftAlone) {
+  qvalea::Stream stream("PCG64I", 7);
+  const qvalea::Stream before = stream;
+  EXPECT_FALSE(qvalea::mersenne_jump(stream, 1));
+  EXPECT_TRUE(stream == before);
+}
+
 }  // namespace
