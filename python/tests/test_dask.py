@@ -49,13 +49,17 @@ def children_values(draw, method, seed, count, key=None):
     return np.concatenate([draw(child, B) for child in children])[:count]
 
 
+def drawn_by_children(name, parameters, options, seed, key=None):
+    return children_values(lambda s, n: getattr(s, name)(*parameters, size=n, **options), "FRY4X64", seed, COUNT,
+                           key=key)
+
+
 def test_every_distribution_gives_the_children_s_values_for_every_chunking():
     assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
     assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
     rng = qd.default_rng(2026, key=11)
     for name, parameters, options in DRAWS:
-        expected = children_values(lambda s, n: getattr(s, name)(*parameters, size=n, **options), "FRY4X64", 2026,
-                                   COUNT, key=11)
+        expected = drawn_by_children(name, parameters, options, 2026, key=11)
         for size, chunks in CHUNKINGS:
             array = getattr(rng, name)(*parameters, size=size, chunks=chunks, **options).compute()
             assert array.shape == (size if isinstance(size, tuple) else (size,))
@@ -197,10 +201,13 @@ def test_a_local_cluster_of_worker_processes_gives_the_same_arrays():
         for chunks in [(60, 50), (7, 11), (1, 50), (60, 3)]:
             array = rng.random((60, 50), chunks=chunks)
             np.testing.assert_array_equal(client.compute(array).result().ravel(), expected)
-        gammas = children_values(lambda s, n: s.gamma(2.5, size=n), "FRY4X64", 77, COUNT)
-        for size, chunks in CHUNKINGS:
-            array = rng.gamma(2.5, size=size, chunks=chunks)
-            np.testing.assert_array_equal(client.compute(array).result().ravel(), gammas)
+        # Every distribution, in chunks that split the rows, as the children draw it.
+        size, chunks = CHUNKINGS[2]
+        arrays = [getattr(rng, name)(*parameters, size=size, chunks=chunks, **options)
+                  for name, parameters, options in DRAWS]
+        for (name, parameters, options), array in zip(DRAWS, client.gather(client.compute(arrays))):
+            np.testing.assert_array_equal(array.ravel(), drawn_by_children(name, parameters, options, 77),
+                                          err_msg=name)
         worker_processes = set(client.run(os.getpid).values())
         assert len(worker_processes) == 3 and os.getpid() not in worker_processes
 
