@@ -218,3 +218,14 @@ def test_a_chunk_outside_its_array_is_refused_before_anything_is_written():
         with pytest.raises(ValueError, match="outside the array"):
             qvalea._core._fill_chunk(out, "FRY4X64", 1, None, 0, "random", (), shape, start, None, 0, B)
     assert not out.any()
+
+
+def test_the_type_stub_declares_every_public_method_of_the_generator():
+    import ast
+    import pathlib
+
+    stub = ast.parse(pathlib.Path(qd.__file__).with_suffix(".pyi").read_text())
+    (generator,) = [node for node in stub.body if isinstance(node, ast.ClassDef) and node.name == "Generator"]
+    declared = {node.name for node in generator.body if isinstance(node, ast.FunctionDef)}
+    public = {name for name in dir(qd.Generator) if not name.startswith("_")}
+    assert public == declared - {"__init__"}
