@@ -348,6 +348,10 @@ class BitGenerator(_StreamState):
         with self.lock:
             return super().spawn(n)
 
+    def jumped(self, jumps=1):
+        with self.lock:
+            return super().jumped(jumps)
+
     # numpy pickles a Generator through its bit generator's (constructor, (name,), state): this is that
     # form, with the method as the name.
     def __reduce__(self):

@@ -999,8 +999,11 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
     numbers = numbers && is_python_number(bound[k]);
   if (numbers && size.is_none() && out.is_none()) {
     double p[3];
-    for (int k = 0; k < d.parameter_count; ++k)
+    for (int k = 0; k < d.parameter_count; ++k) {
       p[k] = PyFloat_AsDouble(bound[k].ptr());
+      if (p[k] == -1.0 && PyErr_Occurred() != nullptr)
+        throw py::error_already_set();  // an int beyond doubles
+    }
     qvalea::DistributionArguments arguments;
     const Mapped mapped = d.map(p, arguments);
     if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
