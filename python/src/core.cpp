@@ -973,11 +973,54 @@ const NumpySignature& numpy_signature(const NumpyDistribution& d) {
   return signature;
 }
 
+// One value for numbers as parameters: a Python int or float.
+py::object draw_one_value(PyStream& self, const NumpyDistribution& d, const double* p) {
+  qvalea::DistributionArguments arguments;
+  const Mapped mapped = d.map(p, arguments);
+  if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  double x = mapped.value;
+  if (!mapped.fixed) {
+    const qvalea::DistributionForm& form = host_form(d);
+    x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+  }
+  if (d.finish != nullptr) x = d.finish(x, p);
+  if (d.whole) return py::int_(as_int64(d, x));
+  return py::float_(x);
+}
+
+// The common call, parameters by position as Python numbers and nothing else given: their values (the
+// defaults for those left out) in p, without binding the arguments by name.
+bool numbers_only(const NumpyDistribution& d, const py::args& args, double* p) {
+  if (args.size() > static_cast<size_t>(d.parameter_count)) return false;
+  for (int k = 0; k < d.parameter_count; ++k) {
+    if (static_cast<size_t>(k) < args.size()) {
+      PyObject* given = args[k].ptr();
+      if (PyFloat_Check(given)) {
+        p[k] = PyFloat_AS_DOUBLE(given);
+      } else if (PyLong_Check(given) && !PyBool_Check(given)) {
+        p[k] = PyLong_AsDouble(given);
+        if (p[k] == -1.0 && PyErr_Occurred() != nullptr) {  // beyond doubles: the full path says so
+          PyErr_Clear();
+          return false;
+        }
+      } else {
+        return false;
+      }
+    } else {
+      if (std::isnan(d.parameters[k].fallback)) return false;
+      p[k] = d.parameters[k].fallback;
+    }
+  }
+  return true;
+}
+
 // One numpy-named distribution call: a Python number for single parameters without size, else an
 // array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
 py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args,
                       const py::kwargs& kwargs) {
   self.check();
+  double numbers_given[3];
+  if (kwargs.empty() && numbers_only(d, args, numbers_given)) return draw_one_value(self, d, numbers_given);
   const NumpySignature& signature = numpy_signature(d);
   const std::vector<py::object> bound =
       bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
@@ -1004,17 +1047,7 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
       if (p[k] == -1.0 && PyErr_Occurred() != nullptr)
         throw py::error_already_set();  // an int beyond doubles
     }
-    qvalea::DistributionArguments arguments;
-    const Mapped mapped = d.map(p, arguments);
-    if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
-    double x = mapped.value;
-    if (!mapped.fixed) {
-      const qvalea::DistributionForm& form = host_form(d);
-      x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
-    }
-    if (d.finish != nullptr) x = d.finish(x, p);
-    if (d.whole) return py::int_(as_int64(d, x));
-    return py::float_(x);
+    return draw_one_value(self, d, p);
   }
 
   std::vector<py::array_t<double>> parameters;
