@@ -1240,11 +1240,12 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   const bool numbers = !py::isinstance<py::array>(low) && !py::isinstance<py::array>(high) &&
                        py::hasattr(low, "__index__") && py::hasattr(high, "__index__");
   if (numbers && size.is_none()) {
-    const auto [first, count] =
+    const std::pair<Wide, Wide> interval =
         integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
-    const uint64_t value = self.draw_one([&](qvalea::Stream& stream) {
-      return bounded_word(stream, static_cast<uint64_t>(first), static_cast<uint64_t>(count));
-    });
+    const uint64_t first = static_cast<uint64_t>(interval.first),
+                   count = static_cast<uint64_t>(interval.second);
+    const uint64_t value =
+        self.draw_one([&](qvalea::Stream& stream) { return bounded_word(stream, first, count); });
     if (type.is_signed) return py::int_(static_cast<int64_t>(value));
     if (std::string_view(type.name) == "bool") return py::bool_(value != 0);
     return py::int_(value);
