@@ -974,11 +974,54 @@ const NumpySignature& numpy_signature(const NumpyDistribution& d) {
   return signature;
 }
 
+// One value for numbers as parameters: a Python int or float.
+py::object draw_one_value(PyStream& self, const NumpyDistribution& d, const double* p) {
+  qvalea::DistributionArguments arguments;
+  const Mapped mapped = d.map(p, arguments);
+  if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  double x = mapped.value;
+  if (!mapped.fixed) {
+    const qvalea::DistributionForm& form = host_form(d);
+    x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+  }
+  if (d.finish != nullptr) x = d.finish(x, p);
+  if (d.whole) return py::int_(as_int64(d, x));
+  return py::float_(x);
+}
+
+// The common call, parameters by position as Python numbers and nothing else given: their values (the
+// defaults for those left out) in p, without binding the arguments by name.
+bool numbers_only(const NumpyDistribution& d, const py::args& args, double* p) {
+  if (args.size() > static_cast<size_t>(d.parameter_count)) return false;
+  for (int k = 0; k < d.parameter_count; ++k) {
+    if (static_cast<size_t>(k) < args.size()) {
+      PyObject* given = args[k].ptr();
+      if (PyFloat_Check(given)) {
+        p[k] = PyFloat_AS_DOUBLE(given);
+      } else if (PyLong_Check(given) && !PyBool_Check(given)) {
+        p[k] = PyLong_AsDouble(given);
+        if (p[k] == -1.0 && PyErr_Occurred() != nullptr) {  // beyond doubles: the full path says so
+          PyErr_Clear();
+          return false;
+        }
+      } else {
+        return false;
+      }
+    } else {
+      if (std::isnan(d.parameters[k].fallback)) return false;
+      p[k] = d.parameters[k].fallback;
+    }
+  }
+  return true;
+}
+
 // One numpy-named distribution call: a Python number for single parameters without size, else an
 // array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
 py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args,
                       const py::kwargs& kwargs) {
   self.check();
+  double numbers_given[3];
+  if (kwargs.empty() && numbers_only(d, args, numbers_given)) return draw_one_value(self, d, numbers_given);
   const NumpySignature& signature = numpy_signature(d);
   const std::vector<py::object> bound =
       bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
@@ -1000,19 +1043,12 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
     numbers = numbers && is_python_number(bound[k]);
   if (numbers && size.is_none() && out.is_none()) {
     double p[3];
-    for (int k = 0; k < d.parameter_count; ++k)
+    for (int k = 0; k < d.parameter_count; ++k) {
       p[k] = PyFloat_AsDouble(bound[k].ptr());
-    qvalea::DistributionArguments arguments;
-    const Mapped mapped = d.map(p, arguments);
-    if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
-    double x = mapped.value;
-    if (!mapped.fixed) {
-      const qvalea::DistributionForm& form = host_form(d);
-      x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+      if (p[k] == -1.0 && PyErr_Occurred() != nullptr)
+        throw py::error_already_set();  // an int beyond doubles
     }
-    if (d.finish != nullptr) x = d.finish(x, p);
-    if (d.whole) return py::int_(as_int64(d, x));
-    return py::float_(x);
+    return draw_one_value(self, d, p);
   }
 
   std::vector<py::array_t<double>> parameters;
@@ -1205,11 +1241,12 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   const bool numbers = !py::isinstance<py::array>(low) && !py::isinstance<py::array>(high) &&
                        py::hasattr(low, "__index__") && py::hasattr(high, "__index__");
   if (numbers && size.is_none()) {
-    const auto [first, count] =
+    const std::pair<Wide, Wide> interval =
         integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
-    const uint64_t value = self.draw_one([&](qvalea::Stream& stream) {
-      return bounded_word(stream, static_cast<uint64_t>(first), static_cast<uint64_t>(count));
-    });
+    const uint64_t first = static_cast<uint64_t>(interval.first),
+                   count = static_cast<uint64_t>(interval.second);
+    const uint64_t value =
+        self.draw_one([&](qvalea::Stream& stream) { return bounded_word(stream, first, count); });
     if (type.is_signed) return py::int_(static_cast<int64_t>(value));
     if (std::string_view(type.name) == "bool") return py::bool_(value != 0);
     return py::int_(value);

@@ -45,6 +45,7 @@ def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     (lambda s: s.binomial(2.5, 0.5), ValueError, "binomial: n must be a whole number"),
     (lambda s: s.binomial(2**40, 0.5), ValueError, "binomial: n must be a whole number from 0 to 2\\*\\*31 - 1"),
     (lambda s: s.binomial(10, float("nan")), ValueError, "binomial: p"),
+    (lambda s: s.poisson(10**400), OverflowError, ""),
     (lambda s: s.hypergeometric(3, 2, 6), ValueError, "hypergeometric: nsample"),
     (lambda s: s.negative_binomial(0, 0.5), ValueError, "negative_binomial: n"),
     (lambda s: s.poisson(-1), ValueError, "poisson: lam"),
