@@ -13,7 +13,8 @@ cmake --build --preset default -j "$jobs" --target qvrand qvalea
 [ -x "$venv/bin/python" ] || "$python" -m venv --system-site-packages --without-pip "$venv"
 QVALEA_JOBS=$jobs "$venv/bin/python" -m pip install --no-build-isolation --no-deps --no-index --quiet ./python
 # The stubs must accept code as users write it (mypy, over the installed package).
-mypy --python-executable "$venv/bin/python" --strict --no-incremental python/tests/typing_usage.py
+mypy --python-executable "$venv/bin/python" --strict --no-incremental python/tests/typing_usage.py \
+  python/tests/typing_dask_usage.py
 # From outside python/, so that the tests import the installed package.
 cd build
 QVRAND=$PWD/default/qvrand "$venv/bin/python" -m pytest -q -p no:cacheprovider ../python/tests

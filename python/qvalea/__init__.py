@@ -41,6 +41,15 @@ def _method_info(name):
     raise ValueError(f"unknown method {name!r}")
 
 
+def _count(value, what):
+    """A whole number from 0 to 2**64 - 1 as Python gives it: TypeError or ValueError naming it."""
+    if isinstance(value, bool) or not isinstance(value, (numbers.Integral, np.integer)):
+        raise TypeError(f"{what} must be an int, not {type(value).__name__}")
+    if not 0 <= value < 2**64:
+        raise ValueError(f"{what} must be from 0 to 2**64 - 1, not {value}")
+    return int(value)
+
+
 def _set_up_arguments(method, seed, key):
     """(method, seed, key) for the core stream from Stream(seed) or Stream(method, seed=...): a first
     argument that is no method name is the seed. A SeedSequence (anything with generate_state) gives
@@ -145,7 +154,7 @@ class _StreamState:
     def seek(self, position):
         """Threefry engines: the next native word becomes word `position` (from 0) of those the
         stream gave since it was seeded. ValueError for engines that cannot seek."""
-        _core.Stream.seek(self._core_stream(), position)
+        _core.Stream.seek(self._core_stream(), _count(position, "position"))
         return self
 
     def advance(self, n):
@@ -154,7 +163,7 @@ class _StreamState:
         core = self._core_stream()
         info = _method_info(core.method)
         # Threefry skips in O(1), PCG in O(log n); the others step through every word.
-        _core.Stream.advance(core, n, info["seekable"] or info["engine"].startswith("PCG"))
+        _core.Stream.advance(core, _count(n, "n"), info["seekable"] or info["engine"].startswith("PCG"))
         return self
 
     def jumped(self, jumps=1):
@@ -261,7 +270,7 @@ class Stream(_StreamState, _core.Stream):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), key_offset)
+        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
 
     def _core_stream(self):
@@ -290,7 +299,7 @@ class BitGenerator(_StreamState):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), key_offset)
+        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), _count(key_offset, "key_offset"))
         self._children = 0
         self.lock = threading.Lock()
 
@@ -339,6 +348,10 @@ class BitGenerator(_StreamState):
     def spawn(self, n):
         with self.lock:
             return super().spawn(n)
+
+    def jumped(self, jumps=1):
+        with self.lock:
+            return super().jumped(jumps)
 
     # numpy pickles a Generator through its bit generator's (constructor, (name,), state): this is that
     # form, with the method as the name.
@@ -450,7 +463,7 @@ def _choice(self, a, size=None, replace=True, p=None, axis=0, shuffle=True):
             raise ValueError("a must be a positive integer or an array of at least one dimension")
         axis = _normalized_axis(axis, population.ndim)
         n = population.shape[axis]
-    shape = () if size is None else (tuple(size) if np.iterable(size) else (int(size),))
+    shape = _shape_of(size)
     count = int(np.prod(shape, dtype=np.int64))
     if n == 0 and count > 0:
         raise ValueError("a cannot be empty unless no samples are taken")
@@ -494,8 +507,59 @@ def _choice(self, a, size=None, replace=True, p=None, axis=0, shuffle=True):
     return chosen
 
 
+def _shape_of(size):
+    return () if size is None else (tuple(int(extent) for extent in size) if np.iterable(size) else (int(size),))
+
+
+def _dirichlet(self, alpha, size=None):
+    """Dirichlet variates as numpy's Generator.dirichlet: one standard_gamma(alpha_i) per component (in C
+    order of the result) by the module's gamma sampler, each row divided by its sum."""
+    alpha = np.asarray(alpha, dtype=np.float64)
+    if alpha.ndim != 1 or alpha.size == 0:
+        raise ValueError("alpha must be a one-dimensional sequence of at least one value")
+    if not np.all(alpha > 0) or not np.all(np.isfinite(alpha)):
+        raise ValueError("alpha must be finite and above 0")
+    gammas = self.standard_gamma(np.broadcast_to(alpha, _shape_of(size) + alpha.shape))
+    sums = gammas.sum(axis=-1, keepdims=True)
+    if np.any(sums == 0):
+        raise ValueError("the gamma variates of a row were all 0 (alpha too small for this method)")
+    return gammas / sums
+
+
+def _multinomial(self, n, pvals, size=None):
+    """Multinomial counts as numpy's Generator.multinomial: for each sample (C order) the count of
+    category j is binomial(what is left, pvals[j] / the probability left) by the module's binomial
+    sampler, the last category taking the rest."""
+    pvals = np.asarray(pvals, dtype=np.float64)
+    if pvals.ndim != 1 or pvals.size == 0:
+        raise ValueError("pvals must be a one-dimensional sequence of at least one value")
+    if not np.all((pvals >= 0) & (pvals <= 1)):
+        raise ValueError("pvals must be from 0 to 1")
+    if pvals[:-1].sum() > 1.0 + 1e-12:
+        raise ValueError("sum(pvals[:-1]) > 1.0")
+    counts = np.asarray(n)
+    if counts.dtype.kind not in "iu" or np.any(counts < 0):
+        raise ValueError("n must be whole numbers of at least 0")
+    shape = _shape_of(size) if size is not None else counts.shape
+    counts = np.broadcast_to(counts, shape)
+    out = np.zeros(shape + pvals.shape, dtype=np.int64)
+    for index in np.ndindex(shape):
+        left, probability_left = int(counts[index]), 1.0
+        for j in range(pvals.size - 1):
+            if left <= 0:
+                break
+            ratio = pvals[j] / probability_left if probability_left > 0 else 0.0
+            drawn = self.binomial(left, min(max(ratio, 0.0), 1.0))
+            out[index + (j,)] = drawn
+            left -= drawn
+            probability_left -= pvals[j]
+        if left > 0:
+            out[index + (pvals.size - 1,)] = left
+    return out
+
+
 for _name, _function in {"shuffle": _shuffle, "permutation": _permutation, "permuted": _permuted,
-                         "choice": _choice}.items():
+                         "choice": _choice, "dirichlet": _dirichlet, "multinomial": _multinomial}.items():
     _function.__name__, _function.__qualname__ = _name, "Stream." + _name
     setattr(Stream, _name, _function)
 

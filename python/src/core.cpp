@@ -104,16 +104,31 @@ qvalea::Stream strict_stream(const std::string& method, const py::object& seed, 
 }
 
 // The elements an array of this size= has: an int or a tuple of ints is a shape.
+// A count from Python (an int or a numpy integer, not a bool) from 0 to `top`: TypeError or ValueError
+// naming it otherwise.
+int64_t count_argument(const py::handle value, const char* what, int64_t top = INT64_MAX) {
+  if (PyBool_Check(value.ptr()) || !py::hasattr(value, "__index__"))
+    throw py::type_error(std::string(what) + " must be an int, not " +
+                         std::string(py::str(value.get_type().attr("__name__"))));
+  const py::int_ whole(py::reinterpret_borrow<py::object>(value));
+  if (whole < py::int_(0) || whole > py::int_(top))
+    throw py::value_error(std::string(what) + " must be from 0 to " + std::to_string(top) + ", not " +
+                          py::repr(whole).cast<std::string>());
+  return whole.cast<int64_t>();
+}
+
+// The elements an array of this size= has: an int or a tuple of ints is a shape.
 std::vector<py::ssize_t> shape_of(const py::object& size) {
   std::vector<py::ssize_t> shape;
   if (py::hasattr(size, "__index__")) {
-    shape.push_back(size.cast<py::ssize_t>());
-  } else {
+    shape.push_back(static_cast<py::ssize_t>(count_argument(size, "size")));
+  } else if (py::isinstance<py::tuple>(size) || py::isinstance<py::list>(size)) {
     for (const py::handle item : size)
-      shape.push_back(item.cast<py::ssize_t>());
+      shape.push_back(static_cast<py::ssize_t>(count_argument(item, "size")));
+  } else {
+    throw py::type_error("size must be an int or a tuple of ints, not " +
+                         std::string(py::str(size.get_type().attr("__name__"))));
   }
-  for (const py::ssize_t extent : shape)
-    if (extent < 0) throw py::value_error("size must not be negative");
   return shape;
 }
 
@@ -961,11 +976,54 @@ const NumpySignature& numpy_signature(const NumpyDistribution& d) {
   return signature;
 }
 
+// One value for numbers as parameters: a Python int or float.
+py::object draw_one_value(PyStream& self, const NumpyDistribution& d, const double* p) {
+  qvalea::DistributionArguments arguments;
+  const Mapped mapped = d.map(p, arguments);
+  if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
+  double x = mapped.value;
+  if (!mapped.fixed) {
+    const qvalea::DistributionForm& form = host_form(d);
+    x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+  }
+  if (d.finish != nullptr) x = d.finish(x, p);
+  if (d.whole) return py::int_(as_int64(d, x));
+  return py::float_(x);
+}
+
+// The common call, parameters by position as Python numbers and nothing else given: their values (the
+// defaults for those left out) in p, without binding the arguments by name.
+bool numbers_only(const NumpyDistribution& d, const py::args& args, double* p) {
+  if (args.size() > static_cast<size_t>(d.parameter_count)) return false;
+  for (int k = 0; k < d.parameter_count; ++k) {
+    if (static_cast<size_t>(k) < args.size()) {
+      PyObject* given = args[k].ptr();
+      if (PyFloat_Check(given)) {
+        p[k] = PyFloat_AS_DOUBLE(given);
+      } else if (PyLong_Check(given) && !PyBool_Check(given)) {
+        p[k] = PyLong_AsDouble(given);
+        if (p[k] == -1.0 && PyErr_Occurred() != nullptr) {  // beyond doubles: the full path says so
+          PyErr_Clear();
+          return false;
+        }
+      } else {
+        return false;
+      }
+    } else {
+      if (std::isnan(d.parameters[k].fallback)) return false;
+      p[k] = d.parameters[k].fallback;
+    }
+  }
+  return true;
+}
+
 // One numpy-named distribution call: a Python number for single parameters without size, else an
 // array (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
 py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args& args,
                       const py::kwargs& kwargs) {
   self.check();
+  double numbers_given[3];
+  if (kwargs.empty() && numbers_only(d, args, numbers_given)) return draw_one_value(self, d, numbers_given);
   const NumpySignature& signature = numpy_signature(d);
   const std::vector<py::object> bound =
       bind_arguments(d.name, signature.names, signature.defaults, args, kwargs);
@@ -987,19 +1045,12 @@ py::object draw_numpy(PyStream& self, const NumpyDistribution& d, const py::args
     numbers = numbers && is_python_number(bound[k]);
   if (numbers && size.is_none() && out.is_none()) {
     double p[3];
-    for (int k = 0; k < d.parameter_count; ++k)
+    for (int k = 0; k < d.parameter_count; ++k) {
       p[k] = PyFloat_AsDouble(bound[k].ptr());
-    qvalea::DistributionArguments arguments;
-    const Mapped mapped = d.map(p, arguments);
-    if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
-    double x = mapped.value;
-    if (!mapped.fixed) {
-      const qvalea::DistributionForm& form = host_form(d);
-      x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+      if (p[k] == -1.0 && PyErr_Occurred() != nullptr)
+        throw py::error_already_set();  // an int beyond doubles
     }
-    if (d.finish != nullptr) x = d.finish(x, p);
-    if (d.whole) return py::int_(as_int64(d, x));
-    return py::float_(x);
+    return draw_one_value(self, d, p);
   }
 
   std::vector<py::array_t<double>> parameters;
@@ -1192,11 +1243,12 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   const bool numbers = !py::isinstance<py::array>(low) && !py::isinstance<py::array>(high) &&
                        py::hasattr(low, "__index__") && py::hasattr(high, "__index__");
   if (numbers && size.is_none()) {
-    const auto [first, count] =
+    const std::pair<Wide, Wide> interval =
         integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
-    const uint64_t value = self.draw_one([&](qvalea::Stream& stream) {
-      return bounded_word(stream, static_cast<uint64_t>(first), static_cast<uint64_t>(count));
-    });
+    const uint64_t first = static_cast<uint64_t>(interval.first),
+                   count = static_cast<uint64_t>(interval.second);
+    const uint64_t value =
+        self.draw_one([&](qvalea::Stream& stream) { return bounded_word(stream, first, count); });
     if (type.is_signed) return py::int_(static_cast<int64_t>(value));
     if (std::string_view(type.name) == "bool") return py::bool_(value != 0);
     return py::int_(value);
@@ -1262,8 +1314,9 @@ py::object draw_random(PyStream& self, const py::object& size, const py::object&
 
 // `length` random bytes: next32 words in little-endian order, the last one cut short, as numpy's
 // Generator.bytes makes them.
-py::bytes random_bytes(PyStream& self, py::ssize_t length) {
-  if (length < 0) throw py::value_error("bytes: length must not be negative");
+py::bytes random_bytes(PyStream& self, const py::object& length_given) {
+  const py::ssize_t length =
+      static_cast<py::ssize_t>(count_argument(length_given, "bytes: length", PY_SSIZE_T_MAX));
   std::string bytes(static_cast<size_t>(length), '\0');
   self.run(length / 4, [&] {
     for (py::ssize_t i = 0; i < length; i += 4) {
@@ -1435,7 +1488,12 @@ PYBIND11_MODULE(_core, m) {
           py::arg("values"), "Permutes the values in place as RANDPERM does.")
       .def(
           "randperk",
-          [](PyStream& self, py::object values, double k) { self.randperm(std::move(values), k, true); },
+          [](PyStream& self, py::object values, const py::object& k) {
+            if (PyBool_Check(k.ptr()) || !(PyFloat_Check(k.ptr()) || py::hasattr(k, "__index__")))
+              throw py::type_error("randperk: k must be a number, not " +
+                                   std::string(py::str(k.get_type().attr("__name__"))));
+            self.randperm(std::move(values), py::cast<double>(py::float_(k)), true);
+          },
           py::arg("values"), py::arg("k"),
           "Puts a random k-permutation of the values first, as RANDPERK does.")
       .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));

@@ -319,6 +319,10 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, const s
   std::vector<int64_t> extents(out.shape(), out.shape() + out.ndim());
   if (shape.size() != extents.size() || start.size() != extents.size())
     throw py::value_error("the chunk and the array need the same number of dimensions");
+  // A box inside the array: its runs then come in increasing order and never overlap.
+  for (size_t d = 0; d < shape.size(); ++d)
+    if (start[d] < 0 || start[d] > shape[d] || extents[d] > shape[d] - start[d])
+      throw py::value_error("the chunk lies outside the array");
   const bool blocks = block_keys.has_value();
   if (blocks && block_length == 0) throw py::value_error("blocks need a length");
 

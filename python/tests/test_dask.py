@@ -49,13 +49,17 @@ def children_values(draw, method, seed, count, key=None):
     return np.concatenate([draw(child, B) for child in children])[:count]
 
 
+def drawn_by_children(name, parameters, options, seed, key=None):
+    return children_values(lambda s, n: getattr(s, name)(*parameters, size=n, **options), "FRY4X64", seed, COUNT,
+                           key=key)
+
+
 def test_every_distribution_gives_the_children_s_values_for_every_chunking():
     assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
     assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
     rng = qd.default_rng(2026, key=11)
     for name, parameters, options in DRAWS:
-        expected = children_values(lambda s, n: getattr(s, name)(*parameters, size=n, **options), "FRY4X64", 2026,
-                                   COUNT, key=11)
+        expected = drawn_by_children(name, parameters, options, 2026, key=11)
         for size, chunks in CHUNKINGS:
             array = getattr(rng, name)(*parameters, size=size, chunks=chunks, **options).compute()
             assert array.shape == (size if isinstance(size, tuple) else (size,))
@@ -197,9 +201,31 @@ def test_a_local_cluster_of_worker_processes_gives_the_same_arrays():
         for chunks in [(60, 50), (7, 11), (1, 50), (60, 3)]:
             array = rng.random((60, 50), chunks=chunks)
             np.testing.assert_array_equal(client.compute(array).result().ravel(), expected)
-        gammas = children_values(lambda s, n: s.gamma(2.5, size=n), "FRY4X64", 77, COUNT)
-        for size, chunks in CHUNKINGS:
-            array = rng.gamma(2.5, size=size, chunks=chunks)
-            np.testing.assert_array_equal(client.compute(array).result().ravel(), gammas)
+        # Every distribution, in chunks that split the rows, as the children draw it.
+        size, chunks = CHUNKINGS[2]
+        arrays = [getattr(rng, name)(*parameters, size=size, chunks=chunks, **options)
+                  for name, parameters, options in DRAWS]
+        for (name, parameters, options), array in zip(DRAWS, client.gather(client.compute(arrays))):
+            np.testing.assert_array_equal(array.ravel(), drawn_by_children(name, parameters, options, 77),
+                                          err_msg=name)
         worker_processes = set(client.run(os.getpid).values())
         assert len(worker_processes) == 3 and os.getpid() not in worker_processes
+
+
+def test_a_chunk_outside_its_array_is_refused_before_anything_is_written():
+    out = np.zeros((3, 4))
+    for shape, start in [((3, 3), (0, 0)), ((3, 4), (1, 0)), ((3, 4), (-1, 0))]:
+        with pytest.raises(ValueError, match="outside the array"):
+            qvalea._core._fill_chunk(out, "FRY4X64", 1, None, 0, "random", (), shape, start, None, 0, B)
+    assert not out.any()
+
+
+def test_the_type_stub_declares_every_public_method_of_the_generator():
+    import ast
+    import pathlib
+
+    stub = ast.parse(pathlib.Path(qd.__file__).with_suffix(".pyi").read_text())
+    (generator,) = [node for node in stub.body if isinstance(node, ast.ClassDef) and node.name == "Generator"]
+    declared = {node.name for node in generator.body if isinstance(node, ast.FunctionDef)}
+    public = {name for name in dir(qd.Generator) if not name.startswith("_")}
+    assert public == declared - {"__init__"}

@@ -259,3 +259,46 @@ def test_arrays_holding_objects_are_exchanged_whole():
     qvalea.Stream("FRY4X64", seed=2).shuffle(values)
     assert sorted(values["size"].tolist()) == list(range(5000))
     assert all(name == f"item {size}" for name, size in values.tolist())
+
+
+def test_dirichlet_and_multinomial_are_built_on_the_module_samplers():
+    alpha = [0.7, 2.0, 3.5]
+    rows = qvalea.Stream("FRY4X64", seed=SEED).dirichlet(alpha, size=(2, 3))
+    gammas = qvalea.Stream("FRY4X64", seed=SEED).standard_gamma(np.broadcast_to(alpha, (2, 3, 3)))
+    np.testing.assert_allclose(rows, gammas / gammas.sum(axis=-1, keepdims=True), rtol=1e-15)
+    stream = qvalea.Stream("FRY4X64", seed=SEED)
+    counts = stream.multinomial(30, [0.2, 0.3, 0.5], size=2)
+    reference = qvalea.Stream("FRY4X64", seed=SEED)
+    for row in counts:
+        first = reference.binomial(30, 0.2)
+        second = reference.binomial(30 - first, 0.3 / 0.8)
+        assert row.tolist() == [first, second, 30 - first - second]
+    assert qvalea.Stream(1).multinomial([5, 10], [0.5, 0.5]).sum(axis=1).tolist() == [5, 10]
+
+
+def test_dirichlet_and_multinomial_follow_scipy_stats():
+    alpha = np.array([0.7, 2.0, 3.5])
+    rows = qvalea.Stream("FRY4X64", seed=SEED).dirichlet(alpha, size=20_000)
+    for i, a in enumerate(alpha):  # the marginals are beta(a_i, sum - a_i)
+        assert st.kstest(rows[:, i], st.beta(a, alpha.sum() - a).cdf).pvalue > 1e-3
+    counts = qvalea.Stream("FRY4X64", seed=SEED).multinomial(12, [0.2, 0.3, 0.5], size=20_000)
+    assert (counts.sum(axis=1) == 12).all()
+    for i, p in enumerate([0.2, 0.3, 0.5]):  # the marginals are binomial(n, p_i)
+        observed = np.bincount(counts[:, i], minlength=13)
+        expected = st.binom(12, p).pmf(np.arange(13)) * 20_000
+        keep = expected >= 5
+        statistic = ((observed[keep] - expected[keep]) ** 2 / expected[keep]).sum()
+        assert st.chi2(keep.sum() - 1).sf(statistic) > 1e-3
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda s: s.dirichlet([1.0, 0.0]), "alpha must be finite and above 0"),
+    (lambda s: s.dirichlet([[1.0]]), "one-dimensional"),
+    (lambda s: s.multinomial(5, [0.7, 0.6, 0.1]), "sum\\(pvals\\[:-1\\]\\) > 1.0"),
+    (lambda s: s.multinomial(-1, [0.5, 0.5]), "n must be whole"),
+    (lambda s: s.multinomial(5, [1.5]), "pvals must be from 0 to 1"),
+])
+def test_dirichlet_and_multinomial_refuse_bad_parameters(call, text):
+    with pytest.raises(ValueError, match=text):
+        call(qvalea.Stream(1))
+
