@@ -96,8 +96,11 @@ class RecordingService {
       recorded = std::to_string(limit) + " " + name + " " + std::to_string(closing);
     } else {
       recorded = va_arg(args, const char*);
-      for (int i = 0, n = integer_count(code); i < n; ++i)
-        recorded += " " + std::to_string(va_arg(args, int64_t));
+      // Appended piece by piece: GCC 12's -Wrestrict misjudges " " + std::to_string(...) at -O3.
+      for (int i = 0, n = integer_count(code); i < n; ++i) {
+        recorded += ' ';
+        recorded += std::to_string(va_arg(args, int64_t));
+      }
     }
     va_end(args);
     std::u16string text;
