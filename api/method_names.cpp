@@ -19,13 +19,7 @@
 namespace qvalea {
 namespace {
 
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
+// Edits (insertions, deletions, substitutions) from a to b, letters compared without case.
 size_t edit_distance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j)
@@ -35,7 +29,9 @@ size_t edit_distance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -106,22 +102,28 @@ bool is_conversion_slot(std::string_view name) {
   return qv::find_conversion_slot(name) != nullptr;
 }
 
-std::vector<std::string> similar_method_names(std::string_view name, size_t limit) {
-  const std::string wanted = upper_case(name);
+std::vector<std::string> similar_names(std::string_view name, std::span<const std::string> candidates,
+                                       size_t limit) {
   std::vector<std::pair<size_t, std::string>> ranked;
-  for (const MethodInfo& info : methods()) {
-    const bool seen =
-        std::any_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == info.name; });
-    if (!seen) ranked.emplace_back(edit_distance(wanted, info.name), info.name);
+  for (const std::string& candidate : candidates) {
+    if (std::none_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == candidate; }))
+      ranked.emplace_back(edit_distance(name, candidate), candidate);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;
   for (const auto& [distance, text] : ranked) {
-    if (names.size() >= limit || distance > std::max<size_t>(2, wanted.size() / 2)) break;
+    if (names.size() >= limit || distance > std::max<size_t>(2, name.size() / 2)) break;
     names.push_back(text);
   }
   return names;
+}
+
+std::vector<std::string> similar_method_names(std::string_view name, size_t limit) {
+  std::vector<std::string> names;
+  for (const MethodInfo& info : methods())
+    names.push_back(info.name);
+  return similar_names(name, names, limit);
 }
 
 }  // namespace qvalea

@@ -23,24 +23,6 @@ const Console*& current_console() {
   return current;
 }
 
-size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 std::vector<std::string> option_names(const Command& command) {
   std::vector<std::string> names;
   for (const CommandOption& option : command.options)
@@ -291,19 +273,7 @@ const Console& console() {
 }
 
 std::vector<std::string> similar_names(std::string_view name, std::span<const std::string> candidates) {
-  std::vector<std::pair<size_t, std::string>> ranked;
-  for (const std::string& candidate : candidates) {
-    if (std::none_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == candidate; }))
-      ranked.emplace_back(edit_distance(name, candidate), candidate);
-  }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> names;
-  for (const auto& [distance, text] : ranked) {
-    if (names.size() >= 3 || distance > std::max<size_t>(2, name.size() / 2)) break;
-    names.push_back(text);
-  }
-  return names;
+  return qvalea::similar_names(name, candidates);
 }
 
 std::string did_you_mean(std::string_view name, std::span<const std::string> candidates) {

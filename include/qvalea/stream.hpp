@@ -197,7 +197,11 @@ std::string default_method();
 [[nodiscard]] std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed);
 // True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
 bool is_conversion_slot(std::string_view name);
-// Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.
+// Up to `limit` of the candidates closest to `name` (by edit distance, ignoring case), the closest
+// first; none further than half the name's length (or 2).
+std::vector<std::string> similar_names(std::string_view name, std::span<const std::string> candidates,
+                                       size_t limit = 3);
+// Up to `limit` known method names closest to `name`, as similar_names ranks them.
 std::vector<std::string> similar_method_names(std::string_view name, size_t limit = 3);
 
 class Stream {
