@@ -17,11 +17,14 @@ COUNT = 24
 
 
 def numpy_parameters(name):
-    """(name, default text) of numpy's Generator method, from the signature its docstring starts with."""
-    first_line = getattr(np.random.Generator, name).__doc__.strip().splitlines()[0]
-    arguments = ast.parse(f"def f{first_line[len(name):]}: pass").body[0].args
+    """(name, default text) of numpy's Generator method, from the signature its docstring starts with
+    (over one or more lines)."""
+    text = getattr(np.random.Generator, name).__doc__.strip()
+    signature = text[len(name):text.index(")") + 1]
+    arguments = ast.parse(f"def f{signature}: pass").body[0].args
     defaults = [None] * (len(arguments.args) - len(arguments.defaults)) + arguments.defaults
-    return [(a.arg, None if d is None else ast.unparse(d)) for a, d in zip(arguments.args, defaults)]
+    named = list(zip(arguments.args, defaults)) + list(zip(arguments.kwonlyargs, arguments.kw_defaults))
+    return [(a.arg, None if d is None else ast.unparse(d)) for a, d in named]
 
 
 def same_default(ours, theirs):
@@ -301,4 +304,41 @@ def test_dirichlet_and_multinomial_follow_scipy_stats():
 def test_dirichlet_and_multinomial_refuse_bad_parameters(call, text):
     with pytest.raises(ValueError, match=text):
         call(qvalea.Stream(1))
+
+
+def test_the_composed_distributions_follow_scipy_stats():
+    stream = qvalea.Stream("FRY4X64", seed=SEED)
+    for df in (0.6, 4.0):
+        values = stream.noncentral_chisquare(df, 2.5, size=20_000)
+        assert st.kstest(values, st.ncx2(df, 2.5).cdf).pvalue > 1e-3
+    assert st.kstest(stream.noncentral_chisquare(3.0, 0.0, size=20_000), st.chi2(3.0).cdf).pvalue > 1e-3
+    assert st.kstest(stream.noncentral_f(3.0, 8.0, 1.5, size=20_000), st.ncf(3.0, 8.0, 1.5).cdf).pvalue > 1e-3
+    mean, cov = np.array([1.0, -2.0]), np.array([[2.0, 0.6], [0.6, 1.0]])
+    for method in ("svd", "eigh", "cholesky"):
+        values = qvalea.Stream("FRY4X64", seed=SEED).multivariate_normal(mean, cov, size=40_000, method=method)
+        np.testing.assert_allclose(values.mean(axis=0), mean, atol=0.03)
+        np.testing.assert_allclose(np.cov(values.T), cov, atol=0.05)
+    colors = [4, 6, 10]
+    counts = stream.multivariate_hypergeometric(colors, 7, size=20_000)
+    assert (counts.sum(axis=1) == 7).all()
+    for i, good in enumerate(colors):
+        observed = np.bincount(counts[:, i], minlength=8)
+        expected = st.hypergeom(20, good, 7).pmf(np.arange(8)) * 20_000
+        keep = expected >= 5
+        statistic = ((observed[keep] - expected[keep]) ** 2 / expected[keep]).sum()
+        assert st.chi2(keep.sum() - 1).sf(statistic) > 1e-3
+
+
+def test_the_composed_distributions_refuse_bad_parameters():
+    stream = qvalea.Stream(1)
+    with pytest.raises(ValueError, match="df must be"):
+        stream.noncentral_chisquare(0.0, 1.0)
+    with pytest.raises(ValueError, match="nonc must be"):
+        stream.noncentral_chisquare(2.0, -1.0)
+    with pytest.raises(ValueError, match="positive-semidefinite"):
+        stream.multivariate_normal([0.0, 0.0], [[1.0, 2.0], [2.0, 1.0]], check_valid="raise")
+    with pytest.warns(RuntimeWarning, match="positive-semidefinite"):
+        stream.multivariate_normal([0.0, 0.0], [[1.0, 2.0], [2.0, 1.0]])
+    with pytest.raises(ValueError, match="nsample"):
+        stream.multivariate_hypergeometric([2, 3], 6)
 
