@@ -3,6 +3,7 @@ samplers (equal to qvrand draw of the mapped host form, distributed as scipy.sta
 dtype, out, size and broadcasting rules, and the permutations through RANDPERM's exchanges."""
 import ast
 import inspect
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -87,7 +88,8 @@ MAPPED = [
 
 
 def test_the_cases_cover_every_numpy_distribution():
-    assert {case[0] for case in MAPPED} == set(NUMPY_DISTRIBUTIONS)
+    assert {case[0] for case in MAPPED} | set(REJECTION) == set(NUMPY_DISTRIBUTIONS)
+    assert set(REJECTION) == {name for name, row in NUMPY_DISTRIBUTIONS.items() if row["rejection"]}
 
 
 @pytest.mark.parametrize("engine", ["FRY4X64", "MTHYBRID", "PCG32I"])
@@ -106,6 +108,51 @@ def test_numpy_names_equal_qvrand_draw_of_the_mapped_host_form(engine, name, par
     assert array.shape == (COUNT // 4, 4) and array.dtype == (np.int64 if whole else np.float64)
     for values in (np.array(scalars), array.ravel()):
         np.testing.assert_allclose(values, expected, rtol=1e-14, atol=0)
+
+
+# numpy's rejection methods written out over a twin stream's host_uniform and host_normal draws.
+def _wald(twin, mean, scale):
+    y = mean * twin.host_normal() ** 2
+    x = mean + mean / (2 * scale) * (y - np.sqrt(4 * scale * y + y * y))
+    return x if twin.host_uniform() <= mean / (mean + x) else mean * mean / x
+
+
+def _zipf(twin, a):
+    while True:
+        u, v = 1 - twin.host_uniform(), twin.host_uniform()
+        x = np.floor(u ** (-1 / (a - 1)))
+        if 1 <= x < 2.0**63:
+            t = (1 + 1 / x) ** (a - 1)
+            if v * x * (t - 1) / (2 ** (a - 1) - 1) <= t / 2 ** (a - 1):
+                return x
+
+
+def _logseries(twin, p):
+    r = np.log1p(-p)
+    while True:
+        v = twin.host_uniform()
+        if v >= p:
+            return 1
+        q = -np.expm1(r * twin.host_uniform())
+        if v <= q * q:
+            result = np.floor(1 + np.log(v) / np.log(q))
+            if result >= 1 and v != 0:
+                return result
+            continue
+        return 1 if v >= q else 2
+
+
+REJECTION = {"wald": ((3.0, 2.0), _wald), "zipf": ((2.5,), _zipf), "logseries": ((0.8,), _logseries),
+             "vonmises": ((0.5, 2.0), None)}  # von Mises: its statistics below
+
+
+@pytest.mark.parametrize("name", [name for name, (_, reference) in REJECTION.items() if reference is not None])
+def test_rejection_methods_run_over_the_module_samplers(name):
+    parameters, reference = REJECTION[name]
+    twin = qvalea.Stream("PCG64I", seed=SEED)
+    expected = [reference(twin, *parameters) for _ in range(200)]
+    values = getattr(qvalea.Stream("PCG64I", seed=SEED), name)(*parameters, size=200)
+    np.testing.assert_allclose(values, expected, rtol=1e-13)
 
 
 # (numpy call, scipy's distribution with numpy's meaning of the parameters).
@@ -136,6 +183,10 @@ STATISTICS = [
     ("pareto", (3.0,), st.lomax(3.0)),
     ("power", (3.0,), st.powerlaw(3.0)),
     ("rayleigh", (2.0,), st.rayleigh(scale=2.0)),
+    ("wald", (3.0, 2.0), st.invgauss(1.5, scale=2.0)),
+    ("vonmises", (0.5, 2.0), st.vonmises(2.0, loc=0.5)),
+    ("zipf", (2.5,), st.zipf(2.5)),
+    ("logseries", (0.8,), st.logser(0.8)),
 ]
 
 
@@ -342,3 +393,10 @@ def test_the_composed_distributions_refuse_bad_parameters():
     with pytest.raises(ValueError, match="nsample"):
         stream.multivariate_hypergeometric([2, 3], 6)
 
+
+
+def test_the_stubs_declare_every_public_method():
+    stub = ast.parse((Path(qvalea.__file__).parent / "__init__.pyi").read_text())
+    declared = {node.name for cls in stub.body if isinstance(cls, ast.ClassDef) and cls.name in ("Stream", "_StreamState")
+                for node in cls.body if isinstance(node, ast.FunctionDef)}
+    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} <= declared
