@@ -558,8 +558,108 @@ def _multinomial(self, n, pvals, size=None):
     return out
 
 
+def _noncentral_chisquare(self, df, nonc, size=None):
+    """Noncentral chi-square variates by numpy's rule over the module's samplers: chisquare(df) for
+    nonc 0; chisquare(df - 1) + normal(sqrt(nonc), 1)**2 for df above 1; else chisquare(df + 2 *
+    poisson(nonc / 2)). The three groups are drawn one after another, each in C order."""
+    df, nonc = (np.asarray(value, dtype=np.float64) for value in (df, nonc))
+    if not np.all(df > 0) or not np.all(np.isfinite(df)):
+        raise ValueError("noncentral_chisquare: df must be finite and above 0")
+    if not np.all(nonc >= 0) or not np.all(np.isfinite(nonc)):
+        raise ValueError("noncentral_chisquare: nonc must be finite and at least 0")
+    shape = _shape_of(size) if size is not None else np.broadcast_shapes(df.shape, nonc.shape)
+    df, nonc = (np.broadcast_to(value, shape) for value in (df, nonc))
+    out = np.empty(shape)
+    central = nonc == 0
+    shifted = ~central & (df > 1)
+    mixed = ~central & ~shifted
+    if central.any():
+        out[central] = self.chisquare(df[central])
+    if shifted.any():
+        out[shifted] = self.chisquare(df[shifted] - 1) + self.normal(np.sqrt(nonc[shifted])) ** 2
+    if mixed.any():
+        out[mixed] = self.chisquare(df[mixed] + 2 * self.poisson(nonc[mixed] / 2))
+    return out if out.ndim else float(out)
+
+
+def _noncentral_f(self, dfnum, dfden, nonc, size=None):
+    """Noncentral F variates by numpy's rule: noncentral_chisquare(dfnum, nonc) * dfden over
+    chisquare(dfden) * dfnum."""
+    dfden = np.asarray(dfden, dtype=np.float64)
+    if not np.all(dfden > 0) or not np.all(np.isfinite(dfden)):
+        raise ValueError("noncentral_f: dfden must be finite and above 0")
+    numerator = np.asarray(self.noncentral_chisquare(dfnum, nonc, size=size))
+    denominator = self.chisquare(np.broadcast_to(dfden, numerator.shape))
+    value = numerator * dfden / (denominator * np.asarray(dfnum, dtype=np.float64))
+    return value if value.ndim else float(value)
+
+
+def _multivariate_normal(self, mean, cov, size=None, check_valid="warn", tol=1e-8, *, method="svd"):
+    """Multivariate normal variates as numpy's: mean + z @ factor for standard normals z of the module's
+    normal sampler (C order), the factor of cov by method 'svd', 'eigh' or 'cholesky'; a cov that is
+    not positive semidefinite warns, raises or passes by check_valid."""
+    import warnings
+    mean, cov = np.asarray(mean, dtype=np.float64), np.asarray(cov, dtype=np.float64)
+    if mean.ndim != 1 or cov.shape != (mean.size, mean.size):
+        raise ValueError("mean must be one-dimensional and cov square of its length")
+    if check_valid not in ("warn", "raise", "ignore"):
+        raise ValueError("check_valid must equal 'warn', 'raise', or 'ignore'")
+    if method == "cholesky":
+        factor = np.linalg.cholesky(cov).T
+    elif method == "eigh":
+        values, vectors = np.linalg.eigh(cov)
+        if check_valid != "ignore" and np.any(values < -tol):
+            _not_semidefinite(check_valid, warnings)
+        factor = (vectors * np.sqrt(np.abs(values))).T
+    elif method == "svd":
+        _, values, vh = np.linalg.svd(cov)
+        if check_valid != "ignore" and not np.allclose(np.dot(vh.T * values, vh), cov, rtol=tol, atol=tol):
+            _not_semidefinite(check_valid, warnings)
+        factor = np.sqrt(values)[:, None] * vh
+    else:
+        raise ValueError("method must be one of {'eigh', 'svd', 'cholesky'}")
+    z = self.standard_normal(size=_shape_of(size) + mean.shape)
+    return mean + z @ factor
+
+
+def _not_semidefinite(check_valid, warnings):
+    if check_valid == "raise":
+        raise ValueError("covariance is not symmetric positive-semidefinite.")
+    warnings.warn("covariance is not symmetric positive-semidefinite.", RuntimeWarning, stacklevel=3)
+
+
+def _multivariate_hypergeometric(self, colors, nsample, size=None, method="marginals"):
+    """Multivariate hypergeometric counts as numpy's 'marginals' method over the module's
+    hypergeometric sampler: for each sample (C order), color j gets hypergeometric(colors[j], the
+    items of the later colors, what is left to draw). method='count' gives the same law by the same
+    draws."""
+    colors = np.asarray(colors)
+    if colors.ndim != 1 or colors.dtype.kind not in "iu" or np.any(colors < 0):
+        raise ValueError("colors must be a one-dimensional sequence of whole numbers of at least 0")
+    if method not in ("marginals", "count"):
+        raise ValueError("method must be 'marginals' or 'count'")
+    total = int(colors.sum())
+    if isinstance(nsample, bool) or not isinstance(nsample, (numbers.Integral, np.integer)) or not 0 <= nsample <= total:
+        raise ValueError(f"nsample must be a whole number from 0 to sum(colors) ({total})")
+    shape = _shape_of(size)
+    out = np.zeros(shape + colors.shape, dtype=np.int64)
+    for index in np.ndindex(shape):
+        left, later = int(nsample), total
+        for j, good in enumerate(colors.tolist()):
+            if left == 0:
+                break
+            later -= good
+            drawn = self.hypergeometric(good, later, left)
+            out[index + (j,)] = drawn
+            left -= drawn
+    return out
+
+
 for _name, _function in {"shuffle": _shuffle, "permutation": _permutation, "permuted": _permuted,
-                         "choice": _choice, "dirichlet": _dirichlet, "multinomial": _multinomial}.items():
+                         "choice": _choice, "dirichlet": _dirichlet, "multinomial": _multinomial,
+                         "noncentral_chisquare": _noncentral_chisquare, "noncentral_f": _noncentral_f,
+                         "multivariate_normal": _multivariate_normal,
+                         "multivariate_hypergeometric": _multivariate_hypergeometric}.items():
     _function.__name__, _function.__qualname__ = _name, "Stream." + _name
     setattr(Stream, _name, _function)
 

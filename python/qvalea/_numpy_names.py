@@ -18,7 +18,10 @@ from . import _core
 
 # numpy name -> {'name', 'host' (qvrand's name of the sampler), 'host_form' (the sampler's parameters
 # in numpy's terms), 'parameters' ([(name, default or None for required)]), 'dtype' ('int64' for
-# counts, else 'float64'), 'typed' (takes dtype= and out=), 'summary'}.
+# counts, else 'float64'), 'typed' (takes dtype= and out=), 'rejection' (numpy's own rejection method
+# over the module's uniform and normal samplers rather than one sampler), 'summary'}. Stream composes
+# numpy's multivariate distributions (dirichlet, multinomial, multivariate_normal,
+# multivariate_hypergeometric) and the noncentral ones from these in Python.
 NUMPY_DISTRIBUTIONS = {row["name"]: row for row in _core._numpy_names()}
 
 # The module's distributions by qvrand's name -> the Stream method of their own form.

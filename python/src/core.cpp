@@ -591,6 +591,9 @@ struct NumpyDistribution {
   NumpyFinish finish;     // null: the sampler's value as it is
   const char* host_form;  // the sampler's parameters in numpy's terms, for the documentation
   const char* summary;
+  // numpy's own rejection method over the module's uniform and normal samplers, for distributions
+  // that no one sampler gives; null: the module's sampler `host` with `map` and `finish`.
+  double (*draw)(qvalea::Stream& stream, const double* p) = nullptr;
 };
 
 Mapped refuse(int parameter, const char* requirement) {
@@ -648,6 +651,71 @@ Mapped two_scales(const double* p, qvalea::DistributionArguments& a) {
 }
 Mapped no_parameters(const double*, qvalea::DistributionArguments&) {
   return Mapped{};
+}
+
+// numpy's rejection methods, each over the module's uniform (0, 1) and normal samplers.
+double wald_variate(qvalea::Stream& stream, const double* p) {
+  const double mean = p[0], scale = p[1];
+  const double normal = stream.normal();
+  const double y = mean * normal * normal;
+  const double x = mean + mean / (2 * scale) * (y - std::sqrt(4 * scale * y + y * y));
+  return stream.uniform_variate() <= mean / (mean + x) ? x : mean * mean / x;
+}
+
+double vonmises_variate(qvalea::Stream& stream, const double* p) {
+  const double mu = p[0], kappa = p[1];
+  const double pi = 3.141592653589793;
+  if (kappa < 1e-8) return pi * (2 * stream.uniform_variate() - 1);
+  double w;
+  if (kappa > 1e6) {  // a wrapped normal, as numpy takes for large kappa
+    w = std::fmod(mu + std::sqrt(1 / kappa) * stream.normal() + pi, 2 * pi);
+    return (w < 0 ? w + 2 * pi : w) - pi;
+  }
+  const double s = kappa < 1e-5 ? 1 / kappa + kappa : [&] {
+    const double r = 1 + std::sqrt(1 + 4 * kappa * kappa);
+    const double rho = (r - std::sqrt(2 * r)) / (2 * kappa);
+    return 0.5 * (1 + rho * rho) / rho;
+  }();
+  for (;;) {
+    const double u = stream.uniform_variate();
+    const double z = std::cos(pi * u);
+    w = (1 + s * z) / (s + z);
+    const double y = kappa * (s - w);
+    const double v = stream.uniform_variate();
+    if (y * (2 - y) - v >= 0 || std::log(y / v) + 1 - y >= 0) break;
+  }
+  const double u = stream.uniform_variate();
+  double result = std::acos(w);
+  if (u < 0.5) result = -result;
+  result += mu;
+  const double wrapped = std::fmod(std::fabs(result) + pi, 2 * pi) - pi;
+  return result < 0 ? -wrapped : wrapped;
+}
+
+double zipf_variate(qvalea::Stream& stream, const double* p) {
+  const double am1 = p[0] - 1, b = std::pow(2.0, am1);
+  for (;;) {
+    const double u = 1 - stream.uniform_variate(), v = stream.uniform_variate();
+    const double x = std::floor(std::pow(u, -1 / am1));
+    if (x >= 9.2233720368547758e18 || x < 1) continue;
+    const double t = std::pow(1 + 1 / x, am1);
+    if (v * x * (t - 1) / (b - 1) <= t / b) return x;
+  }
+}
+
+double logseries_variate(qvalea::Stream& stream, const double* p) {
+  const double r = std::log1p(-p[0]);
+  for (;;) {
+    const double v = stream.uniform_variate();
+    if (v >= p[0]) return 1;
+    const double q = -std::expm1(r * stream.uniform_variate());
+    if (v <= q * q) {
+      const double result = std::floor(1 + std::log(v) / std::log(q));
+      if (result < 1 || v == 0) continue;
+      return result;
+    }
+    return v >= q ? 1 : 2;
+  }
 }
 
 // clang-format off
@@ -777,6 +845,26 @@ const NumpyDistribution kNumpyDistributions[] = {
        a.real[1] = 1;
        return Mapped{};
      }, nullptr, "weibull(shape=a, scale=1)", "Weibull distribution with shape a and scale 1."},
+    {"wald", "normal", false, false, false, {{{"mean", kRequired}, {"scale", kRequired}}}, 2, two_positive,
+     nullptr, "numpy's transformation of normal() with one uniform() to accept", "Wald (inverse Gaussian) distribution.",
+     wald_variate},
+    {"vonmises", "uniform", false, false, false, {{{"mu", kRequired}, {"kappa", kRequired}}}, 2,
+     [](const double* p, qvalea::DistributionArguments&) {
+       if (!std::isfinite(p[0])) return refuse(0, "must be finite");
+       return non_negative(p[1]) ? Mapped{} : refuse(1, "must be finite and at least 0");
+     },
+     nullptr, "numpy's rejection method (Best and Fisher) over uniform()", "von Mises distribution on [-pi, pi].",
+     vonmises_variate},
+    {"zipf", "uniform", false, true, false, {{{"a", kRequired}}}, 1,
+     [](const double* p, qvalea::DistributionArguments&) {
+       return p[0] > 1 && p[0] < HUGE_VAL ? Mapped{} : refuse(0, "must be above 1");
+     },
+     nullptr, "numpy's rejection method over uniform()", "Zipf distribution with exponent a.", zipf_variate},
+    {"logseries", "uniform", false, true, false, {{{"p", kRequired}}}, 1,
+     [](const double* p, qvalea::DistributionArguments&) {
+       return p[0] >= 0 && p[0] < 1 ? Mapped{} : refuse(0, "must be from 0 to below 1");
+     },
+     nullptr, "numpy's rejection method over uniform()", "Logarithmic series distribution.", logseries_variate},
 };
 // clang-format on
 
@@ -922,6 +1010,9 @@ void draw_values(PyStream& self, const NumpyDistribution& d,
       const Mapped mapped = d.map(p, arguments);
       if (mapped.fixed) {
         std::fill(values.begin(), values.end(), mapped.value);
+      } else if (d.draw != nullptr) {
+        for (double& x : values)
+          x = d.draw(stream, p);
       } else if (!values.empty()) {
         form.array(stream, values, arguments);
       }
@@ -935,7 +1026,9 @@ void draw_values(PyStream& self, const NumpyDistribution& d,
       qvalea::DistributionArguments arguments;
       parameters_at(i, p);
       const Mapped mapped = d.map(p, arguments);
-      const double x = mapped.fixed ? mapped.value : form.scalar(stream, arguments);
+      const double x = mapped.fixed        ? mapped.value
+                       : d.draw != nullptr ? d.draw(stream, p)
+                                           : form.scalar(stream, arguments);
       values[i] = d.finish != nullptr ? d.finish(x, p) : x;
     }
   });
@@ -984,7 +1077,9 @@ py::object draw_one_value(PyStream& self, const NumpyDistribution& d, const doub
   double x = mapped.value;
   if (!mapped.fixed) {
     const qvalea::DistributionForm& form = host_form(d);
-    x = self.draw_one([&](qvalea::Stream& stream) { return form.scalar(stream, arguments); });
+    x = self.draw_one([&](qvalea::Stream& stream) {
+      return d.draw != nullptr ? d.draw(stream, p) : form.scalar(stream, arguments);
+    });
   }
   if (d.finish != nullptr) x = d.finish(x, p);
   if (d.whole) return py::int_(as_int64(d, x));
@@ -1115,6 +1210,7 @@ py::list numpy_table() {
     row["dtype"] = d.whole ? "int64" : "float64";
     row["typed"] = d.typed;
     row["summary"] = d.summary;
+    row["rejection"] = d.draw != nullptr;
     table.append(row);
   }
   return table;

@@ -3,6 +3,7 @@ samplers (equal to qvrand draw of the mapped host form, distributed as scipy.sta
 dtype, out, size and broadcasting rules, and the permutations through RANDPERM's exchanges."""
 import ast
 import inspect
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -17,11 +18,14 @@ COUNT = 24
 
 
 def numpy_parameters(name):
-    """(name, default text) of numpy's Generator method, from the signature its docstring starts with."""
-    first_line = getattr(np.random.Generator, name).__doc__.strip().splitlines()[0]
-    arguments = ast.parse(f"def f{first_line[len(name):]}: pass").body[0].args
+    """(name, default text) of numpy's Generator method, from the signature its docstring starts with
+    (over one or more lines)."""
+    text = getattr(np.random.Generator, name).__doc__.strip()
+    signature = text[len(name):text.index(")") + 1]
+    arguments = ast.parse(f"def f{signature}: pass").body[0].args
     defaults = [None] * (len(arguments.args) - len(arguments.defaults)) + arguments.defaults
-    return [(a.arg, None if d is None else ast.unparse(d)) for a, d in zip(arguments.args, defaults)]
+    named = list(zip(arguments.args, defaults)) + list(zip(arguments.kwonlyargs, arguments.kw_defaults))
+    return [(a.arg, None if d is None else ast.unparse(d)) for a, d in named]
 
 
 def same_default(ours, theirs):
@@ -84,7 +88,8 @@ MAPPED = [
 
 
 def test_the_cases_cover_every_numpy_distribution():
-    assert {case[0] for case in MAPPED} == set(NUMPY_DISTRIBUTIONS)
+    assert {case[0] for case in MAPPED} | set(REJECTION) == set(NUMPY_DISTRIBUTIONS)
+    assert set(REJECTION) == {name for name, row in NUMPY_DISTRIBUTIONS.items() if row["rejection"]}
 
 
 @pytest.mark.parametrize("engine", ["FRY4X64", "MTHYBRID", "PCG32I"])
@@ -103,6 +108,51 @@ def test_numpy_names_equal_qvrand_draw_of_the_mapped_host_form(engine, name, par
     assert array.shape == (COUNT // 4, 4) and array.dtype == (np.int64 if whole else np.float64)
     for values in (np.array(scalars), array.ravel()):
         np.testing.assert_allclose(values, expected, rtol=1e-14, atol=0)
+
+
+# numpy's rejection methods written out over a twin stream's host_uniform and host_normal draws.
+def _wald(twin, mean, scale):
+    y = mean * twin.host_normal() ** 2
+    x = mean + mean / (2 * scale) * (y - np.sqrt(4 * scale * y + y * y))
+    return x if twin.host_uniform() <= mean / (mean + x) else mean * mean / x
+
+
+def _zipf(twin, a):
+    while True:
+        u, v = 1 - twin.host_uniform(), twin.host_uniform()
+        x = np.floor(u ** (-1 / (a - 1)))
+        if 1 <= x < 2.0**63:
+            t = (1 + 1 / x) ** (a - 1)
+            if v * x * (t - 1) / (2 ** (a - 1) - 1) <= t / 2 ** (a - 1):
+                return x
+
+
+def _logseries(twin, p):
+    r = np.log1p(-p)
+    while True:
+        v = twin.host_uniform()
+        if v >= p:
+            return 1
+        q = -np.expm1(r * twin.host_uniform())
+        if v <= q * q:
+            result = np.floor(1 + np.log(v) / np.log(q))
+            if result >= 1 and v != 0:
+                return result
+            continue
+        return 1 if v >= q else 2
+
+
+REJECTION = {"wald": ((3.0, 2.0), _wald), "zipf": ((2.5,), _zipf), "logseries": ((0.8,), _logseries),
+             "vonmises": ((0.5, 2.0), None)}  # von Mises: its statistics below
+
+
+@pytest.mark.parametrize("name", [name for name, (_, reference) in REJECTION.items() if reference is not None])
+def test_rejection_methods_run_over_the_module_samplers(name):
+    parameters, reference = REJECTION[name]
+    twin = qvalea.Stream("PCG64I", seed=SEED)
+    expected = [reference(twin, *parameters) for _ in range(200)]
+    values = getattr(qvalea.Stream("PCG64I", seed=SEED), name)(*parameters, size=200)
+    np.testing.assert_allclose(values, expected, rtol=1e-13)
 
 
 # (numpy call, scipy's distribution with numpy's meaning of the parameters).
@@ -133,6 +183,10 @@ STATISTICS = [
     ("pareto", (3.0,), st.lomax(3.0)),
     ("power", (3.0,), st.powerlaw(3.0)),
     ("rayleigh", (2.0,), st.rayleigh(scale=2.0)),
+    ("wald", (3.0, 2.0), st.invgauss(1.5, scale=2.0)),
+    ("vonmises", (0.5, 2.0), st.vonmises(2.0, loc=0.5)),
+    ("zipf", (2.5,), st.zipf(2.5)),
+    ("logseries", (0.8,), st.logser(0.8)),
 ]
 
 
@@ -302,3 +356,47 @@ def test_dirichlet_and_multinomial_refuse_bad_parameters(call, text):
     with pytest.raises(ValueError, match=text):
         call(qvalea.Stream(1))
 
+
+def test_the_composed_distributions_follow_scipy_stats():
+    stream = qvalea.Stream("FRY4X64", seed=SEED)
+    for df in (0.6, 4.0):
+        values = stream.noncentral_chisquare(df, 2.5, size=20_000)
+        assert st.kstest(values, st.ncx2(df, 2.5).cdf).pvalue > 1e-3
+    assert st.kstest(stream.noncentral_chisquare(3.0, 0.0, size=20_000), st.chi2(3.0).cdf).pvalue > 1e-3
+    assert st.kstest(stream.noncentral_f(3.0, 8.0, 1.5, size=20_000), st.ncf(3.0, 8.0, 1.5).cdf).pvalue > 1e-3
+    mean, cov = np.array([1.0, -2.0]), np.array([[2.0, 0.6], [0.6, 1.0]])
+    for method in ("svd", "eigh", "cholesky"):
+        values = qvalea.Stream("FRY4X64", seed=SEED).multivariate_normal(mean, cov, size=40_000, method=method)
+        np.testing.assert_allclose(values.mean(axis=0), mean, atol=0.03)
+        np.testing.assert_allclose(np.cov(values.T), cov, atol=0.05)
+    colors = [4, 6, 10]
+    counts = stream.multivariate_hypergeometric(colors, 7, size=20_000)
+    assert (counts.sum(axis=1) == 7).all()
+    for i, good in enumerate(colors):
+        observed = np.bincount(counts[:, i], minlength=8)
+        expected = st.hypergeom(20, good, 7).pmf(np.arange(8)) * 20_000
+        keep = expected >= 5
+        statistic = ((observed[keep] - expected[keep]) ** 2 / expected[keep]).sum()
+        assert st.chi2(keep.sum() - 1).sf(statistic) > 1e-3
+
+
+def test_the_composed_distributions_refuse_bad_parameters():
+    stream = qvalea.Stream(1)
+    with pytest.raises(ValueError, match="df must be"):
+        stream.noncentral_chisquare(0.0, 1.0)
+    with pytest.raises(ValueError, match="nonc must be"):
+        stream.noncentral_chisquare(2.0, -1.0)
+    with pytest.raises(ValueError, match="positive-semidefinite"):
+        stream.multivariate_normal([0.0, 0.0], [[1.0, 2.0], [2.0, 1.0]], check_valid="raise")
+    with pytest.warns(RuntimeWarning, match="positive-semidefinite"):
+        stream.multivariate_normal([0.0, 0.0], [[1.0, 2.0], [2.0, 1.0]])
+    with pytest.raises(ValueError, match="nsample"):
+        stream.multivariate_hypergeometric([2, 3], 6)
+
+
+
+def test_the_stubs_declare_every_public_method():
+    stub = ast.parse((Path(qvalea.__file__).parent / "__init__.pyi").read_text())
+    declared = {node.name for cls in stub.body if isinstance(cls, ast.ClassDef) and cls.name in ("Stream", "_StreamState")
+                for node in cls.body if isinstance(node, ast.FunctionDef)}
+    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} <= declared
