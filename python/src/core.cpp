@@ -1469,10 +1469,14 @@ qvalea_python::NumpyFill qvalea_python::numpy_fill(const std::string& name,
   if (mapped.requirement != nullptr) refuse_parameter(d, mapped, p[mapped.bad_parameter]);
   const qvalea::DistributionForm& form = host_form(d);
   const auto draw = [&d, &form, p, arguments, mapped](qvalea::Stream& stream, double* values, size_t count) {
-    if (mapped.fixed)
+    if (mapped.fixed) {
       std::fill(values, values + count, mapped.value);
-    else
+    } else if (d.draw != nullptr) {
+      for (size_t i = 0; i < count; ++i)
+        values[i] = d.draw(stream, p.data());
+    } else {
       form.array(stream, std::span<double>(values, count), arguments);
+    }
     if (d.finish != nullptr)
       for (size_t i = 0; i < count; ++i)
         values[i] = d.finish(values[i], p.data());

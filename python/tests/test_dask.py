@@ -18,6 +18,7 @@ NUMPY_PARAMETERS = {
     "standard_exponential": (), "standard_gamma": (2.5,), "standard_normal": (), "standard_t": (4.0,),
     "triangular": (-1.0, 0.5, 2.0), "uniform": (-1.0, 4.0), "weibull": (2.0,), "gumbel": (1.0, 2.0),
     "laplace": (0.5, 2.0), "logistic": (1.0, 0.5), "pareto": (3.0,), "power": (2.5,), "rayleigh": (2.0,),
+    "wald": (1.0, 2.0), "vonmises": (0.5, 2.0), "zipf": (2.0,), "logseries": (0.6,),
 }
 HOST_PARAMETERS = {
     "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chisquare": (3.0,),
