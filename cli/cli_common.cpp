@@ -167,6 +167,11 @@ std::vector<std::string> module_candidates() {
   const std::string folder = slash == std::string::npos ? "" : beside.substr(0, slash + 1);
   const std::string file = beside.substr(folder.size());
   std::vector<std::string> candidates{beside, folder + "../lib/" + file};
+#if defined(QVALEA_MODULE_DIR_FROM_PROGRAMS)
+  // The library folder relative to the program folder, as this build installs them.
+  const std::string installed_relative = folder + QVALEA_MODULE_DIR_FROM_PROGRAMS "/" + file;
+  if (installed_relative != candidates.back()) candidates.push_back(installed_relative);
+#endif
 #if defined(QVALEA_INSTALLED_MODULE_DIR)
   candidates.push_back(std::string(QVALEA_INSTALLED_MODULE_DIR) + "/" + file);
 #endif

@@ -12,10 +12,6 @@
 #include <unistd.h>
 #endif
 
-#ifndef QVALEA_MODULE_DIR_FROM_PROGRAMS
-#define QVALEA_MODULE_DIR_FROM_PROGRAMS "../lib"
-#endif
-
 namespace qvhost {
 namespace {
 
@@ -193,11 +189,7 @@ std::string default_module_path() {
   const std::string executable(path, static_cast<size_t>(length));
   const size_t slash = executable.rfind('/');
   const std::string directory = slash == std::string::npos ? std::string() : executable.substr(0, slash + 1);
-  // In the build folder the module sits beside the program; installed, it is in the library folder.
-  const std::string beside = directory + "libqvalea.so";
-  const std::string installed = directory + QVALEA_MODULE_DIR_FROM_PROGRAMS "/libqvalea.so";
-  if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
-  return beside;
+  return directory + "libqvalea.so";
 #endif
 }
 
