@@ -467,8 +467,11 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   if (const std::string fault = state_fault(*record->method, origin_area, sizeof origin_area);
       origin_size != 0 && !fault.empty())
     throw invalid_state("seek origin: " + fault);
-  // Set-up leaves only its announcement bits; a request read as UTF-16 is never one of this library's.
-  if ((record->stream_flags & ~(qv::kStreamAnnounce | qv::kStreamAnnounced)) != 0)
+  // Set-up leaves only its announcement bits and, for the seed 0 given as it is, the seed-zero bit; a
+  // request read as UTF-16 is never one of this library's.
+  uint64_t flags_set_up_leaves = qv::kStreamAnnounce | qv::kStreamAnnounced;
+  if (record->seed == 0) flags_set_up_leaves |= qv::kStreamSeedZero;
+  if ((record->stream_flags & ~flags_set_up_leaves) != 0)
     throw invalid_state("stream flags that set-up never leaves");
   if (const std::string fault = cache_fault(*record); !fault.empty()) throw invalid_state(fault);
   std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));

@@ -231,15 +231,18 @@ std::optional<std::string> unfit_value(const std::vector<std::string>& values, c
 }
 
 // --seed goes into the store as a double, the forced seed of every automatic seed: a value the module
-// would not use as it is for the stream's method is refused unless lenient.
+// would not use as it is for the stream's method is refused, or with --lenient stored after a warning.
 bool store_seed(const std::string& text, const std::string& method, bool lenient,
                 qvhost::ReferenceHost& host) {
   std::string error;
   const std::optional<qvalea::Number> number = parse_seed_literal(text, &error);
   if (!number) return print_error("--seed " + text + " " + error), false;
-  if (!lenient) {
-    if (const std::optional<std::string> problem = qvalea::forced_seed_problem(method, *number))
-      return print_error("--seed " + text + ": " + *problem), false;
+  if (const std::optional<std::string> problem = qvalea::forced_seed_problem(method, *number)) {
+    if (!lenient) return print_error("--seed " + text + ": " + *problem), false;
+    std::string reason = *problem;
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    std::fprintf(console().err, "WARNING: --seed %s: %s; the module goes on as the host does.\n",
+                 text.c_str(), reason.c_str());
   }
   host.set_double(u"qvbug.RNGSEED", number->as_double());
   return true;

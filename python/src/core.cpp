@@ -1226,6 +1226,9 @@ Wide wide_integer(const char* what, const py::handle value) {
     throw py::type_error(std::string("integers: ") + what + " must be an integer, not " +
                          py::repr(value).cast<std::string>());
   const py::int_ whole(py::reinterpret_borrow<py::object>(value));
+  // 2^64 is the exclusive high of the whole uint64 range, as numpy takes it.
+  if (whole > py::int_(UINT64_MAX) && whole.equal(py::int_(py::str("18446744073709551616"))))
+    return Wide(1) << 64;
   if (whole < py::int_(INT64_MIN) || whole > py::int_(UINT64_MAX))
     throw py::value_error(std::string("integers: ") + what +
                           " is beyond 64 bits: " + py::repr(whole).cast<std::string>());
@@ -1314,6 +1317,12 @@ void store_integer(char* target, int bytes, uint64_t value) {
 std::vector<Wide> integer_values(const char* what, const py::object& bound, const py::tuple& shape) {
   py::array array = numpy_module().attr("asarray")(bound);
   const char kind = array.dtype().kind();
+  if (kind == 'O') {  // Python ints beyond int64 and uint64 together (2^64 among them), one by one
+    std::vector<Wide> values;
+    for (const py::handle item : numpy_module().attr("broadcast_to")(array, shape).attr("ravel")())
+      values.push_back(wide_integer(what, item));
+    return values;
+  }
   if (kind != 'i' && kind != 'u' && kind != 'b')
     throw py::type_error(std::string("integers: ") + what + " must hold integers, not " +
                          py::str(array.dtype()).cast<std::string>());

@@ -247,6 +247,16 @@ def test_integers_follow_numpy():
         values = stream.integers(low, high, size=1000, dtype=dtype, endpoint=True)
         assert values.dtype == dtype and values.min() >= low and values.max() <= high
     assert stream.integers(0, 2, size=50, dtype=bool).dtype == bool
+    # 2^64, the exclusive high of the whole uint64 range: a word as it is, as a scalar and in arrays.
+    words = qvalea.Stream("FRY4X64", seed=8).next64(4)
+    full = qvalea.Stream("FRY4X64", seed=8)
+    assert full.integers(2**64, dtype=np.uint64) == words[0]
+    assert full.integers(0, 2**64, size=3, dtype=np.uint64).tolist() == words[1:].tolist()
+    assert stream.integers(np.array([0, 2**64 - 1], dtype=np.uint64), 2**64, dtype=np.uint64).dtype == np.uint64
+    with pytest.raises(ValueError, match="out of bounds"):
+        stream.integers(0, 2**64, size=2, dtype=np.uint64, endpoint=True)
+    with pytest.raises(ValueError, match="beyond 64 bits"):
+        stream.integers(0, 2**64 + 1, dtype=np.uint64)
     bounds = stream.integers([0, 10, 100], [1, 11, 101])
     assert bounds.tolist() == [0, 10, 100]
     # The 64-bit rule of qvalea::Stream::integers: a word, redrawn only in the uneven remainder.

@@ -59,6 +59,18 @@ def test_bit_generator_state_under_a_generator(engine):
     np.testing.assert_array_equal(unpickled.standard_normal(10), first)
 
 
+def test_the_seed_zero_survives_state_and_pickle():
+    generator = qvalea.default_rng(0)
+    generator.random(3)
+    state = json.loads(json.dumps(generator.bit_generator.state))
+    unpickled = pickle.loads(pickle.dumps(generator))
+    restored = qvalea.default_rng(1)
+    restored.bit_generator.state = state
+    expected = generator.random(5)
+    np.testing.assert_array_equal(unpickled.random(5), expected)
+    np.testing.assert_array_equal(restored.random(5), expected)
+
+
 @pytest.mark.parametrize("engine", SEEKABLE)
 @pytest.mark.parametrize("position", [0, 1, 3, 4, 5, 17, 1000])
 def test_seek_makes_the_next_native_word_the_one_at_that_position(engine, position):

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,34 @@ TEST(StreamState, SaveAndRestoreRoundTrip) {
     restored.restart();
     original.restart();
     EXPECT_EQ(outputs(restored), outputs(original));
+  }
+}
+
+// The seed 0 given as it is survives saving, copying as text and restarting: the restored stream
+// starts again from the seed 0, not from an automatic seed.
+TEST(StreamState, SeedZeroStreamsRoundTrip) {
+  for (const std::string& method : kMethods) {
+    SCOPED_TRACE(method);
+    qvalea::Stream original = [&] {
+      try {
+        return qvalea::Stream(method, 0);
+      } catch (const qvalea::Error&) {
+        return qvalea::Stream(method, 1);  // an engine the seed 0 would leave stuck
+      }
+    }();
+    if (original.seed() != 0) continue;
+    const std::vector<double> first = outputs(original);
+    qvalea::Stream restored = qvalea::Stream::restore(original.save());
+    EXPECT_TRUE(restored == original);
+    std::stringstream text;
+    text << original;
+    qvalea::Stream read("XOR64", 1);
+    text >> read;
+    EXPECT_FALSE(text.fail());
+    EXPECT_TRUE(read == original);
+    restored.restart();
+    EXPECT_EQ(restored.seed(), 0u);
+    EXPECT_EQ(outputs(restored), first);
   }
 }
 

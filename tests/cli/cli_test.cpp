@@ -274,6 +274,15 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
   }
   const Outcome fallback = qvrand("randperm --lenient --method BOGUS 1 2 3");
   EXPECT_NE(fallback.err.find("WARNING: method 'BOGUS': "), std::string::npos) << fallback.err;
+  // A forced seed the module does not use as it is goes on only with a warning that names it.
+  for (const char* seed : {"1.5", "-1", "0"}) {
+    const Outcome mapped = qvrand(std::string("randperm --lenient --seed ") + seed + " 1 2 3");
+    EXPECT_EQ(mapped.exit_code, 0) << seed;
+    EXPECT_NE(mapped.err.find(std::string("WARNING: --seed ") + seed + ": The forced seed " + seed),
+              std::string::npos)
+        << mapped.err;
+  }
+  EXPECT_EQ(qvrand("randperm --lenient --seed 5 1 2 3").err, "");
 }
 
 TEST(Qvrand, WarningsAreShownByDefault) {
