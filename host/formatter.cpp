@@ -50,6 +50,16 @@ size_t parse_number(std::u16string_view f, size_t& at) {
   return value;
 }
 
+// A width or a precision: '*' takes it from the argument list, digits give it in place.
+void parse_field(std::u16string_view f, size_t& at, bool& from_argument, size_t& value) {
+  if (at < f.size() && f[at] == u'*') {
+    from_argument = true;
+    ++at;
+  } else {
+    value = parse_number(f, at);
+  }
+}
+
 bool known_conversion(LengthModifier length, char16_t c) {
   switch (length) {
     case LengthModifier::none:
@@ -83,21 +93,11 @@ Directive parse_directive(std::u16string_view f, size_t at) {
       break;
     }
   }
-  if (i < f.size() && f[i] == u'*') {
-    directive.width_from_argument = true;
-    ++i;
-  } else {
-    directive.width = parse_number(f, i);
-  }
+  parse_field(f, i, directive.width_from_argument, directive.width);
   if (i < f.size() && f[i] == u'.') {
     directive.has_precision = true;
     ++i;
-    if (i < f.size() && f[i] == u'*') {
-      directive.precision_from_argument = true;
-      ++i;
-    } else {
-      directive.precision = parse_number(f, i);
-    }
+    parse_field(f, i, directive.precision_from_argument, directive.precision);
   }
   if (i < f.size() && f[i] == u'h') {
     directive.length = LengthModifier::short8;
