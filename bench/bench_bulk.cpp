@@ -11,17 +11,17 @@
 #include <pcg_random.hpp>
 #include <vector>
 
+#include "bench_support.h"
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
-#include "peer_generators.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
 
 namespace {
 
-constexpr size_t kValues = 4096;
+constexpr int64_t kValues = 4096;
 
 struct BulkEngine {
   qv::RngMethod method{};
@@ -48,15 +48,8 @@ void BM_BulkUniform(benchmark::State& state, qv::RegisterFn register_engine) {
 
 void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
   BulkEngine e(register_engine);
-  std::vector<double> out(kValues);
   const qv::UniformFn uniform = e.method.uniform;
-  for (auto _ : state) {
-    for (double& value : out)
-      value = uniform(e.area);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kValues);
+  qvbench::time_fills(state, kValues, [&] { return uniform(e.area); });
 }
 
 // next64 through the record, one call per draw: XOR128's two state stores, kept apart, let the next
@@ -74,14 +67,7 @@ void BM_ScalarNext64(benchmark::State& state, qv::RegisterFn register_engine) {
 template <class Generator>
 void BM_PeerBulkUniform(benchmark::State& state) {
   Generator g;
-  std::vector<double> out(kValues);
-  for (auto _ : state) {
-    for (double& value : out)
-      value = qvbench::peer_uniform(g);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kValues);
+  qvbench::time_fills(state, kValues, [&] { return qvbench::peer_uniform(g); });
 }
 
 template <class Cipher>

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <pcg_random.hpp>
 
+#include "bench_support.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
-#include "peer_generators.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
 
