@@ -28,8 +28,6 @@ const EngineCase kEngines[] = {
     {"PCG32I", qv::register_pcg32i, false, 8},
 };
 
-enum class Range { kOpen, kOpenClosed, kClosedOpen, kClosed };
-
 struct Slot {
   const char* name;
   qv::UniformFn qv::RngMethod::*slot;
@@ -62,20 +60,6 @@ const Slot kSlots32[] = {
     {"u32_co", &qv::RngMethod::u32_co, Range::kClosedOpen, false},
     {"u32_cc", &qv::RngMethod::u32_cc, Range::kClosed, false},
 };
-
-bool in_range(double u, Range range) {
-  switch (range) {
-    case Range::kOpen:
-      return u > 0 && u < 1;
-    case Range::kOpenClosed:
-      return u > 0 && u <= 1;
-    case Range::kClosedOpen:
-      return u >= 0 && u < 1;
-    case Range::kClosed:
-      break;
-  }
-  return u >= 0 && u <= 1;
-}
 
 class Conversions : public ::testing::TestWithParam<EngineCase> {};
 

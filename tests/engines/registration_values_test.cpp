@@ -284,8 +284,6 @@ TEST_P(EachEngine, DumpsStopAtTheWordsOfTheStorage) {
 
 // ---- Conversion ranges ---------------------------------------------------------------------------
 
-enum class Range { kOpen, kOpenClosed, kClosedOpen, kClosed };
-
 struct Conversion {
   const char* name;
   qv::UniformFn RngMethod::*slot;
@@ -313,20 +311,6 @@ const Conversion kConversions[] = {
     {"u64_cc", &RngMethod::u64_cc, Range::kClosed},
     {"uniform_full", &RngMethod::uniform_full, Range::kClosed},
 };
-
-bool in_range(double u, Range range) {
-  switch (range) {
-    case Range::kOpen:
-      return u > 0 && u < 1;
-    case Range::kOpenClosed:
-      return u > 0 && u <= 1;
-    case Range::kClosedOpen:
-      return u >= 0 && u < 1;
-    case Range::kClosed:
-      return u >= 0 && u <= 1;
-  }
-  return false;
-}
 
 // A few thousand draws of every filled conversion stay in the range its name promises and spread over
 // the whole interval (a conversion scaled for the wrong width would stay below 0.5).

@@ -48,6 +48,23 @@ struct Engine {
   alignas(16) unsigned char state[qv::kStateAreaBytes]{};
 };
 
+// Which ends of [0, 1] a uniform conversion may reach.
+enum class Range { kOpen, kOpenClosed, kClosedOpen, kClosed };
+
+inline bool in_range(double u, Range range) {
+  switch (range) {
+    case Range::kOpen:
+      return u > 0 && u < 1;
+    case Range::kOpenClosed:
+      return u > 0 && u <= 1;
+    case Range::kClosedOpen:
+      return u >= 0 && u < 1;
+    case Range::kClosed:
+      return u >= 0 && u <= 1;
+  }
+  return false;
+}
+
 // The MurmurHash3 64-bit finaliser as published.
 inline uint64_t reference_fmix64(uint64_t k) {
   k ^= k >> 33;
