@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "host/unicode.h"
 
@@ -264,28 +263,24 @@ void emit_text(Output& out, const Directive& directive, std::u16string_view text
   emit_field(out, directive, {}, text, false);
 }
 
+// The units of a string argument that a conversion reads: up to the terminator, and with a precision
+// no more than the precision.
+template <class Char>
+size_t argument_length(const Char* p, const Directive& directive) {
+  size_t n = 0;
+  while ((!directive.has_precision || n < directive.precision) && p[n] != 0)
+    ++n;
+  return n;
+}
+
 std::u16string_view wide_argument(const char16_t* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
-  size_t n = 0;
-  if (directive.has_precision) {
-    while (n < directive.precision && p[n] != 0)
-      ++n;
-  } else {
-    n = text_length(p);
-  }
-  return {p, n};
+  return {p, argument_length(p, directive)};
 }
 
 std::u16string narrow_argument(const char* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
-  size_t n = 0;
-  if (directive.has_precision) {
-    while (n < directive.precision && p[n] != 0)
-      ++n;
-  } else {
-    n = std::strlen(p);
-  }
-  return decode_utf8(std::string_view(p, n));
+  return decode_utf8(std::string_view(p, argument_length(p, directive)));
 }
 
 // Takes the '*' width and precision from the arguments.
