@@ -11,6 +11,7 @@
 #include <pcg_random.hpp>
 #include <vector>
 
+#include "bench_support.h"
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kValues = 4096;
+constexpr int64_t kValues = 4096;
 
 struct BulkEngine {
   qv::RngMethod method{};
@@ -47,15 +48,8 @@ void BM_BulkUniform(benchmark::State& state, qv::RegisterFn register_engine) {
 
 void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
   BulkEngine e(register_engine);
-  std::vector<double> out(kValues);
   const qv::UniformFn uniform = e.method.uniform;
-  for (auto _ : state) {
-    for (double& value : out)
-      value = uniform(e.area);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kValues);
+  qvbench::time_fills(state, kValues, [&] { return uniform(e.area); });
 }
 
 // next64 through the record, one call per draw: XOR128's two state stores, kept apart, let the next
@@ -71,58 +65,13 @@ void BM_ScalarNext64(benchmark::State& state, qv::RegisterFn register_engine) {
 // ---- Peers with the engines' conversions ----------------------------------------------------------
 
 template <class Generator>
-double peer_uniform(Generator& g) {
-  if constexpr (sizeof(g()) == 8) {
-    for (;;) {  // u64_redraw
-      const uint64_t x = g();
-      if (x == 0) continue;
-      const double r = qv::u64_to_double(x) * 0x1p-64;
-      if (r != 1.0) return r;
-    }
-  } else {
-    uint32_t u = g();  // u32_redraw
-    for (int draws = 1; u == 0 && draws < 99; ++draws)
-      u = g();
-    return u * 0x1p-32;
-  }
-}
-
-template <class Generator>
 void BM_PeerBulkUniform(benchmark::State& state) {
   Generator g;
-  std::vector<double> out(kValues);
-  for (auto _ : state) {
-    for (double& value : out)
-      value = peer_uniform(g);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kValues);
+  qvbench::time_fills(state, kValues, [&] { return qvbench::peer_uniform(g); });
 }
 
 template <class Cipher>
-struct BufferedThreefry {
-  using Word = typename Cipher::ctr_type::value_type;
-  static constexpr unsigned kWidth = Cipher::ctr_type::static_size;
-  typename Cipher::ctr_type counter{};
-  typename Cipher::key_type key{};
-  typename Cipher::ctr_type output{};
-  unsigned index = 0;
-  BufferedThreefry() {
-    counter[0] = 1;
-    key[0] = static_cast<Word>(5489);
-    key[1] = 12345;
-  }
-  Word operator()() {
-    if (index == 0) output = Cipher()(counter, key);
-    const Word word = output[index];
-    if (++index == kWidth) {
-      index = 0;
-      counter.incr();
-    }
-    return word;
-  }
-};
+using BufferedThreefry = qvbench::BufferedThreefry<Cipher, 5489>;
 
 struct BoostMt32 : boost::random::mt19937 {
   BoostMt32() : boost::random::mt19937(5489u) {}

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
@@ -31,24 +32,18 @@ double std_uniform32(std::mt19937& twister) {
   return twister() * 0x1p-32;
 }
 
+double plain_u64_to_double(uint64_t x) {
+  return static_cast<double>(x);
+}
+
 double std_uniform64(std::mt19937_64& twister) {
-  for (;;) {
-    const uint64_t x = twister();
-    if (x == 0) continue;
-    const double r = static_cast<double>(x) * 0x1p-64;
-    if (r != 1.0) return r;
-  }
+  return qvbench::redraw_uniform64<plain_u64_to_double>(twister);
 }
 
 // The same rule with the branch-free unsigned conversion the engines use, so that the comparison is of
 // the twisters alone.
 double std_uniform64_branch_free(std::mt19937_64& twister) {
-  for (;;) {
-    const uint64_t x = twister();
-    if (x == 0) continue;
-    const double r = qv::u64_to_double(x) * 0x1p-64;
-    if (r != 1.0) return r;
-  }
+  return qvbench::redraw_uniform64<qv::u64_to_double>(twister);
 }
 
 void BM_EngineUniform(benchmark::State& bench, qv::RegisterFn registration) {
@@ -68,27 +63,13 @@ void BM_StdUniform(benchmark::State& bench) {
 
 void BM_EngineFill(benchmark::State& bench, qv::RegisterFn registration) {
   Engine engine(registration);
-  std::vector<double> buffer(kFillCount);
-  for (auto _ : bench) {
-    for (double& value : buffer)
-      value = engine.uniform(engine.state);
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
-  bench.SetItemsProcessed(bench.iterations() * kFillCount);
+  qvbench::time_fills(bench, kFillCount, [&] { return engine.uniform(engine.state); });
 }
 
 template <class Twister, double (*Convert)(Twister&)>
 void BM_StdFill(benchmark::State& bench) {
   Twister twister(5489);
-  std::vector<double> buffer(kFillCount);
-  for (auto _ : bench) {
-    for (double& value : buffer)
-      value = Convert(twister);
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
-  bench.SetItemsProcessed(bench.iterations() * kFillCount);
+  qvbench::time_fills(bench, kFillCount, [&] { return Convert(twister); });
 }
 
 BENCHMARK_CAPTURE(BM_EngineUniform, MT32, qv::register_mt32);

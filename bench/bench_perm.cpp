@@ -37,19 +37,41 @@ struct PermFixture {
   }
 };
 
+// Times the routine on the fixture's n arguments, the stream made by a first untimed call.
+void time_randperm(benchmark::State& state, PermFixture& fixture, RoutineEntry routine, int64_t n) {
+  fixture.first_call(routine);
+  ArgumentBlock* block = fixture.arguments->block();
+  double result = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(routine(block, &result, fixture.context));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <class Value>
+void time_std_shuffle(benchmark::State& state, std::vector<Value>& values) {
+  std::mt19937 generator(12345);
+  for (auto _ : state) {
+    std::shuffle(values.begin(), values.end(), generator);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+
+// Value i of the character benchmarks: its digits padded with blanks to 16 bytes.
+std::string fixed16_text(int64_t i) {
+  std::string text = std::to_string(i);
+  text.resize(16, ' ');
+  return text;
+}
+
 void BM_Randperm_Numeric(benchmark::State& state) {
   const int64_t n = state.range(0);
   PermFixture fixture(qvhost::Unit::wide);
   for (int64_t i = 0; i < n; ++i)
     fixture.arguments->add_number(static_cast<double>(i));
-  fixture.first_call(qv::randperm_wide);
-  ArgumentBlock* block = fixture.arguments->block();
-  double result = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(qv::randperm_wide(block, &result, fixture.context));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  time_randperm(state, fixture, qv::randperm_wide, n);
 }
 
 void BM_StdShuffle_Numeric(benchmark::State& state) {
@@ -57,46 +79,25 @@ void BM_StdShuffle_Numeric(benchmark::State& state) {
   std::vector<double> values(n);
   for (int64_t i = 0; i < n; ++i)
     values[i] = static_cast<double>(i);
-  std::mt19937 generator(12345);
-  for (auto _ : state) {
-    std::shuffle(values.begin(), values.end(), generator);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  time_std_shuffle(state, values);
 }
 
 void BM_Randperm_Fixed16(benchmark::State& state) {
   const int64_t n = state.range(0);
   PermFixture fixture(qvhost::Unit::bytes);
-  for (int64_t i = 0; i < n; ++i) {
-    std::string text = std::to_string(i);
-    text.resize(16, ' ');
-    fixture.arguments->add_fixed(text);
-  }
-  fixture.first_call(qv::randperm_bytes);
-  ArgumentBlock* block = fixture.arguments->block();
-  double result = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(qv::randperm_bytes(block, &result, fixture.context));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  for (int64_t i = 0; i < n; ++i)
+    fixture.arguments->add_fixed(fixed16_text(i));
+  time_randperm(state, fixture, qv::randperm_bytes, n);
 }
 
 void BM_StdShuffle_Fixed16(benchmark::State& state) {
   const int64_t n = state.range(0);
   std::vector<std::array<char, 16>> values(n);
   for (int64_t i = 0; i < n; ++i) {
-    std::string text = std::to_string(i);
-    text.resize(16, ' ');
+    const std::string text = fixed16_text(i);
     std::copy(text.begin(), text.end(), values[i].begin());
   }
-  std::mt19937 generator(12345);
-  for (auto _ : state) {
-    std::shuffle(values.begin(), values.end(), generator);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  time_std_shuffle(state, values);
 }
 
 // The floor of a shuffle of n values: n draws of the call site's uniform alone.

@@ -16,16 +16,6 @@ constexpr uint32_t kNoteDescribed = QV_RNG_DESCRIBED;
 constexpr int32_t kNameCapacity = 16;
 constexpr int32_t kDescriptionCapacity = 64;
 
-int32_t ignore_key32(void*, uint32_t) {
-  return 0;
-}
-int32_t ignore_key64(void*, uint64_t) {
-  return 0;
-}
-int32_t ignore_key_double(void*, double) {
-  return 0;
-}
-
 // Length of text, at most limit characters.
 size_t bounded_length(const char* text, size_t limit) {
   size_t length = 0;
@@ -124,11 +114,11 @@ void begin_registration(RngMethod* method, const EngineRegistration& values) {
   method->max_seed = values.max_seed;
   method->max_key = values.max_key;
 
-  method->key32 = ignore_key32;
-  method->key64 = ignore_key64;
-  method->key_double = ignore_key_double;
-  method->key_offset32 = ignore_key32;
-  method->key_offset64 = ignore_key64;
+  method->key32 = take_nothing<uint32_t>;
+  method->key64 = take_nothing<uint64_t>;
+  method->key_double = take_nothing<double>;
+  method->key_offset32 = take_nothing<uint32_t>;
+  method->key_offset64 = take_nothing<uint64_t>;
 }
 
 int32_t describe_engine(const char* name, int32_t storage) {

@@ -31,15 +31,6 @@ void rdrand_dump64(const uint64_t*, int32_t) {}
 int32_t rdrand_seed_bytes(void*, const char*, int32_t, int32_t) {
   return 0;
 }
-int32_t rdrand_seed32(void*, uint32_t) {
-  return 0;
-}
-int32_t rdrand_seed64(void*, uint64_t) {
-  return 0;
-}
-int32_t rdrand_seed_double(void*, double) {
-  return 0;
-}
 
 }  // namespace
 
@@ -49,9 +40,9 @@ void register_rdrand(RngMethod* method, uint64_t) {
   method->dump32 = rdrand_dump32;
   method->dump64 = rdrand_dump64;
   method->seed_bytes = rdrand_seed_bytes;
-  method->seed32 = rdrand_seed32;
-  method->seed64 = rdrand_seed64;
-  method->seed_double = rdrand_seed_double;
+  method->seed32 = take_nothing<uint32_t>;
+  method->seed64 = take_nothing<uint64_t>;
+  method->seed_double = take_nothing<double>;
   method->next32 = rdrand_next32;
   method->next64 = rdrand_next64;
   install_conversions32<rdrand_next32>(method);

@@ -116,6 +116,12 @@ struct EngineRegistration {
 // defaults of the key and key-offset slots. The engine then installs its own routines.
 void begin_registration(RngMethod* method, const EngineRegistration& values);
 
+// A seed, key or key-offset slot that takes nothing: result code 0 for any value.
+template <class Value>
+int32_t take_nothing(void*, Value) {
+  return 0;
+}
+
 // An engine's registration routine: fills the record for that engine. Cannot fail. The routines are
 // declared with the engine table (engines/engine_table.h).
 using RegisterFn = void (*)(RngMethod* method, uint64_t stream_flags);

@@ -48,8 +48,6 @@ static_assert(sizeof(Xor4096State) == registration::kXor4096.storage);
 static_assert(sizeof(XorgensState) == registration::kXorgens.storage);
 
 constexpr uint64_t kXor64Multiplier = 0x2545f4914f6cdd1dULL;
-constexpr uint64_t kXor1024Multiplier = 0x106689d45497fdb5ULL;
-constexpr uint64_t kXor4096Multiplier = 0x74321163eec4a005ULL;
 constexpr uint64_t kWeylIncrement = 0x61c8864680b583ebULL;
 
 // ---- XOR64 -------------------------------------------------------------------------------------------
@@ -95,27 +93,35 @@ void xor128_seed_state(void* state, uint64_t seed) {
 
 // ---- XOR1024 and XOR4096 -----------------------------------------------------------------------------
 
-uint64_t xor1024_next64(void* state) {
-  auto* st = static_cast<Xor1024State*>(state);
-  const int32_t p = st->p & 15;  // masked before use, whatever the state holds
+// The two xorshift* generators over a word array: the array's state, its length, the three shifts and
+// the output multiplier.
+template <class WordState, int Words, int A, int B, int C, uint64_t Multiplier>
+struct XorshiftStar {
+  using State = WordState;
+  static constexpr int kWords = Words;
+  static constexpr int kA = A;
+  static constexpr int kB = B;
+  static constexpr int kC = C;
+  static constexpr uint64_t kMultiplier = Multiplier;
+};
+
+using Xor1024 = XorshiftStar<Xor1024State, 16, 31, 11, 30, 0x106689d45497fdb5ULL>;
+using Xor4096 = XorshiftStar<Xor4096State, 64, 25, 3, 49, 0x74321163eec4a005ULL>;
+
+template <class Rule>
+uint64_t word_array_next64(void* state) {
+  auto* st = static_cast<typename Rule::State*>(state);
+  const int32_t p = st->p & (Rule::kWords - 1);  // masked before use, whatever the state holds
   const uint64_t z = st->w[p];
-  st->p = (p + 1) & 15;
+  st->p = (p + 1) & (Rule::kWords - 1);
   uint64_t y = st->w[st->p];
-  y ^= y << 31;
-  st->w[st->p] = y ^ z ^ (y >> 11) ^ (z >> 30);
-  return st->w[st->p] * kXor1024Multiplier;
+  y ^= y << Rule::kA;
+  st->w[st->p] = y ^ z ^ (y >> Rule::kB) ^ (z >> Rule::kC);
+  return st->w[st->p] * Rule::kMultiplier;
 }
 
-uint64_t xor4096_next64(void* state) {
-  auto* st = static_cast<Xor4096State*>(state);
-  const int32_t p = st->p & 63;  // masked before use, whatever the state holds
-  const uint64_t z = st->w[p];
-  st->p = (p + 1) & 63;
-  uint64_t y = st->w[st->p];
-  y ^= y << 25;
-  st->w[st->p] = y ^ z ^ (y >> 3) ^ (z >> 49);
-  return st->w[st->p] * kXor4096Multiplier;
-}
+constexpr Next64Fn xor1024_next64 = word_array_next64<Xor1024>;
+constexpr Next64Fn xor4096_next64 = word_array_next64<Xor4096>;
 
 // Word 0 is the seed, word k the finaliser of seed + k; the index starts at 0.
 template <class State, int Words>
@@ -303,27 +309,28 @@ namespace {
 
 // The bulk draws' view of XOR1024 and XOR4096: the index in a local, and the word the last step wrote
 // (the next step's z) in a register instead of read back from the array it was just stored to.
-template <class State, int Words>
+template <class Rule>
 struct WordArrayCursor {
+  using State = typename Rule::State;
   uint64_t* w;
   int32_t p;
   uint64_t last;
   explicit WordArrayCursor(void* state)
-      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p & (Words - 1)), last(w[p]) {}
+      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p & (Rule::kWords - 1)), last(w[p]) {}
   void store(void* state) const { static_cast<State*>(state)->p = p; }
 };
 
-// xor1024_next64 and xor4096_next64 on a cursor, with the same shifts.
-template <class State, int Words, int A, int B, int C, uint64_t Multiplier>
+// word_array_next64 on a cursor.
+template <class Rule>
 [[gnu::always_inline]] inline uint64_t cursor_next64(void* cursor) {
-  auto& c = *static_cast<WordArrayCursor<State, Words>*>(cursor);
+  auto& c = *static_cast<WordArrayCursor<Rule>*>(cursor);
   const uint64_t z = c.last;
-  c.p = (c.p + 1) & (Words - 1);
+  c.p = (c.p + 1) & (Rule::kWords - 1);
   uint64_t y = c.w[c.p];
-  y ^= y << A;
-  c.last = y ^ z ^ (y >> B) ^ (z >> C);
+  y ^= y << Rule::kA;
+  c.last = y ^ z ^ (y >> Rule::kB) ^ (z >> Rule::kC);
   c.w[c.p] = c.last;
-  return c.last * Multiplier;
+  return c.last * Rule::kMultiplier;
 }
 
 // XORGENS on a cursor: the index and the Weyl word in locals.
@@ -362,18 +369,14 @@ constexpr BulkMethod cursor_bulk() {
                     fill_through<Cursor, u64_redraw<CursorNext64>, double>};
 }
 
-using Xor1024Cursor = WordArrayCursor<Xor1024State, 16>;
-using Xor4096Cursor = WordArrayCursor<Xor4096State, 64>;
-
 }  // namespace
 
 const BulkMethod kBulkXor64 = xorshift_bulk<Xor64State, xor64_next64>();
 const BulkMethod kBulkXor128 = xorshift_bulk<Xor128State, xor128_next64>();
 const BulkMethod kBulkXor1024 =
-    cursor_bulk<Xor1024Cursor, xor1024_next64,
-                cursor_next64<Xor1024State, 16, 31, 11, 30, kXor1024Multiplier>>();
-const BulkMethod kBulkXor4096 = cursor_bulk<Xor4096Cursor, xor4096_next64,
-                                            cursor_next64<Xor4096State, 64, 25, 3, 49, kXor4096Multiplier>>();
+    cursor_bulk<WordArrayCursor<Xor1024>, xor1024_next64, cursor_next64<Xor1024>>();
+const BulkMethod kBulkXor4096 =
+    cursor_bulk<WordArrayCursor<Xor4096>, xor4096_next64, cursor_next64<Xor4096>>();
 const BulkMethod kBulkXorgens = cursor_bulk<XorgensCursor, xorgens_next64, xorgens_cursor_next64>();
 
 }  // namespace qv

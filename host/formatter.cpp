@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "host/unicode.h"
 
@@ -50,6 +49,16 @@ size_t parse_number(std::u16string_view f, size_t& at) {
   return value;
 }
 
+// A width or a precision: '*' takes it from the argument list, digits give it in place.
+void parse_field(std::u16string_view f, size_t& at, bool& from_argument, size_t& value) {
+  if (at < f.size() && f[at] == u'*') {
+    from_argument = true;
+    ++at;
+  } else {
+    value = parse_number(f, at);
+  }
+}
+
 bool known_conversion(LengthModifier length, char16_t c) {
   switch (length) {
     case LengthModifier::none:
@@ -83,21 +92,11 @@ Directive parse_directive(std::u16string_view f, size_t at) {
       break;
     }
   }
-  if (i < f.size() && f[i] == u'*') {
-    directive.width_from_argument = true;
-    ++i;
-  } else {
-    directive.width = parse_number(f, i);
-  }
+  parse_field(f, i, directive.width_from_argument, directive.width);
   if (i < f.size() && f[i] == u'.') {
     directive.has_precision = true;
     ++i;
-    if (i < f.size() && f[i] == u'*') {
-      directive.precision_from_argument = true;
-      ++i;
-    } else {
-      directive.precision = parse_number(f, i);
-    }
+    parse_field(f, i, directive.precision_from_argument, directive.precision);
   }
   if (i < f.size() && f[i] == u'h') {
     directive.length = LengthModifier::short8;
@@ -264,28 +263,24 @@ void emit_text(Output& out, const Directive& directive, std::u16string_view text
   emit_field(out, directive, {}, text, false);
 }
 
+// The units of a string argument that a conversion reads: up to the terminator, and with a precision
+// no more than the precision.
+template <class Char>
+size_t argument_length(const Char* p, const Directive& directive) {
+  size_t n = 0;
+  while ((!directive.has_precision || n < directive.precision) && p[n] != 0)
+    ++n;
+  return n;
+}
+
 std::u16string_view wide_argument(const char16_t* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
-  size_t n = 0;
-  if (directive.has_precision) {
-    while (n < directive.precision && p[n] != 0)
-      ++n;
-  } else {
-    n = text_length(p);
-  }
-  return {p, n};
+  return {p, argument_length(p, directive)};
 }
 
 std::u16string narrow_argument(const char* p, const Directive& directive) {
   if (p == nullptr) return u"(null)";
-  size_t n = 0;
-  if (directive.has_precision) {
-    while (n < directive.precision && p[n] != 0)
-      ++n;
-  } else {
-    n = std::strlen(p);
-  }
-  return decode_utf8(std::string_view(p, n));
+  return decode_utf8(std::string_view(p, argument_length(p, directive)));
 }
 
 // Takes the '*' width and precision from the arguments.

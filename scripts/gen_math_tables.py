@@ -217,6 +217,14 @@ def exp_poly():
     return chebyshev_fit(c, -h, h, 3)
 
 
+def braced_doubles(w, indent, opening, values, closing):
+    """Writes opening, one hex double a line, then closing, the values indented one step more."""
+    w(indent + opening)
+    for value in values:
+        w("%s    %s," % (indent, hexd(value)))
+    w(indent + closing)
+
+
 def main():
     ln2 = mpmath.log(2)
     ln2_hi = round_to_quantum(ln2, LOGC_HI_QUANTUM)
@@ -257,10 +265,7 @@ def main():
         degree = len(coeffs) - 1
         w("// log1p(r) = r - r^2/2 + r^3 * (P0 + ... + P%d r^%d), %s;" % (degree, degree, note))
         w("// " + (fit % mpmath.nstr(err, 3)) + ".")
-        w("inline constexpr double %s[%d] = {" % (label, degree + 1))
-        for c in coeffs:
-            w("    %s," % hexd(c))
-        w("};")
+        braced_doubles(w, "", "inline constexpr double %s[%d] = {" % (label, degree + 1), coeffs, "};")
     w("// log(c) as hi, lo pairs and invc in a column of its own: two cache lines per lookup.")
     w("struct LogC {")
     w("  double hi, lo;")
@@ -278,15 +283,9 @@ def main():
     for row in rows:
         w("        {%s, %s}," % (hexd(row[1]), hexd(row[2])))
     w("    },")
-    w("    {")
-    for row in rows:
-        w("        %s," % hexd(row[0]))
-    w("    },")
+    braced_doubles(w, "    ", "{", [row[0] for row in rows], "},")
     for column in k_rows:
-        w("    {")
-        for value in column:
-            w("        %s," % hexd(value))
-        w("    },")
+        braced_doubles(w, "    ", "{", column, "},")
     w("};")
     w("")
     w("// ---- exp ----------------------------------------------------------------------------------------")
@@ -297,10 +296,7 @@ def main():
     w("inline constexpr double kLn2NHi = %s;  // ln2/N in 35 bits: k * kLn2NHi is exact" % hexd(ln2_n_hi))
     w("inline constexpr double kLn2NLo = %s;" % hexd(ln2_n_lo))
     w("// expm1(r) = r + r^2 * (C0 + C1 r + C2 r^2 + C3 r^3), Chebyshev fit, error %s on C." % mpmath.nstr(exp_err, 3))
-    w("inline constexpr double kExpPoly[4] = {")
-    for c in exp_coeffs:
-        w("    %s," % hexd(c))
-    w("};")
+    braced_doubles(w, "", "inline constexpr double kExpPoly[4] = {", exp_coeffs, "};")
     w("struct ExpEntry {")
     w("  uint64_t head_bits;")
     w("  double tail;")

@@ -15,26 +15,30 @@ void install_sampler_view(RngStream* stream) {
   stream->state_size = reproducible ? sizeof stream->state_area : 0;
 }
 
-void draw_words32(RngStream* stream, uint32_t* out, size_t count) {
+namespace {
+
+// count words through the engine's bulk fill when its table belongs to the stream's current next
+// slot, one next call at a time otherwise.
+template <auto Fill, auto BulkNext, auto Next, class Word>
+void draw_words(RngStream* stream, Word* out, size_t count) {
   const BulkMethod& bulk = stream->bulk;
-  const Next32Fn next32 = stream->method->next32;
-  if (bulk.fill32 != nullptr && bulk.next32 == next32) {
-    bulk.fill32(stream->engine_state, out, count);
+  const auto next = stream->method->*Next;
+  if (bulk.*Fill != nullptr && bulk.*BulkNext == next) {
+    (bulk.*Fill)(stream->engine_state, out, count);
     return;
   }
   for (size_t i = 0; i < count; ++i)
-    out[i] = next32(stream->engine_state);
+    out[i] = next(stream->engine_state);
+}
+
+}  // namespace
+
+void draw_words32(RngStream* stream, uint32_t* out, size_t count) {
+  draw_words<&BulkMethod::fill32, &BulkMethod::next32, &RngMethod::next32>(stream, out, count);
 }
 
 void draw_words64(RngStream* stream, uint64_t* out, size_t count) {
-  const BulkMethod& bulk = stream->bulk;
-  const Next64Fn next64 = stream->method->next64;
-  if (bulk.fill64 != nullptr && bulk.next64 == next64) {
-    bulk.fill64(stream->engine_state, out, count);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i)
-    out[i] = next64(stream->engine_state);
+  draw_words<&BulkMethod::fill64, &BulkMethod::next64, &RngMethod::next64>(stream, out, count);
 }
 
 }  // namespace qv

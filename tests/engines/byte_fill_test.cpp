@@ -60,25 +60,21 @@ Bytes unchanged(const Bytes& old) {
   return old;
 }
 
+// The 16 bytes of kThree repeated.
+Bytes three_repeated(const Bytes&) {
+  Bytes b;
+  for (int i = 0; i < 16; ++i)
+    b.push_back(kThree[i % 3]);
+  return b;
+}
+
 const FillCase kFillCases[] = {
     {"Fry2x64PadsAndChains", qv::register_fry2x64, 16, 56, kThree, -2, 0, 4,
      [](const Bytes&) {
        return join({le_bytes(kThreeWord), le_bytes(qv::fmix64(kThreeWord))});
      }},
-    {"Fry2x64Repeats", qv::register_fry2x64, 16, 56, kThree, -2, 2, 3,
-     [](const Bytes&) {
-       Bytes b;
-       for (int i = 0; i < 16; ++i)
-         b.push_back(kThree[i % 3]);
-       return b;
-     }},
-    {"Fry2x64RepeatWinsOverPartial", qv::register_fry2x64, 16, 56, kThree, -2, 3, 3,
-     [](const Bytes&) {
-       Bytes b;
-       for (int i = 0; i < 16; ++i)
-         b.push_back(kThree[i % 3]);
-       return b;
-     }},
+    {"Fry2x64Repeats", qv::register_fry2x64, 16, 56, kThree, -2, 2, 3, three_repeated},
+    {"Fry2x64RepeatWinsOverPartial", qv::register_fry2x64, 16, 56, kThree, -2, 3, 3, three_repeated},
     {"Fry2x64OverwritesOnlyTheBytesGiven", qv::register_fry2x64, 16, 56, kThree, -2, 1, 1,
      [](const Bytes& old) {
        Bytes b = old;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -144,6 +145,25 @@ TEST(MersenneSeeding, HybridChoosesTheInitialisationByTheLow13Bits) {
   }
 }
 
+template <class Seed>
+struct DoubleSeedCase {
+  double value;
+  Seed seed;
+};
+
+// Each double seed leaves the state that its integer seed leaves through the integer slot given.
+template <class Seed, class SeedFn>
+void expect_double_seeds_as(RegisterFn registration, SeedFn RngMethod::*integer_seed,
+                            std::initializer_list<DoubleSeedCase<Seed>> cases) {
+  for (const DoubleSeedCase<Seed>& c : cases) {
+    Engine from_double(registration);
+    Engine from_integer(registration);
+    EXPECT_EQ(from_double.method.seed_double(from_double.state, c.value), 1);
+    (from_integer.method.*integer_seed)(from_integer.state, c.seed);
+    EXPECT_EQ(from_double.bytes(), from_integer.bytes()) << c.value;
+  }
+}
+
 TEST(MersenneSeeding, WrappersFoldAndConvertTheSeed) {
   for (RegisterFn registration : {qv::register_mt1998, qv::register_mt32, qv::register_mthybrid}) {
     Engine folded(registration);
@@ -152,19 +172,9 @@ TEST(MersenneSeeding, WrappersFoldAndConvertTheSeed) {
     EXPECT_EQ(direct.method.seed32(direct.state, 2), 2);
     EXPECT_EQ(folded.bytes(), direct.bytes());
     EXPECT_EQ(folded.mt32().index, 624);
-
-    struct DoubleCase {
-      double value;
-      uint32_t seed;
-    };
-    for (const DoubleCase& c : {DoubleCase{12345.0, 12345}, DoubleCase{1.5, 2147483647},
-                                DoubleCase{4294967295.0, 4294967295u}, DoubleCase{0x1p40, 1}}) {
-      Engine from_double(registration);
-      Engine from_integer(registration);
-      EXPECT_EQ(from_double.method.seed_double(from_double.state, c.value), 1);
-      from_integer.method.seed32(from_integer.state, c.seed);
-      EXPECT_EQ(from_double.bytes(), from_integer.bytes()) << c.value;
-    }
+    expect_double_seeds_as<uint32_t>(
+        registration, &RngMethod::seed32,
+        {{12345.0, 12345}, {1.5, 2147483647}, {4294967295.0, 4294967295u}, {0x1p40, 1}});
   }
 }
 
@@ -175,22 +185,11 @@ TEST(MersenneSeeding, Mt64WrappersAndDoubles) {
   EXPECT_EQ(wide.method.seed64(wide.state, 5489), 2);
   EXPECT_EQ(narrow.bytes(), wide.bytes());
   EXPECT_EQ(wide.mt64().index, 312);
-
-  struct DoubleCase {
-    double value;
-    uint64_t seed;
-  };
-  const DoubleCase cases[] = {{0x1p63, uint64_t{1} << 63},
-                              {18446744073709549568.0, 0xfffffffffffff800ULL},
-                              {0x1p64, 1},
-                              {12345.0, 12345}};
-  for (const DoubleCase& c : cases) {
-    Engine from_double(qv::register_mt64);
-    Engine from_integer(qv::register_mt64);
-    EXPECT_EQ(from_double.method.seed_double(from_double.state, c.value), 1);
-    from_integer.method.seed64(from_integer.state, c.seed);
-    EXPECT_EQ(from_double.bytes(), from_integer.bytes()) << c.value;
-  }
+  expect_double_seeds_as<uint64_t>(qv::register_mt64, &RngMethod::seed64,
+                                   {{0x1p63, uint64_t{1} << 63},
+                                    {18446744073709549568.0, 0xfffffffffffff800ULL},
+                                    {0x1p64, 1},
+                                    {12345.0, 12345}});
 }
 
 // A zero seed through any wrapper takes the automatic seed, here forced through the host's store.

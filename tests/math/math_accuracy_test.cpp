@@ -128,11 +128,21 @@ struct Worst {
   }
 };
 
-TEST(RuntimeMathMpfr, LogOverTheWholeRange) {
+// The worst error of f over kSamples arguments, argument i drawn by draw(args, i).
+template <class Draw>
+Worst worst_of_samples(Function f, double (*function)(double), Draw draw) {
   Arguments args;
   Reference ref;
   Worst worst;
   for (int i = 0; i < kSamples; ++i) {
+    const double x = draw(args, i);
+    worst.update(ref.screened_ulp_error(f, function(x), x), x);
+  }
+  return worst;
+}
+
+TEST(RuntimeMathMpfr, LogOverTheWholeRange) {
+  const Worst worst = worst_of_samples(Function::kLog, qv::math::log, [](Arguments& args, int i) {
     double x;
     switch (i % 4) {
       case 0:
@@ -146,17 +156,14 @@ TEST(RuntimeMathMpfr, LogOverTheWholeRange) {
         x = args.between(0.5, 2.0);  // every table interval
         break;
     }
-    worst.update(ref.screened_ulp_error(Function::kLog, qv::math::log(x), x), x);
-  }
+    return x;
+  });
   std::printf("log: max %.4f ulp at %a\n", worst.ulp, worst.x);
   EXPECT_LT(worst.ulp, kLogBound) << std::hexfloat << worst.x;
 }
 
 TEST(RuntimeMathMpfr, ExpOverTheWholeRange) {
-  Arguments args;
-  Reference ref;
-  Worst worst;
-  for (int i = 0; i < kSamples; ++i) {
+  const Worst worst = worst_of_samples(Function::kExp, qv::math::exp, [](Arguments& args, int i) {
     double x;
     switch (i % 8) {
       case 0:
@@ -178,8 +185,8 @@ TEST(RuntimeMathMpfr, ExpOverTheWholeRange) {
         x = args.between(-1.0, 1.0);
         break;
     }
-    worst.update(ref.screened_ulp_error(Function::kExp, qv::math::exp(x), x), x);
-  }
+    return x;
+  });
   std::printf("exp: max %.4f ulp at %a\n", worst.ulp, worst.x);
   EXPECT_LT(worst.ulp, kExpBound) << std::hexfloat << worst.x;
 }

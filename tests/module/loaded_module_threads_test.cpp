@@ -1,10 +1,9 @@
 // The message gate of the loaded module, with several threads calling through one call context.
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "support/loaded_module.h"
+#include "support/run_at_once.h"
 
 namespace {
 
@@ -26,19 +25,10 @@ TEST_F(LoadedModule, MessageGateAcrossThreads) {
       blocks.push_back(std::move(args));
     }
     const RoutineEntry randperm = routine(u"RANDPERM");
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        --waiting;
-        while (waiting.load() > 0) {
-        }
-        double thread_result = 0;
-        randperm(blocks[t]->block(), &thread_result, context);
-      });
-    }
-    for (std::thread& thread : threads)
-      thread.join();
+    qvtest::run_at_once(kThreads, [&](int t) {
+      double thread_result = 0;
+      randperm(blocks[t]->block(), &thread_result, context);
+    });
     const std::vector<qvhost::Message> shown = sink_.messages();
     int notes = 0;
     for (const qvhost::Message& message : shown)

@@ -1,11 +1,10 @@
 // The argument check's message gate with several call sites of one call context checking at once.
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "perm/perm_internal.h"
 #include "support/argument_check.h"
+#include "support/run_at_once.h"
 
 namespace {
 
@@ -23,20 +22,11 @@ TEST_F(ArgumentCheck, GateCountsAcrossThreads) {
     std::vector<std::unique_ptr<Arguments>> blocks;
     for (int t = 0; t < kThreads; ++t)
       blocks.push_back(mixed(7));
-    std::atomic<int> waiting{kThreads};
     std::vector<uint32_t> statuses(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        --waiting;
-        while (waiting.load() > 0) {
-        }
-        double thread_result = 0;
-        statuses[t] = qv::randperm_wide(blocks[t]->block(), &thread_result, context);
-      });
-    }
-    for (std::thread& thread : threads)
-      thread.join();
+    qvtest::run_at_once(kThreads, [&](int t) {
+      double thread_result = 0;
+      statuses[t] = qv::randperm_wide(blocks[t]->block(), &thread_result, context);
+    });
     int notices = 0;
     int argument_messages = 0;
     for (uint32_t code : recorder->codes())
