@@ -79,8 +79,15 @@ void fill_each(void* state, Out* out, size_t count) {
     out[i] = Draw(state);
 }
 
+// numpy's double: the top 53 bits of a next64 word over 2^53 (u53_co), the engine's step flattened
+// into it, both draws of a 32-bit engine's word included.
+template <Next64Fn Next64>
+[[gnu::flatten]] double next_double(void* state) {
+  return static_cast<double>(Next64(state) >> 11) * kTwoPowMinus53;
+}
+
 template <Next32Fn Next32>
-uint64_t next32_widened(void* state) {
+[[gnu::flatten]] uint64_t next32_widened(void* state) {
   return Next32(state);
 }
 
@@ -92,7 +99,7 @@ constexpr BulkMethod table_of(Fill32Fn fill32, Fill64Fn fill64, FillUniformFn fi
   return BulkMethod{.next32 = Next32,
                     .next64 = Next64,
                     .uniform = Uniform,
-                    .next_double = u53_co<Next64>,
+                    .next_double = next_double<Next64>,
                     .next32_widened = next32_widened<Next32>,
                     .fill32 = fill32,
                     .fill64 = fill64,
