@@ -10,11 +10,20 @@
 namespace qvalea {
 
 EngineSteps engine_steps(Stream& stream) {
-  qv::RngStream* record = StreamAccess::record(stream);
+  const qv::RngStream* record = StreamAccess::record(stream);
   const qv::RngMethod& method = *record->method;
-  // A 64-bit engine's u53_co is a * 2^-53 of the top 53 bits a of its next64 word.
-  const bool native64 = stream.native_bits() == 64;
-  return EngineSteps{record->engine_state, method.next64, method.next32, native64 ? method.u53_co : nullptr};
+  const qv::BulkMethod& bulk = record->bulk;
+  EngineSteps steps{record->engine_state, method.next64, method.next32, nullptr, nullptr};
+  if (bulk.next64 == method.next64 && bulk.next32 == method.next32) {
+    // The engine table's single-word steps are over these very slots.
+    steps.next_double = bulk.next_double;
+    steps.next_native = stream.native_bits() == 64 ? method.next64 : bulk.next32_widened;
+  } else if (stream.native_bits() == 64) {
+    // A 64-bit engine's u53_co is a * 2^-53 of the top 53 bits a of its next64 word.
+    steps.next_double = method.u53_co;
+    steps.next_native = method.next64;
+  }
+  return steps;
 }
 
 void assign_in_place(Stream& target, const Stream& source) {

@@ -4,6 +4,9 @@
 // what n calls of its scalar slot give and leaves exactly the state those calls leave, so bulk and
 // scalar calls can be interleaved in any order.
 //
+// The table also carries the single-word steps numpy's bitgen_t calls through its own function
+// pointers: a double and a widened 32-bit word, each with the engine's step inlined.
+//
 // The table is kept beside RngMethod, not in it: the descriptor's fields and slot sequence stay as
 // registration fills them (the host never reads it; it is not part of abi/). A stream looks its
 // engine's table up once when its method is resolved (bulk_method_for) and keeps a copy.
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engines/conversions.h"
 #include "engines/rng_method.h"
 
 namespace qv {
@@ -27,6 +31,8 @@ struct BulkMethod {
   Next32Fn next32;
   Next64Fn next64;
   UniformFn uniform;
+  UniformFn next_double;       // the top 53 bits of next64 over 2^53, in [0, 1)
+  Next64Fn next32_widened;     // next32 as a 64-bit word
   Fill32Fn fill32;             // count next32 words
   Fill64Fn fill64;             // count next64 words
   FillUniformFn fill_uniform;  // count values of uniform
@@ -73,15 +79,40 @@ void fill_each(void* state, Out* out, size_t count) {
     out[i] = Draw(state);
 }
 
+// numpy's double: the top 53 bits of a next64 word over 2^53 (u53_co), the engine's step flattened
+// into it, both draws of a 32-bit engine's word included.
+template <Next64Fn Next64>
+[[gnu::flatten]] double next_double(void* state) {
+  return static_cast<double>(Next64(state) >> 11) * kTwoPowMinus53;
+}
+
+template <Next32Fn Next32>
+[[gnu::flatten]] uint64_t next32_widened(void* state) {
+  return Next32(state);
+}
+
+// The table of an engine from its three scalar slots and its bulk operations; the single-word steps
+// for numpy follow from the slots.
+template <Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
+constexpr BulkMethod table_of(Fill32Fn fill32, Fill64Fn fill64, FillUniformFn fill_uniform,
+                              Fill32Fn fill_uniform_words = nullptr) {
+  return BulkMethod{.next32 = Next32,
+                    .next64 = Next64,
+                    .uniform = Uniform,
+                    .next_double = next_double<Next64>,
+                    .next32_widened = next32_widened<Next32>,
+                    .fill32 = fill32,
+                    .fill64 = fill64,
+                    .fill_uniform = fill_uniform,
+                    .fill_uniform_words = fill_uniform_words};
+}
+
 // The table of an engine from its three scalar slots, every bulk operation the loop above.
 template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform>
 constexpr BulkMethod bulk_method() {
-  return BulkMethod{Next32,
-                    Next64,
-                    Uniform,
-                    fill_with<State, Next32, uint32_t>,
-                    fill_with<State, Next64, uint64_t>,
-                    fill_with<State, Uniform, double>};
+  return table_of<Next32, Next64, Uniform>(fill_with<State, Next32, uint32_t>,
+                                           fill_with<State, Next64, uint64_t>,
+                                           fill_with<State, Uniform, double>);
 }
 
 // Each engine's table is declared with the engine table (engines/engine_table.h) and defined beside

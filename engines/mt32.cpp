@@ -362,9 +362,8 @@ void seed_state_mthybrid(void* state, uint64_t seed) {
 }
 
 // The uniform is u32_redraw over outputs that are never 0, so it is each output times 2^-32.
-const BulkMethod kBulkMt32{
-    mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>, mt_fill32, mt_fill64, mt_fill_uniform,
-    mt_fill32};
+const BulkMethod kBulkMt32 = table_of<mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>>(
+    mt_fill32, mt_fill64, mt_fill_uniform, mt_fill32);
 
 const StateLayout kStateMt32 = mt_layout<uint32_t, kWords>();
 

@@ -222,12 +222,9 @@ void seed_state_mt64(void* state, uint64_t seed) {
   seed_state(state, seed);
 }
 
-const BulkMethod kBulkMt64{next32_high_half<mt64_next64>,
-                           mt64_next64,
-                           u64_redraw<mt64_next64>,
-                           fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
-                           fill_through<Mt64Cursor, cursor_next64, uint64_t>,
-                           mt64_fill_uniform};
+const BulkMethod kBulkMt64 = table_of<next32_high_half<mt64_next64>, mt64_next64, u64_redraw<mt64_next64>>(
+    fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
+    fill_through<Mt64Cursor, cursor_next64, uint64_t>, mt64_fill_uniform);
 
 const StateLayout kStateMt64 = mt_layout<uint64_t, kWords>();
 

@@ -51,12 +51,9 @@ void register_rdrand(RngMethod* method, uint64_t) {
   method->uniform = method->u64_redraw;
 }
 
-const BulkMethod kBulkRdrand{rdrand_next32,
-                             rdrand_next64,
-                             u64_redraw<rdrand_next64>,
-                             fill_each<rdrand_next32, uint32_t>,
-                             fill_each<rdrand_next64, uint64_t>,
-                             fill_each<u64_redraw<rdrand_next64>, double>};
+const BulkMethod kBulkRdrand = table_of<rdrand_next32, rdrand_next64, u64_redraw<rdrand_next64>>(
+    fill_each<rdrand_next32, uint32_t>, fill_each<rdrand_next64, uint64_t>,
+    fill_each<u64_redraw<rdrand_next64>, double>);
 
 // The hardware engine keeps no state.
 const StateLayout kStateRdrand{{}, nullptr};

@@ -361,12 +361,9 @@ constexpr BulkMethod xorshift_bulk() {
 // The table of an engine whose bulk draws go through Cursor and its step CursorNext64.
 template <class Cursor, Next64Fn Next64, Next64Fn CursorNext64>
 constexpr BulkMethod cursor_bulk() {
-  return BulkMethod{next32_high_half<Next64>,
-                    Next64,
-                    u64_redraw<Next64>,
-                    fill_through<Cursor, next32_high_half<CursorNext64>, uint32_t>,
-                    fill_through<Cursor, CursorNext64, uint64_t>,
-                    fill_through<Cursor, u64_redraw<CursorNext64>, double>};
+  return table_of<next32_high_half<Next64>, Next64, u64_redraw<Next64>>(
+      fill_through<Cursor, next32_high_half<CursorNext64>, uint32_t>,
+      fill_through<Cursor, CursorNext64, uint64_t>, fill_through<Cursor, u64_redraw<CursorNext64>, double>);
 }
 
 }  // namespace

@@ -13,14 +13,16 @@
 namespace qvalea {
 
 struct EngineSteps {
-  void* state;                         // the engine state every step takes
-  uint64_t (*next64)(void* state);     // as Stream::next64
-  uint32_t (*next32)(void* state);     // as Stream::next32
-  double (*next_double)(void* state);  // the top 53 bits of next64 over 2^53; null for 32-bit engines
+  void* state;                      // the engine state every step takes
+  uint64_t (*next64)(void* state);  // as Stream::next64
+  uint32_t (*next32)(void* state);  // as Stream::next32
+  // The two below are null on a 32-bit engine whose stream's slots are not the engine's own.
+  double (*next_double)(void* state);    // the top 53 bits of next64 over 2^53, in [0, 1)
+  uint64_t (*next_native)(void* state);  // next64 on 64-bit engines, next32 widened on 32-bit ones
 };
 
-// The steps of the stream's engine. They stay valid while the stream lives, across assign_in_place;
-// assigning or moving another stream into it invalidates them.
+// The steps of the stream's engine, each with the engine's step inlined. They stay valid while the stream
+// lives, across assign_in_place; assigning or moving another stream into it invalidates them.
 EngineSteps engine_steps(Stream& stream);
 
 // Makes `target` continue exactly as `source` (position, seed, key, sampler caches) while its engine

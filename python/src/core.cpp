@@ -293,16 +293,16 @@ class PyStream {
   void randperm(py::object values, double k, bool k_given);
 
  private:
-  // 64-bit engines: numpy calls the engine's own steps on its state, which restore() keeps in place.
-  // 32-bit engines have no 53-bit slot: numpy's words come through the stream.
+  // numpy calls the engine's own steps on its state, which restore() keeps in place; a stream whose
+  // slots have no such steps gives its words through the stream.
   void bind_bitgen() {
     const qvalea::EngineSteps steps = qvalea::engine_steps(stream_);
-    if (steps.next_double != nullptr) {
+    if (steps.next_double != nullptr && steps.next_native != nullptr) {
       bitgen_.state = steps.state;
       bitgen_.next_uint64 = steps.next64;
       bitgen_.next_uint32 = steps.next32;
       bitgen_.next_double = steps.next_double;
-      bitgen_.next_raw = steps.next64;
+      bitgen_.next_raw = steps.next_native;
       return;
     }
     bitgen_.state = this;

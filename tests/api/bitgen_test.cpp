@@ -32,13 +32,14 @@ TEST_P(EachEngine, StepsDrawWhatTheStreamDraws) {
   qvalea::Stream stream = stream_of(GetParam(), 77);
   qvalea::Stream twin = stream;
   const qvalea::EngineSteps steps = qvalea::engine_steps(stream);
-  ASSERT_EQ(steps.next_double == nullptr, stream.native_bits() == 32);
+  ASSERT_NE(steps.next_double, nullptr);
+  ASSERT_NE(steps.next_native, nullptr);
+  const bool native64 = stream.native_bits() == 64;
   for (int i = 0; i < 700; ++i) {  // past a Mersenne Twister's regeneration
     ASSERT_EQ(steps.next64(steps.state), twin.next64());
     ASSERT_EQ(steps.next32(steps.state), twin.next32());
-    if (steps.next_double != nullptr) {
-      ASSERT_EQ(steps.next_double(steps.state), static_cast<double>(twin.next64() >> 11) * 0x1p-53);
-    }
+    ASSERT_EQ(steps.next_double(steps.state), static_cast<double>(twin.next64() >> 11) * 0x1p-53);
+    ASSERT_EQ(steps.next_native(steps.state), native64 ? twin.next64() : twin.next32());
   }
   EXPECT_TRUE(stream == twin);
 }
