@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "core/host_context.h"
 #include "engines/engine_table.h"
 #include "host/reference_host.h"
@@ -43,9 +44,7 @@ void BM_MethodUniform(benchmark::State& bench, const char* name) {
   }
   const qv::UniformFn uniform = stream->uniform;
   void* state = stream->engine_state;
-  for (auto _ : bench)
-    benchmark::DoNotOptimize(uniform(state));
-  bench.SetItemsProcessed(bench.iterations());
+  qvbench::time_draws(bench, [&] { return uniform(state); });
 }
 
 // One benchmark per engine of the engine table, by its own name.

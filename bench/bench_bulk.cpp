@@ -57,9 +57,7 @@ void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
 void BM_ScalarNext64(benchmark::State& state, qv::RegisterFn register_engine) {
   BulkEngine e(register_engine);
   const qv::Next64Fn next64 = e.method.next64;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(next64(e.area));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return next64(e.area); });
 }
 
 // ---- Peers with the engines' conversions ----------------------------------------------------------

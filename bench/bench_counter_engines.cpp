@@ -32,9 +32,7 @@ template <qv::RegisterFn Register, auto Slot>
 void BM_Slot(benchmark::State& state) {
   Engine e(Register);
   const auto slot = e.method.*Slot;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(slot(e.area));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return slot(e.area); });
 }
 
 // ---- Peers ------------------------------------------------------------------------------------------
@@ -52,25 +50,19 @@ uint64_t wide_word(Generator& g) {
 template <class Generator>
 void BM_PeerUniform(benchmark::State& state) {
   Generator g;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(qvbench::peer_uniform(g));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return qvbench::peer_uniform(g); });
 }
 
 template <class Generator>
 void BM_PeerNext64(benchmark::State& state) {
   Generator g;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(wide_word(g));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return wide_word(g); });
 }
 
 template <class Generator>
 void BM_PeerNative(benchmark::State& state) {
   Generator g;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(g());
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return g(); });
 }
 
 // The same peers called the way a stream calls an engine: through a function pointer, on a state
@@ -85,9 +77,7 @@ void BM_PeerNext64Indirect(benchmark::State& state) {
   static Generator g;
   uint64_t (*volatile next64)(void*) = peer_next64_call<Generator>;
   const auto call = next64;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(call(&g));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return call(&g); });
 }
 
 using R123Threefry2x64 = qvbench::BufferedThreefry<r123::Threefry2x64, 0x9e3779b97f4a7c15ULL>;

@@ -48,17 +48,13 @@ double std_uniform64_branch_free(std::mt19937_64& twister) {
 
 void BM_EngineUniform(benchmark::State& bench, qv::RegisterFn registration) {
   Engine engine(registration);
-  for (auto _ : bench)
-    benchmark::DoNotOptimize(engine.uniform(engine.state));
-  bench.SetItemsProcessed(bench.iterations());
+  qvbench::time_draws(bench, [&] { return engine.uniform(engine.state); });
 }
 
 template <class Twister, double (*Convert)(Twister&)>
 void BM_StdUniform(benchmark::State& bench) {
   Twister twister(5489);
-  for (auto _ : bench)
-    benchmark::DoNotOptimize(Convert(twister));
-  bench.SetItemsProcessed(bench.iterations());
+  qvbench::time_draws(bench, [&] { return Convert(twister); });
 }
 
 void BM_EngineFill(benchmark::State& bench, qv::RegisterFn registration) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/stream_access.h"
+#include "bench_support.h"
 #include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
@@ -13,9 +14,7 @@ namespace {
 
 void BM_ApiOperatorCall(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(stream());
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return stream(); });
 }
 
 // The raw path of the same stream, as the module's own routines take it: through the record.
@@ -23,9 +22,7 @@ void BM_RawNext64(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
   qv::RngStream* record = qvalea::StreamAccess::record(stream);
   benchmark::DoNotOptimize(record);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(record->method->next64(record->engine_state));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return record->method->next64(record->engine_state); });
 }
 
 // The function pointer and state held in locals: the floor for any call through a pointer.
@@ -34,25 +31,19 @@ void BM_HoistedNext64(benchmark::State& state, const char* method) {
   const qv::Next64Fn next = qvalea::StreamAccess::record(stream)->method->next64;
   void* engine = qvalea::StreamAccess::record(stream)->engine_state;
   benchmark::DoNotOptimize(next);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(next(engine));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return next(engine); });
 }
 
 void BM_ApiUniform(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(stream.uniform());
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return stream.uniform(); });
 }
 
 void BM_RawUniform(benchmark::State& state, const char* method) {
   qvalea::Stream stream(method, 12345);
   qv::RngStream* record = qvalea::StreamAccess::record(stream);
   benchmark::DoNotOptimize(record);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(record->uniform(record->engine_state));
-  state.SetItemsProcessed(state.iterations());
+  qvbench::time_draws(state, [&] { return record->uniform(record->engine_state); });
 }
 
 BENCHMARK_CAPTURE(BM_ApiOperatorCall, MTHYBRID, "MTHYBRID");

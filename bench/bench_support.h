@@ -1,5 +1,6 @@
 // What the engine benchmarks share: Random123's Threefry ciphers behind the engines' buffer
-// discipline, the engines' uniform rules applied to a peer's words, and the timed loop of a fill.
+// discipline, the engines' uniform rules applied to a peer's words, and the timed loops of draws and
+// fills.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,14 @@ double peer_uniform(Generator& g) {
       u = g();
     return u * 0x1p-32;
   }
+}
+
+// Times one call of draw per iteration; items are draws.
+template <class Draw>
+void time_draws(benchmark::State& state, Draw draw) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(draw());
+  state.SetItemsProcessed(state.iterations());
 }
 
 // Times fills of count values, each one call of draw; items are values.
