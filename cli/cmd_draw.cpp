@@ -83,6 +83,10 @@ int draw_integers(qvalea::Stream& stream, const std::vector<std::string>& params
   } catch (const std::invalid_argument& bad) {
     print_error(bad.what());
     return kExitUsage;
+  } catch (const qvalea::Error& stuck) {  // the stream repeats itself
+    std::fflush(stdout);
+    print_error(stuck.what());
+    return kExitFailure;
   }
   return kExitOk;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "abi/qvalea_abi.h"
+#include "api/builtin_host.h"
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
 #include "host/reference_host.h"
@@ -179,7 +180,8 @@ constexpr CommandOption kPermOptions[] = {
     {"varying", nullptr, "varying-length character values"},
     {"key-offset", "N", "the call site's 32-bit word that becomes the stream's key offset (default 0)"},
     {"lines", nullptr, "print one value per line (the default when the values come from standard input)"},
-    {"lenient", nullptr, "do what the host does with an unknown method or a seed it cannot hold: go on"},
+    {"lenient", nullptr,
+     "do what the host does with an unknown method or a seed it would not use as given: go on"},
 };
 
 constexpr const char* kRandpermUsage =
@@ -205,17 +207,18 @@ std::vector<std::string> read_standard_input() {
   return values;
 }
 
-// --seed goes into the store as a double: a literal it cannot hold exactly is refused.
-bool store_seed(const std::string& text, bool lenient, qvhost::ReferenceHost& host) {
+// --seed goes into the store as a double, the forced seed of every automatic seed: a value the module
+// would not use as it is for the stream's method is refused unless lenient.
+bool store_seed(const std::string& text, const std::string& method, bool lenient,
+                qvhost::ReferenceHost& host) {
   std::string error;
   const std::optional<qvalea::Number> number = parse_seed_literal(text, &error);
   if (!number) return print_error("--seed " + text + " " + error), false;
-  const double value = number->as_double();
-  if (!std::isfinite(value)) return print_error("--seed needs a finite number, not '" + text + "'"), false;
-  if (!lenient && number->integral() && !double_holds_exactly(*number))
-    return print_error("--seed " + text + ": qvbug.RNGSEED holds a double, which cannot hold it exactly"),
-           false;
-  host.set_double(u"qvbug.RNGSEED", value);
+  if (!lenient) {
+    if (const std::optional<std::string> problem = qvalea::forced_seed_problem(method, *number))
+      return print_error("--seed " + text + ": " + *problem), false;
+  }
+  host.set_double(u"qvbug.RNGSEED", number->as_double());
   return true;
 }
 
@@ -240,12 +243,15 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
   options.varying = line.has("varying");
   options.lines = line.has("lines");
   const bool lenient = line.has("lenient");
-  if (auto seed = line.value("seed")) {
-    if (!store_seed(*seed, lenient, host)) return false;
-  }
   if (auto method = line.value("method")) {
     if (!method_usable(*method, lenient)) return false;
     host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
+  }
+  if (auto seed = line.value("seed")) {
+    // The method as the module will resolve it: --method, else the configured one, else the default.
+    std::string error;
+    if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) return print_error(error), false;
+    if (!store_seed(*seed, line.value("method").value_or(""), lenient, host)) return false;
   }
   if (auto calls = line.value("calls")) {
     const std::optional<int64_t> count = parse_integer(*calls);

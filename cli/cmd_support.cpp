@@ -1,24 +1,15 @@
 #include "cli/cmd_support.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <variant>
 
 #include "api/builtin_host.h"
 
 namespace qvcli {
 namespace {
-
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 bool is_integer_literal(std::string_view text) {
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
@@ -27,37 +18,6 @@ bool is_integer_literal(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-}  // namespace
-
-bool double_holds_exactly(const qvalea::Number& number) {
-  if (!number.integral()) return true;
-  const double value = number.as_double();
-  if (value >= 18446744073709551616.0 || value < -9223372036854775808.0) return false;
-  if (number.negative()) return static_cast<int64_t>(value) == static_cast<int64_t>(number.bits());
-  return (value >= 9223372036854775808.0 ? static_cast<uint64_t>(value - 9223372036854775808.0) + (1ULL << 63)
-                                         : static_cast<uint64_t>(value)) == number.bits();
-}
-
-namespace {
-
-// A literal that a double cannot hold is refused unless the method takes it as it is (a 64-bit seed, or
-// a key within the method's limit): the double path would round it to another value.
-bool literal_usable(const char* what, std::string_view text, const qvalea::Number& number,
-                    const std::optional<qvalea::MethodInfo>& method) {
-  if (double_holds_exactly(number) || !method) return true;
-  const bool exact = std::string_view(what) == "seed"
-                         ? method->seed_bits == 64 && !number.negative()
-                         : !number.negative() && number.bits() <= method->max_key;
-  if (exact) return true;
-  print_error(std::string("--") + what + " " + std::string(text) +
-              ": a double cannot hold it exactly and method " + method->engine +
-              " does not take it as it is (" +
-              (std::string_view(what) == "seed" ? std::to_string(method->seed_bits) + "-bit seeds"
-                                                : "keys up to " + std::to_string(method->max_key)) +
-              ")");
-  return false;
 }
 
 }  // namespace
@@ -109,21 +69,6 @@ std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::str
   return qvalea::Number(*number);
 }
 
-std::optional<qvalea::MethodInfo> requested_method(std::string_view name) {
-  std::string wanted = upper_case(name);
-  if (wanted.empty()) {
-    const std::optional<qvhost::StoreValue> configured =
-        qvalea::builtin_reference_host().get(u"OSENV.NYX_RNG_METHOD");
-    wanted = configured && std::holds_alternative<std::u16string>(*configured)
-                 ? upper_case(qvhost::utf8(std::get<std::u16string>(*configured)))
-                 : "MTHYBRID";
-  }
-  for (const qvalea::MethodInfo& info : qvalea::methods()) {
-    if (info.name == wanted) return info;
-  }
-  return std::nullopt;
-}
-
 void warn_of_fallback(std::string_view method, uint32_t status) {
   if (status != qvalea::status::unknown_method && status != qvalea::status::no_hardware) return;
   const std::string name = method.empty() ? "the configured method" : "method '" + std::string(method) + "'";
@@ -140,7 +85,6 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
   qvalea::StreamOptions options;
   if (auto method = line.value("method")) options.method = *method;
   options.lenient = line.has("lenient");
-  const std::optional<qvalea::MethodInfo> method = requested_method(options.method);
   for (const char* name : {"seed", "key"}) {
     const std::optional<std::string> text = line.value(name);
     if (!text) continue;
@@ -149,21 +93,22 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
       print_error(std::string("--") + name + " " + *text + " " + error);
       return std::nullopt;
     }
-    if (name[0] == 's' && !std::isfinite(number->as_double())) {
-      print_error("--seed needs a finite number, not '" + *text + "'");
-      return std::nullopt;
-    }
-    if (!options.lenient && !literal_usable(name, *text, *number, method)) return std::nullopt;
     (name[0] == 's' ? options.seed : options.key) = *number;
   }
   if (auto text = line.value("key-offset")) {
-    const std::optional<int64_t> offset = parse_integer(*text);
-    if (!offset || *offset < 0) {
-      print_error("--key-offset needs a whole number of at least 0, not '" + *text + "'");
+    // A whole number in any form parse_integer reads, or an unsigned literal up to 2^64 - 1.
+    const std::optional<int64_t> small = parse_integer(*text);
+    const std::optional<qvalea::Number> literal = parse_seed_literal(*text, &error);
+    if (small && *small >= 0) {
+      options.key_offset = static_cast<uint64_t>(*small);
+    } else if (!small && literal && literal->integral() && !literal->negative()) {
+      options.key_offset = literal->bits();
+    } else {
+      print_error("--key-offset needs a whole number from 0 to 18446744073709551615, not '" + *text + "'");
       return std::nullopt;
     }
-    options.key_offset = static_cast<uint64_t>(*offset);
   }
+
   try {
     qvalea::Stream stream(options);
     // A lenient stream's set-up reports an unusable method name only through its status: say so, since

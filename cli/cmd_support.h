@@ -22,23 +22,16 @@ void write_little_endian_double(std::FILE* out, double value);
 
 // The options of draw and raw that describe their stream.
 inline constexpr CommandOption kStreamOptions[] = {
-    {"method", "NAME", "the stream's method (default: the configured one, else MTHYBRID)"},
-    {"seed", "X", "the stream's seed: an integer literal goes in exactly where the method takes it"},
-    {"key", "X", "the stream's key, read as the seed is"},
-    {"key-offset", "N", "the stream's key offset (default 0)"},
-    {"lenient", nullptr, "do what the host does: fall back to MTHYBRID, replace what is refused, exit 0"},
+    {"method", "NAME", "the stream's method (default: the configured one, else the library's default)"},
+    {"seed", "X", "the stream's seed, used exactly as given (0 is the seed 0; none: an automatic seed)"},
+    {"key", "X", "the stream's key, used exactly as given"},
+    {"key-offset", "N", "the stream's key offset (default 0), within the method's field"},
+    {"lenient", nullptr, "do what the host does: fall back, map or replace what is refused, warn, exit 0"},
 };
 
 // A seed or key literal: a plain integer (with an optional sign) exactly, anything else as a double.
 // Nothing (with *error set) for text that is no number or an integer beyond 64 bits.
 std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error);
-
-// True for a double, and for an integer that a double holds exactly.
-bool double_holds_exactly(const qvalea::Number& number);
-
-// The method that a request names (case as users write it), or the configured default, or MTHYBRID;
-// nothing when the name is not known.
-std::optional<qvalea::MethodInfo> requested_method(std::string_view name);
 
 // On stderr, for a lenient stream whose set-up fell back to MTHYBRID: which name it was, and why.
 void warn_of_fallback(std::string_view method, uint32_t status);

@@ -3,7 +3,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-add_library(qvalea_streams STATIC api/stream.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
+add_library(qvalea_streams STATIC api/stream.cpp api/builtin_host.cpp api/method_names.cpp
+            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
 add_library(qvalea::streams ALIAS qvalea_streams)
 set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
 target_include_directories(qvalea_streams

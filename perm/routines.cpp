@@ -8,6 +8,7 @@
 #include "perm/perm.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"
+#include "stream/stream_request.h"
 
 namespace qv {
 namespace {
@@ -37,8 +38,11 @@ uint32_t call_site_stream(ADDITIONAL_FNCPAR_DATA* site, CallContext* context, Rn
     stream = static_cast<RngStream*>(pool->allocate(pool, sizeof(RngStream), QV_ZERO_FILL));
     if (stream == nullptr) return QV_ROUTINE_NO_MEMORY;
     site->stream = stream;
-    stream->key_offset = site->key_offset;
-    if (stream_init(stream) != 0) {
+    StreamRequest request;  // the configured or default method, an automatic seed, no key
+    request.key_offset = site->key_offset;
+    request.lenient = true;  // the host's rules: every problem reported, a usable stream
+    stream_open(stream, request);
+    if (!stream->ready) {
       report_to_host(stream->status);
       return QV_ROUTINE_REJECTED;
     }

@@ -48,30 +48,31 @@ double forced_seed() {
 // A forced value that truncates to no usable seed (a fraction below 1, a value beyond the integer range,
 // NaN, an infinity, or low 32 bits of zero for a 32-bit seed) is mapped into 1 .. limit as a stream's
 // seed is, with warning 0x8c7fe818: a forced seed never gives way to an automatic one.
-uint64_t mapped_forced_seed(double forced, uint64_t limit) {
+uint64_t mapped_forced_seed(double forced, uint64_t limit, const char16_t* method_label) {
   double mapped = map_seed(std::fabs(forced), limit);
   if (!(mapped >= 1)) mapped = 1;
   const auto seed = static_cast<uint64_t>(mapped);
-  rng_message(3, kSeedMapped, forced, limit, kForcedSeedKey, seed, seed);
+  rng_message(3, kSeedMapped, forced, limit, method_label != nullptr ? method_label : kForcedSeedKey, seed,
+              seed);
   return seed;
 }
 
 // The forced seed of qvbug.RNGSEED for a 64-bit seed, or 0 when none is set.
-uint64_t forced_seed64() {
+uint64_t forced_seed64(const char16_t* method_label) {
   const double forced = forced_seed();
   if (forced == 0) return 0;
   const uint64_t truncated = truncate_to_uint64(forced);
   if (std::isfinite(forced) && truncated != 0) return truncated;
-  return mapped_forced_seed(forced, UINT64_MAX);
+  return mapped_forced_seed(forced, UINT64_MAX, method_label);
 }
 
 // The same for a 32-bit seed: the low 32 bits of the truncated value.
-uint32_t forced_seed32() {
+uint32_t forced_seed32(const char16_t* method_label) {
   const double forced = forced_seed();
   if (forced == 0) return 0;
   const auto truncated = static_cast<uint32_t>(truncate_to_int64(forced));
   if (std::isfinite(forced) && truncated != 0) return truncated;
-  return static_cast<uint32_t>(mapped_forced_seed(forced, UINT32_MAX));
+  return static_cast<uint32_t>(mapped_forced_seed(forced, UINT32_MAX, method_label));
 }
 
 double read_clock() {
@@ -140,8 +141,8 @@ uint32_t clock_seed32() {
 
 }  // namespace
 
-uint64_t auto_seed64() {
-  const uint64_t forced = forced_seed64();
+uint64_t auto_seed64(const char16_t* method_label) {
+  const uint64_t forced = forced_seed64(method_label);
   if (forced != 0) return forced;
   uint64_t x = 0;
   if (hw_available() == 1) x = hw_draw64();
@@ -149,14 +150,25 @@ uint64_t auto_seed64() {
   return x <= 2048 ? x : x >> 11;
 }
 
-uint32_t auto_seed32() {
-  const uint32_t forced = forced_seed32();
+uint32_t auto_seed32(const char16_t* method_label) {
+  const uint32_t forced = forced_seed32(method_label);
   if (forced != 0) return forced;
   uint32_t a = 0;
   if (hw_available() == 1) a = hw_draw32();
   if (a == 0) a = clock_seed32();
   a &= 0x7fffffff;
   return a == 0x7fffffff ? 1 : a;
+}
+
+uint64_t forced_seed_limit(int32_t seed_bits) {
+  if (seed_bits == 0) return 0;
+  return seed_bits > 32 ? UINT64_MAX : UINT32_MAX;
+}
+
+bool forced_seed_taken_as_given(double forced, int32_t seed_bits) {
+  if (seed_bits == 0 || !(forced >= 1) || std::floor(forced) != forced) return false;
+  // The 64-bit limit is no double: every whole double below 2^64 is taken.
+  return seed_bits > 32 ? forced < kTwoPow64 : forced <= static_cast<double>(forced_seed_limit(seed_bits));
 }
 
 double map_seed(double x, uint64_t limit) {

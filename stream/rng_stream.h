@@ -15,6 +15,9 @@ namespace qv {
 inline constexpr uint64_t kStreamRequestWide = 0x1;  // method_request is UTF-16 text, else 8-bit
 inline constexpr uint64_t kStreamAnnounced = 0x2;
 inline constexpr uint64_t kStreamAnnounce = 0x4;
+// A seed of 0 is the seed 0, handed to the engine as it is, not a request for an automatic seed. Only
+// streams set up for callers outside the module (stream_request.h) carry it.
+inline constexpr uint64_t kStreamSeedZero = 0x8;
 
 inline constexpr uint64_t kStreamHeadMagic = 123456789;
 inline constexpr uint64_t kStreamTailMagic = 987654321;
@@ -58,6 +61,9 @@ void stream_resolve_method(RngStream* stream);
 // The largest key the stream hands to the engine as given: max_key, or for an engine without a
 // key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
 uint64_t usable_key_limit(const RngMethod* method);
+// The largest key offset the engine takes as given: its key-offset slot's width, or for an engine that
+// packs the offset below the key the bits under the key; 0 for an engine without key or offset.
+uint64_t key_offset_limit(const RngMethod* method);
 // Takes over, for the method just resolved, the engine's bulk draws into the stream, and the bulk
 // uniform and the size of the state that rejection loops watch into the sampler view.
 void install_sampler_view(RngStream* stream);

@@ -25,19 +25,29 @@ uint64_t whole_double_to_seed(double mapped) {
   return static_cast<uint64_t>(mapped);
 }
 
+// The engine of table row Row: its integer seeding (SeedState seeds the state from an integer exactly as
+// the engine's integer seeding does, but without its zero test) and its name for the messages of an
+// automatic seed.
+template <size_t Row>
+inline constexpr SeedStateFn kSeedState = kEngineTable[Row].seed_state;
+template <size_t Row>
+const char16_t* engine_label() {
+  return kEngineTable[Row].names[0];
+}
+
 // ---- Engines with a 64-bit native seed ----------------------------------------------------------------
 
 namespace native64 {
 
-template <SeedStateFn SeedState>
+template <size_t Row>
 int32_t seed32(void* state, uint32_t value) {
-  SeedState(state, value != 0 ? value : auto_seed64());
+  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
   return 1;
 }
 
-template <SeedStateFn SeedState>
+template <size_t Row>
 int32_t seed64(void* state, uint64_t value) {
-  SeedState(state, value != 0 ? value : auto_seed64());
+  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
   return 2;
 }
 }  // namespace native64
@@ -46,26 +56,25 @@ int32_t seed64(void* state, uint64_t value) {
 
 namespace native32 {
 
-template <SeedStateFn SeedState>
+template <size_t Row>
 int32_t seed32(void* state, uint32_t value) {
-  SeedState(state, value != 0 ? value : auto_seed32());
+  kSeedState<Row>(state, value != 0 ? value : auto_seed32(engine_label<Row>()));
   return 2;
 }
 
 // A 64-bit seed folds its halves together.
-template <SeedStateFn SeedState>
+template <size_t Row>
 int32_t seed64(void* state, uint64_t value) {
   const uint32_t folded = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
-  SeedState(state, value != 0 ? folded : auto_seed32());
+  kSeedState<Row>(state, value != 0 ? folded : auto_seed32(engine_label<Row>()));
   return 1;
 }
 }  // namespace native32
 
-// SeedState seeds the state from an integer exactly as the engine's integer seeding does, but without
-// its zero test (a 32-bit engine uses the low 32 bits).
-template <const EngineRegistration& Values, SeedStateFn SeedState>
+template <size_t Row>
 int32_t seed_double(void* state, double value) {
-  SeedState(state, seed_from_double(value, Values.seed_bits, Values.max_seed));
+  constexpr const EngineRegistration& values = *kEngineTable[Row].values;
+  kSeedState<Row>(state, seed_from_double(value, values.seed_bits, values.max_seed));
   return 1;
 }
 
@@ -74,13 +83,13 @@ void install_row_seed_slots(RngMethod* method) {
   constexpr const EngineEntry& engine = kEngineTable[Row];
   if constexpr (engine.values->seed_bits != 0) {  // the hardware engine takes no seed
     if constexpr (engine.values->seed_bits > 32) {
-      method->seed32 = native64::seed32<engine.seed_state>;
-      method->seed64 = native64::seed64<engine.seed_state>;
+      method->seed32 = native64::seed32<Row>;
+      method->seed64 = native64::seed64<Row>;
     } else {
-      method->seed32 = native32::seed32<engine.seed_state>;
-      method->seed64 = native32::seed64<engine.seed_state>;
+      method->seed32 = native32::seed32<Row>;
+      method->seed64 = native32::seed64<Row>;
     }
-    method->seed_double = seed_double<*engine.values, engine.seed_state>;
+    method->seed_double = seed_double<Row>;
   }
 }
 
@@ -109,6 +118,13 @@ void install_seed_slots(RngMethod* method, RegisterFn registration) {
 void register_with_seeding(RngMethod* method, RegisterFn registration, uint64_t stream_flags) {
   registration(method, stream_flags);
   install_seed_slots(method, registration);
+}
+
+bool seed_state_exactly(const RngMethod* method, void* state, uint64_t seed) {
+  const int32_t engine = engine_index(method->wide_name);
+  if (engine < 0 || kEngineTable[engine].seed_state == nullptr) return false;
+  kEngineTable[engine].seed_state(state, method->seed_bits > 32 ? seed : seed & 0xffffffffULL);
+  return true;
 }
 
 uint64_t seed_from_double(double value, int32_t seed_bits, uint64_t max_seed) {

@@ -22,6 +22,11 @@ void install_seed_slots(RngMethod* method, RegisterFn registration);
 // registers an engine by its routine rather than through method selection (tests, benchmarks).
 void register_with_seeding(RngMethod* method, RegisterFn registration, uint64_t stream_flags);
 
+// Seeds the state with exactly this seed, zero included (the seed slots turn zero into an automatic
+// seed): the engine's own integer seeding, with the low 32 bits on a 32-bit engine. False, and nothing
+// done, for an engine that takes no seed.
+bool seed_state_exactly(const RngMethod* method, void* state, uint64_t seed);
+
 // The integer seed that a seed given as a double yields: the missing-value pattern, zero and
 // negative values give an automatic seed (64-bit when seed_bits > 32), everything else the seed
 // mapping with max_seed as its limit, converted without overflow to the seed width.

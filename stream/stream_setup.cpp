@@ -11,6 +11,7 @@
 #include "distributions/distributions.h"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace qv {
 namespace {
@@ -112,6 +113,12 @@ uint64_t usable_key_limit(const RngMethod* method) {
   return method->max_key < packed ? method->max_key : packed;
 }
 
+uint64_t key_offset_limit(const RngMethod* method) {
+  if (has_key_offset_slot(method)) return is_wide(method) ? UINT64_MAX : UINT32_MAX;
+  if (!takes_key(method)) return 0;
+  return (uint64_t{1} << (is_wide(method) ? kPackShift64 : kPackShift32)) - 1;
+}
+
 namespace {
 
 void validate_seed(RngStream* stream) {
@@ -125,10 +132,13 @@ void validate_seed(RngStream* stream) {
       const bool used_as_given = is_whole_u64(given) && whole_to_u64(given) == stream->seed;
       if (seed_given && !used_as_given)
         rng_message(3, kMsgSeedMapped, given, method->max_seed, label(stream), stream->seed, stream->seed);
+    } else if ((stream->stream_flags & kStreamSeedZero) != 0) {
+      // The seed 0 as it is.
     } else if (is_wide(method)) {
-      stream->seed = auto_seed64();
+      stream->seed = auto_seed64(label(stream));
     } else {
-      stream->seed = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(auto_seed32())));
+      stream->seed =
+          static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(auto_seed32(label(stream)))));
     }
     return;
   }
@@ -146,7 +156,8 @@ void validate_key(RngStream* stream) {
   if (takes_key(method)) {
     if (!is_whole_u64(given) || whole_to_u64(given) > method->max_key) {
       keep_first_status(stream, kKeyInvalid);
-      rng_message(4, kMsgKeyInvalid, given, method->max_key, label(stream));
+      // The bound named is the largest key the stream applies as given, which packing may lower.
+      rng_message(4, kMsgKeyInvalid, given, usable_key_limit(method), label(stream));
       return;
     }
     if (key_given) stream->key = whole_to_u64(given);
@@ -183,6 +194,10 @@ void announce(RngStream* stream) {
 void hand_over_seed(RngStream* stream) {
   const RngMethod* method = stream->method;
   if (!takes_seed(method)) return;
+  if (stream->seed == 0 && (stream->stream_flags & kStreamSeedZero) != 0) {
+    seed_state_exactly(method, stream->engine_state, 0);
+    return;
+  }
   if (is_wide(method)) {
     if (method->seed64 != nullptr) method->seed64(stream->engine_state, stream->seed);
   } else if (method->seed32 != nullptr) {
@@ -206,6 +221,10 @@ void hand_over_key(RngStream* stream) {
   if (has_key_offset_slot(method)) {
     if (is_wide(method)) {
       if (method->key_offset64 != nullptr) method->key_offset64(stream->engine_state, stream->key_offset);
+    } else if (stream->key_offset > UINT32_MAX) {
+      // Cut to the slot's 32 bits, offset 2^32 would give offset 0's stream: refused and ignored.
+      keep_first_status(stream, kKeyInvalid);
+      rng_message(3, kMsgKeyTooLarge, stream->key_offset, uint64_t{UINT32_MAX}, label(stream));
     } else if (method->key_offset32 != nullptr) {
       method->key_offset32(stream->engine_state, static_cast<uint32_t>(stream->key_offset));
     }

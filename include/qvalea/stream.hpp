@@ -4,18 +4,27 @@
 //   double u = stream.uniform();              // the stream's (0,1) uniform
 //   double z = stream.normal();               // any of the twenty distributions
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
+//   qvalea::Stream plain(42);                 // the default method, seed 42
 //
-// A stream is set up exactly as the module sets up the streams of its routines: the same method names
-// and aliases, the same seed and key validation, statuses and messages. Integral seeds and keys go in
-// exactly, and a set-up that falls back or fails throws qvalea::Error unless the stream is lenient.
-// Every value it returns is one the stream itself produces. Messages go to a handler (stderr by
-// default); warnings are shown as well as errors.
+// A stream is set up as the module sets up the streams of its routines: the same method names and
+// aliases, engines, statuses and messages. Seeds mean what they say: no seed is an automatic seed, and
+// a given seed (0 included) or key goes in exactly as given; one the method cannot take as given (negative,
+// fractional, too large, NaN), a key offset beyond the engine's field, an unknown method throw
+// qvalea::Error, unless the stream is lenient and does what the host does. Every value it returns is one
+// the stream itself produces. Messages go to a handler (stderr by default); warnings are shown as well as
+// errors.
 #pragma once
 
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 202002L : __cplusplus < 202002L
+#error "qvalea needs C++20 (std::span, concepts): compile with -std=c++20 or later"
+#else
+
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <span>
@@ -23,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -75,6 +85,8 @@ inline constexpr uint32_t text_where_number_asked = 0x803fc264;
 inline constexpr uint32_t no_value = 0x803fc26a;
 // The C++ interface's own: bytes given to Stream::restore that are no saved stream.
 inline constexpr uint32_t state_invalid = 0x8c7fe8f0;
+// ... and a stream that repeats itself where it should give another value (integers() on a stuck engine).
+inline constexpr uint32_t stream_repeats = 0x8c7fe8f1;
 }  // namespace status
 
 std::string status_text(uint32_t code);
@@ -91,11 +103,11 @@ class Error : public std::runtime_error {
   uint32_t code_;
 };
 
-// A seed or key as the caller gives it. Any integral type is exact: it goes to the engine's 64-bit seed
-// or key as it is (Stream("MT64", 9007199254740993ULL) draws what std::mt19937_64(9007199254740993)
-// draws). A double takes the host's path: mapped into the method's seed range, validated as a key.
-// Both give the same stream for every value a double holds exactly. Integers the method cannot take
-// as they are (negative, above its seed or key limit) go the double's way, with its messages.
+// A seed or key as the caller gives it, an integer of any integral type or a double. A whole number the
+// method takes goes to the engine as it is (Stream("MT64", 9007199254740993ULL) draws what
+// std::mt19937_64(9007199254740993) draws, Stream("MT64", 0) what std::mt19937_64(0) draws); a double
+// that holds a whole number is that number. Anything else is refused by a strict stream; a lenient one
+// gives it the host's path: a seed mapped into the method's range or replaced, a key reported.
 class Number {
  public:
   template <std::integral T>
@@ -147,9 +159,11 @@ void configure(std::string_view key, double value);
 void unconfigure(std::string_view key);
 
 // What a stream is asked for. An empty method takes the configured default (OSENV.NYX_RNG_METHOD),
-// else MTHYBRID; no seed asks for an automatic seed; the key offset separates streams under one key.
-// A strict stream (the default) throws qvalea::Error when set-up falls back to another method or
-// reports an error; lenient = true keeps the host's behaviour: the fallback, with the code in status().
+// else default_method(); no seed asks for an automatic seed, any given seed (0 included) is that seed;
+// the key offset separates streams under one key. A strict stream (the default) throws qvalea::Error for
+// a seed, key or key offset the method does not take as given, an unknown method, or any problem set-up
+// reports; lenient = true keeps the host's behaviour: the fallback, with its warning and the code in
+// status().
 struct StreamOptions {
   std::string method;
   std::optional<Number> seed;
@@ -174,6 +188,13 @@ struct MethodInfo {
 };
 // Every method name and alias in the order method selection tries them.
 std::vector<MethodInfo> methods();
+// The method a stream gets when neither the program nor the configuration names one.
+std::string default_method();
+// Why the module would not use `seed` as it is as the forced seed (qvbug.RNGSEED, which holds a double
+// and forces every automatic seed) of a stream of `method` (empty: the configured default): a value a
+// double does not hold, not a whole number from 1 to the method's seed range, or a method without seed.
+// Nothing when it would.
+[[nodiscard]] std::optional<std::string> forced_seed_problem(std::string_view method, const Number& seed);
 // True for the name of an engine conversion slot that Stream::draw takes ("uniform", "u53_co", ...).
 bool is_conversion_slot(std::string_view name);
 // Up to `limit` known names closest to `name` (by edit distance, ignoring case), the closest first.
@@ -185,9 +206,28 @@ class Stream {
   // so 32-bit engines deliver theirs through next64 as well. next32() gives the 32-bit words.
   using result_type = uint64_t;
 
+  // The configured or default method with an automatic seed.
+  Stream();
   explicit Stream(const StreamOptions& options);
-  explicit Stream(std::string_view method = {}, std::optional<Number> seed = {},
-                  std::optional<Number> key = {}, uint64_t key_offset = 0);
+  explicit Stream(std::string_view method, std::optional<Number> seed = {}, std::optional<Number> key = {},
+                  uint64_t key_offset = 0);
+  // As above; a null name throws qvalea::Error (status::unknown_method).
+  explicit Stream(const char* method, std::optional<Number> seed = {}, std::optional<Number> key = {},
+                  uint64_t key_offset = 0);
+  // The configured or default method with this seed, as <random>'s engines take one.
+  template <std::integral T>
+  explicit Stream(T seed) : Stream(StreamOptions{{}, Number(seed), {}, 0, false}) {}
+  // Seed and key from a seed sequence (std::seed_seq, or anything with generate(first, last) over
+  // 32-bit words): four words w0..w3 give the seed w0 + 2^32 w1 and the key w2 + 2^32 w3, each reduced
+  // modulo one more than the largest value the method takes as given (its max_seed, its key limit); a
+  // method without key gets none.
+  template <class SeedSequence>
+  requires(!std::is_convertible_v<SeedSequence&, std::string_view> &&
+           !std::is_convertible_v<SeedSequence&, const StreamOptions&> &&
+           requires(SeedSequence & sequence, uint32_t* words) {
+             sequence.generate(words, words + 4);
+           }) explicit Stream(SeedSequence& sequence, std::string_view method = {})
+      : Stream(options_from_words(generated_words(sequence), method, 0)) {}
   ~Stream();
   // A copy continues from the same position with the same outputs, independently of the original.
   Stream(const Stream& other);
@@ -202,6 +242,14 @@ class Stream {
   std::string description() const;
   uint64_t seed() const;  // the integer seed the engine was given
   uint64_t key() const;
+  uint64_t key_offset() const;
+
+  // Starts the stream afresh with this seed, same method, key and key offset, as the constructor would
+  // (a strict stream throws qvalea::Error for a seed its method does not take, and is unchanged).
+  void seed(Number value);
+  template <class SeedSequence>
+  requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
+  void seed(SeedSequence& sequence) { reseed_from_words(generated_words(sequence)); }
   int native_bits() const;  // 32 or 64
 
   static constexpr result_type min() { return 0; }
@@ -220,7 +268,7 @@ class Stream {
   // Threefry engines: the next native word (next64 on 64-bit engines, next32 on FRY2X32) becomes word
   // `position` of those the stream gave since it was seeded (counted from 0). False, and nothing
   // changed, for engines that cannot seek.
-  bool seek(uint64_t position);
+  [[nodiscard]] bool seek(uint64_t position);
   // Skips n native words as if they had been drawn: Threefry in O(1), PCG in O(log n), others by
   // stepping.
   void discard(uint64_t n);
@@ -233,11 +281,15 @@ class Stream {
   // Same method, seed, key and key offset, at the same position with the same state (engine and
   // sampler caches): the two give the same outputs from here on.
   bool operator==(const Stream& other) const;
+  // The whole state as one line of text ("qvalea" and the saved form in hexadecimal), as <random>'s
+  // engines write theirs; >> reads it back, or sets failbit and leaves the stream as it was.
+  friend std::ostream& operator<<(std::ostream& out, const Stream& stream);
+  friend std::istream& operator>>(std::istream& in, Stream& stream);
 
   // The engine's conversion slots by name ("u53_co", "uniform_full", ...): one value, or nothing when
   // the engine leaves that slot empty or the name is unknown.
-  std::optional<double> draw(std::string_view slot);
-  bool has_slot(std::string_view slot) const;
+  [[nodiscard]] std::optional<double> draw(std::string_view slot);
+  [[nodiscard]] bool has_slot(std::string_view slot) const;
 
   // Scalar forms of the distributions. Invalid parameters give the missing value (a NaN).
   double bernoulli(double p);
@@ -264,25 +316,42 @@ class Stream {
   // Location and scale, and bounded integers: the module's sampler with the scaling applied afterwards,
   // so normal(0, 1) equals normal() and gamma(shape, 1) equals gamma(shape). lognormal(mu, sigma) is
   // exp(mu + sigma * z) of the normal deviate z that lognormal() exponentiates. integers(low, high) is
-  // uniform on [low, high) without bias: next64 words below 2^64 mod (high - low) are drawn again, the
-  // others give low + word mod (high - low). Parameters outside a distribution's domain (a negative or
-  // non-finite scale, low >= high for integers, low > high or non-finite bounds for uniform) throw
-  // std::invalid_argument.
+  // uniform on [low, high) without bias, for any integral types (the unsigned 64-bit range included):
+  // next64 words below 2^64 mod (high - low) are drawn again, the others give low + word mod (high -
+  // low). A stream that cannot give another word (its state repeats itself) throws qvalea::Error instead
+  // of drawing for ever. Parameters outside a distribution's domain (a negative or non-finite scale,
+  // low >= high for integers, low > high or non-finite bounds for uniform) throw std::invalid_argument.
   double normal(double mean, double sd);
   double lognormal(double mu, double sigma);
   double exponential(double scale);
   double uniform(double low, double high);
   double gamma(double shape, double scale);
-  int64_t integers(int64_t low, int64_t high);
+  template <std::integral Low, std::integral High>
+  std::common_type_t<Low, High> integers(Low low, High high) {
+    using T = std::common_type_t<Low, High>;
+    if (!std::cmp_less(low, high) || !std::in_range<T>(low) || !std::in_range<T>(high))
+      refuse_integer_range(std::to_string(low), std::to_string(high));
+    return offset_by(static_cast<T>(low),
+                     bounded_word(integer_width(static_cast<T>(low), static_cast<T>(high))));
+  }
+
   int32_t fill_normal(std::span<double> out, double mean, double sd);
   int32_t fill_lognormal(std::span<double> out, double mu, double sigma);
   int32_t fill_exponential(std::span<double> out, double scale);
   int32_t fill_uniform(std::span<double> out, double low, double high);
   int32_t fill_gamma(std::span<double> out, double shape, double scale);
-  void integers(std::span<int64_t> out, int64_t low, int64_t high);
+  template <std::integral T>
+  void integers(std::span<T> out, std::type_identity_t<T> low, std::type_identity_t<T> high) {
+    if (!(low < high)) refuse_integer_range(std::to_string(low), std::to_string(high));
+    const uint64_t width = integer_width(low, high);
+    for (T& value : out)
+      value = offset_by(low, bounded_word(width));
+  }
+  // For containers that convert to a span of int64_t (std::vector<int64_t>, ...).
+  void integers(std::span<int64_t> out, int64_t low, int64_t high) { integers<int64_t>(out, low, high); }
 
-  // Array forms: fill every element, each drawn as by the scalar form. Return the array form's status
-  // (0 after filling; 1 for an empty span; fill_exponential and fill_neg_binomial always return 1).
+  // Array forms: fill every element, each drawn as by the scalar form. Return 0, the span filled (an
+  // empty one has nothing to fill).
   int32_t fill_bernoulli(std::span<double> out, double p);
   int32_t fill_beta(std::span<double> out, double a, double b);
   int32_t fill_binomial(std::span<double> out, int32_t n, double p);
@@ -311,11 +380,34 @@ class Stream {
   struct Restored {};
   Stream(Restored, qv::RngStream* record);
   void set_up(const StreamOptions& options);
+  static StreamOptions options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
+                                          uint64_t key_offset);
+  void reseed_from_words(const std::array<uint32_t, 4>& words);
+  template <class SeedSequence>
+  static std::array<uint32_t, 4> generated_words(SeedSequence& sequence) {
+    std::array<uint32_t, 4> words{};
+    sequence.generate(words.begin(), words.end());
+    return words;
+  }
+
+  // Bounded integers: a uniform word below width (0: any word), redrawn without bias; the integral
+  // types through their two's-complement offsets from low.
+  uint64_t bounded_word(uint64_t width);
+  [[noreturn]] static void refuse_integer_range(const std::string& low, const std::string& high);
+  template <class T>
+  static uint64_t integer_width(T low, T high) {
+    return static_cast<uint64_t>(static_cast<uint64_t>(high) - static_cast<uint64_t>(low));
+  }
+  template <class T>
+  static T offset_by(T low, uint64_t offset) {
+    return static_cast<T>(static_cast<uint64_t>(low) + offset);
+  }
   void bind();
   void keep_origin();
 
   qv::RngStream* stream_ = nullptr;
-  uint32_t method_status_ = 0;         // select_method's code, which set-up keeps as the first problem
+  uint32_t method_status_ = 0;  // select_method's code, which set-up keeps as the first problem
+  bool lenient_ = false;
   std::vector<unsigned char> origin_;  // a seekable engine's state right after seeding
   void* state_ = nullptr;
   uint64_t (*next64_)(void*) = nullptr;
@@ -324,3 +416,5 @@ class Stream {
 };
 
 }  // namespace qvalea
+
+#endif  // C++20

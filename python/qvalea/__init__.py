@@ -14,7 +14,7 @@ from . import _core
 
 __all__ = ["BitGenerator", "Stream", "DEFAULT_METHOD", "methods", "distributions", "child_key"]
 
-DEFAULT_METHOD = "MTHYBRID"
+DEFAULT_METHOD = _core._default_method()
 _MASK64 = (1 << 64) - 1
 
 
@@ -156,8 +156,9 @@ class Stream(_StreamState, _core.Stream):
     Python loop. ``normal``, ``lognormal``, ``exponential``, ``uniform`` and ``gamma`` also take
     their location and scale form (``normal(mean, sd)``, ...). Parameters outside a distribution's
     domain give NaN (the library's missing value); those of the location and scale forms raise
-    ValueError. ``seed=None`` takes an automatic seed (not reproducible); an int seed or key is
-    exact up to 2**64 - 1, a float takes the host's path.
+    ValueError. ``seed=None`` takes an automatic seed (not reproducible); any other seed is that
+    seed (``seed=0`` included, as in numpy): an int seed or key is exact up to 2**64 - 1, and one the
+    method cannot take as given (too large, fractional, NaN) raises ValueError.
     """
 
     def __init__(self, method=DEFAULT_METHOD, seed=None, key=None, key_offset=0):

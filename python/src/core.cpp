@@ -56,8 +56,8 @@ class CollectMessages {
   std::vector<qvalea::Message> messages_;
 };
 
-// A seed or key as Python gives it: None for none, an int (exact, 0 to 2**64 - 1), or a float for the
-// host's path.
+// A seed or key as Python gives it: None for none (an automatic seed), an int (exact, 0 to 2**64 - 1; 0
+// is the seed 0), or a float, which the stream takes when it holds a whole number the method takes.
 std::optional<qvalea::Number> number_argument(const py::object& value, const char* what) {
   if (value.is_none()) return std::nullopt;
   if (py::isinstance<py::bool_>(value))
@@ -66,10 +66,12 @@ std::optional<qvalea::Number> number_argument(const py::object& value, const cha
   if (!py::hasattr(value, "__index__"))
     throw py::type_error(std::string(what) + " must be an int or a float, not " +
                          std::string(py::str(value.get_type().attr("__name__"))));
+  // Whether the method takes it is the stream's decision; here only what no 64-bit integer holds.
   const py::int_ whole(value);
-  if (whole < py::int_(0) || whole > py::int_(UINT64_MAX))
+  if (whole < py::int_(INT64_MIN) || whole > py::int_(UINT64_MAX))
     throw py::value_error(std::string(what) + " must be from 0 to 2**64 - 1, not " +
                           py::repr(whole).cast<std::string>());
+  if (whole < py::int_(0)) return qvalea::Number(whole.cast<int64_t>());
   return qvalea::Number(whole.cast<uint64_t>());
 }
 
@@ -568,6 +570,7 @@ PYBIND11_MODULE(_core, m) {
       .def("_draw", &draw_distribution, py::arg("index"), py::arg("parameters"), py::arg("size"));
   m.def("_distributions", &distribution_table);
   m.def("_methods", &method_table);
+  m.def("_default_method", &qvalea::default_method);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
 }

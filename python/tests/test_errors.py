@@ -10,16 +10,18 @@ import qvalea
 @pytest.mark.parametrize("arguments, error, text", [
     (("BOGUS",), ValueError, "^unknown method 'BOGUS'$"),
     (("PCG64",), ValueError, "^unknown method 'PCG64'; did you mean PCG64I"),
-    (("FRY4X64", -1), ValueError, "^seed must be from 0 to 2\\*\\*64 - 1, not -1$"),
+    (("FRY4X64", -1), ValueError, "^The seed -1 is not a whole number from 0 to 18446744073709551615 as method FRY4X64 needs.$"),
+    (("FRY4X64", -2**64), ValueError, "^seed must be from 0 to 2\\*\\*64 - 1"),
+    (("MT32", 0.5), ValueError, "^The seed 0.5 is not a whole number from 0 to 4294967295 as method MT32 needs.$"),
     (("FRY4X64", 2**64), ValueError, "^seed must be from 0 to 2\\*\\*64 - 1"),
-    (("FRY4X64", 1, -3), ValueError, "^key must be from 0"),
+    (("FRY4X64", 1, -3), ValueError, "^The key -3 is not valid: it must be a whole number from 0 to"),
     (("FRY4X64", True), TypeError, "seed"),
     (("FRY4X64", "7"), TypeError, "seed"),
-    (("MTHYBRID", 2**32), ValueError, "^The seed 4.29497e\\+09 is not a whole number from 1 to 4294967295 as method MTHYBRID needs"),
+    (("MTHYBRID", 2**32), ValueError, "^The seed 4294967296 is not a whole number from 0 to 4294967295 as method MTHYBRID needs"),
     (("MTHYBRID", 1.5), ValueError, "^The seed 1.5 is not a whole number"),
     (("XOR64", 1, 5), ValueError, "^The key 5 is ignored: method XOR64 takes no key.$"),
     (("PCG64I", 1, 2**21), ValueError, "^The key 2097152 exceeds the limit 1048575 of method PCG64I.$"),
-    (("RDRAND", 5), ValueError, "^The seed 5 is ignored: method RDRAND takes no seed.$"),
+    (("RDRAND", 5), ValueError, "^The seed 5 is refused: method RDRAND takes no seed.$"),
 ])
 def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     with pytest.raises(error, match=text):

@@ -9,23 +9,9 @@
 
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/seen_messages.h"
 
 namespace {
-
-// Collects the messages that reach the handler while it lives.
-struct SeenMessages {
-  std::vector<qvalea::Message> seen;
-  SeenMessages() {
-    qvalea::set_message_handler([this](const qvalea::Message& m) { seen.push_back(m); });
-  }
-  ~SeenMessages() { qvalea::set_message_handler({}); }
-  bool has(uint32_t code) const {
-    for (const auto& m : seen) {
-      if (m.code == code) return true;
-    }
-    return false;
-  }
-};
 
 // The module's own stream with the seed and key given as doubles, as the routines' streams take them.
 struct RawStream {
@@ -51,7 +37,7 @@ TEST(IntegralSeeds, Mt64TakesAllSixtyFourBits) {
 }
 
 // For every seed and key a double holds exactly, the integer and the double give the module's stream,
-// including seeds the method maps (beyond 32 bits on a 32-bit method) and keys at a method's limit.
+// including seeds a lenient stream maps (beyond 32 bits on a 32-bit method) and keys at a method's limit.
 TEST(IntegralSeeds, IntegersAndExactDoublesGiveTheModulesStream) {
   struct Case {
     const char* method;
@@ -68,8 +54,8 @@ TEST(IntegralSeeds, IntegersAndExactDoublesGiveTheModulesStream) {
     SCOPED_TRACE(std::string(c.method) + " seed " + std::to_string(c.seed) + " key " + std::to_string(c.key));
     const double seed = static_cast<double>(c.seed);
     const double key = static_cast<double>(c.key);
-    qvalea::Stream integral(c.method, c.seed, c.key);
-    qvalea::Stream real(c.method, seed, key);
+    qvalea::Stream integral(qvalea::StreamOptions{c.method, c.seed, c.key, 0, /*lenient=*/true});
+    qvalea::Stream real(qvalea::StreamOptions{c.method, seed, key, 0, /*lenient=*/true});
     RawStream raw(c.method, seed, key);
     EXPECT_EQ(integral.seed(), raw.record.seed);
     EXPECT_EQ(integral.key(), raw.record.key);
@@ -93,17 +79,17 @@ TEST(IntegralSeeds, AnySignedOrUnsignedTypeIsIntegral) {
 
 TEST(IntegralSeeds, MappedSeedsWarnThroughTheHandler) {
   SeenMessages messages;
-  qvalea::Stream stream("MTHYBRID", 4294967296ULL);
+  qvalea::Stream stream(qvalea::StreamOptions{"MTHYBRID", 4294967296ULL, {}, 0, /*lenient=*/true});
   EXPECT_EQ(stream.status(), 0u);
   EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
   EXPECT_NE(stream.seed(), 0u);
 }
 
-// A negative or NaN seed asks the module for an automatic seed without a word; the interface says so.
+// A negative or NaN seed asks the module for an automatic seed without a word; a lenient stream says so.
 TEST(IntegralSeeds, ReplacedSeedsWarn) {
   for (const qvalea::Number seed : {qvalea::Number(-5), qvalea::Number(-5.0), qvalea::Number(std::nan(""))}) {
     SeenMessages messages;
-    qvalea::Stream stream("MT64", seed);
+    qvalea::Stream stream(qvalea::StreamOptions{"MT64", seed, {}, 0, /*lenient=*/true});
     EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
     EXPECT_NE(stream.seed(), 0u);
   }
@@ -129,7 +115,7 @@ TEST(StrictStreams, SetUpProblemsThrowWithTheInput) {
       {"MT64", 5, -1, qvalea::status::key_invalid, "-1"},
       {"PCG64I", 5, 1048576, qvalea::status::key_invalid, "1048576"},
       {"PCG32I", 5, 1024, qvalea::status::key_invalid, "1024"},
-      {"PCG32I", 5, 4294967296ULL, qvalea::status::key_invalid, "4.29497e+09"},
+      {"PCG32I", 5, 4294967296ULL, qvalea::status::key_invalid, "4294967296"},
       {"XOR64", 5, 3, qvalea::status::key_not_taken, "3"},
   };
   for (const StrictCase& c : cases) {

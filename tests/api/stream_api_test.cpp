@@ -103,8 +103,8 @@ TEST(StreamApi, ArrayFormsMatchScalarForms) {
   EXPECT_EQ(a.fill_gamma(filled, 2.5), 0);
   for (double value : filled)
     EXPECT_EQ(value, b.gamma(2.5));
-  EXPECT_EQ(a.fill_normal({}), 1);  // nothing to fill
-  EXPECT_EQ(a.fill_exponential(filled), 1);
+  EXPECT_EQ(a.fill_normal({}), 0);  // nothing to fill
+  EXPECT_EQ(a.fill_exponential(filled), 0);
   EXPECT_TRUE(std::isnan(a.weibull(0, 1)));
 }
 

@@ -233,9 +233,10 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
       {"draw --method PCG64I --key 1048576 uniform", "The key 1048576 exceeds the limit 1048575"},
       {"draw --method PCG32I --key 1024 uniform", "The key 1024 exceeds the limit 1023"},
       {"draw --method XOR64 --key 3 uniform", "The key 3 is ignored"},
-      {"draw --method MTHYBRID --seed 9007199254740993 uniform", "a double cannot hold it exactly"},
-      {"draw --method FRY2X32 --key 9007199254740993 uniform", "a double cannot hold it exactly"},
-      {"randperm --seed 9007199254740993 1 2", "cannot hold it exactly"},
+      {"draw --method MTHYBRID --seed 9007199254740993 uniform",
+       "The seed 9007199254740993 is not a whole number from 0 to 4294967295 as method MTHYBRID needs"},
+      {"draw --method FRY2X32 --key 9007199254740993 uniform", "The key 9007199254740993 exceeds the limit"},
+      {"randperm --seed 9007199254740993 1 2", "cannot hold 9007199254740993 exactly"},
       {"draw --seed 12x uniform", "--seed 12x is not a number"},
       {"draw --module x uniform", "unknown option --module"},
       {"methods --module x", "unknown option --module"},
@@ -262,13 +263,13 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
 }
 
 TEST(Qvrand, WarningsAreShownByDefault) {
-  const Outcome mapped = qvrand("draw --method MTHYBRID --seed 4294967296 uniform");
+  const Outcome mapped = qvrand("draw --lenient --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(mapped.exit_code, 0);
   EXPECT_NE(mapped.err.find("WARNING: The seed 4.29497e+09 is not a whole number"), std::string::npos)
       << mapped.err;
   EXPECT_NE(mapped.err.find("seed 1 (0x1) is used instead"), std::string::npos) << mapped.err;
   const Outcome quiet =
-      qvrand("draw --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
+      qvrand("draw --lenient --set OSENV.NYX_RNG_MESSAGES=ERROR --method MTHYBRID --seed 4294967296 uniform");
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, mapped.out);
 }
@@ -430,15 +431,16 @@ TEST(Qvrand, HostileNumbersOnTheCommandLine) {
       SCOPED_TRACE(std::string(command) + " --seed " + seed);
       const Outcome run = qvrand(std::string(command) + " --seed " + seed);
       EXPECT_NE(run.exit_code, 0);
-      EXPECT_NE(run.err.find("--seed needs a finite number"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("is not a whole number"), std::string::npos) << run.err;
       EXPECT_EQ(run.out, "");
     }
   }
-  // A forced seed whose low 32 bits are zero still forces.
+  // A lenient forced seed whose low 32 bits are zero still forces.
   const std::string values = " 1 2 3 4 5 6 7 8 9 10 11 12";
-  EXPECT_EQ(qvrand("randperm --seed 4294967296" + values).out,
-            qvrand("randperm --seed 4294967296" + values).out);
-  EXPECT_EQ(qvrand("randperm --seed 0.5" + values).out, qvrand("randperm --seed 0.5" + values).out);
+  EXPECT_EQ(qvrand("randperm --lenient --seed 4294967296" + values).out,
+            qvrand("randperm --lenient --seed 4294967296" + values).out);
+  EXPECT_EQ(qvrand("randperm --lenient --seed 0.5" + values).out,
+            qvrand("randperm --lenient --seed 0.5" + values).out);
 }
 
 TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {
@@ -449,6 +451,57 @@ TEST(Qvrand, SetStoresEnvironmentVariablesAsText) {
   EXPECT_EQ(limited.exit_code, 0);
   EXPECT_EQ(limited.err, "");
   EXPECT_NE(qvrand("--help").out.find("every OSENV.* key) as text"), std::string::npos);
+}
+
+// Seeds mean what they say: 0 is the seed 0, and what the method would not take as given exits 2 with
+// nothing on stdout unless --lenient, which does what the host does and says so.
+TEST(Qvrand, SeedsAreUsedAsGivenOrRefused) {
+  const Outcome zero = qvrand("draw --method MT64 --seed 0 next64");
+  EXPECT_EQ(zero.out, "2947667278772165694\n");  // std::mt19937_64(0)()
+  EXPECT_EQ(qvrand("draw --seed 0 -n 3 uniform").out, qvrand("draw --seed 0 -n 3 uniform").out);
+  const struct {
+    const char* arguments;
+    const char* says;
+  } refused[] = {
+      {"draw --seed -1 uniform", "The seed -1 is not a whole number from 0 to 4294967295 as method MTHYBRID"},
+      {"draw --method MT32 --seed 4294967296 uniform", "The seed 4294967296 is not a whole number"},
+      {"draw --method MT32 --seed 1.5 uniform", "The seed 1.5 is not"},
+      {"raw --method SUBKEY64 --seed 0 --bytes 8", "The seed 0 would leave method SUBKEY64"},
+      {"draw --method MT32 --key-offset 4294967296 uniform", "The key offset 4294967296 exceeds the limit"},
+      {"draw --key-offset -1 uniform", "--key-offset needs a whole number"},
+      {"randperm --seed 0 1 2 3", "The forced seed 0 is not a whole number from 1 to 4294967295"},
+      {"randperm --seed 1.5 1 2 3", "The forced seed 1.5"},
+      {"randperm --seed 4294967296 1 2 3", "as method MTHYBRID needs"},
+      {"randperm --method RDRAND --seed 5 1 2 3", ""},  // no seed at all, or no hardware generator
+  };
+  for (const auto& c : refused) {
+    const Outcome run = qvrand(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  EXPECT_EQ(qvrand("randperm --method MT64 --seed 4294967296 1 2 3").exit_code, 0);
+  EXPECT_EQ(qvrand("draw --method MT64 --seed 1 --key-offset 1e3 next64").out,
+            qvrand("draw --method MT64 --seed 1 --key-offset 1000 next64").out);
+  EXPECT_EQ(qvrand("draw --method FRY4X64 --seed 1 --key-offset 18446744073709551615 next64").exit_code, 0);
+  for (const char* arguments :
+       {"draw --lenient --seed -1 uniform", "draw --lenient --method MT32 --seed 1.5 uniform",
+        "draw --lenient --method MT32 --key-offset 4294967296 uniform",
+        "randperm --lenient --seed 1.5 1 2 3"}) {
+    const Outcome run = qvrand(arguments);
+    EXPECT_EQ(run.exit_code, 0) << arguments;
+    EXPECT_NE(run.out, "") << arguments;
+    if (std::string_view(arguments).starts_with("draw")) {
+      EXPECT_NE(run.err.find("WARNING: "), std::string::npos) << arguments;
+    }
+  }
+}
+
+// Redraws of integers end on a stream that cannot make progress.
+TEST(Qvrand, IntegersOnAStuckStreamFail) {
+  const Outcome run = qvrand("draw --method SUBKEY64 --seed 12345 -n 1 integers -9223372036854775808 1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("the stream repeats itself"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -310,3 +310,31 @@ TEST_F(StreamSetup, UnusableMethodFallsBackWithItsStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module's own path keeps its rules, with three repairs: a key offset beyond a 32-bit key-offset slot
+// is refused and ignored instead of cut to 32 bits; an invalid key's message names the bound that the
+// stream applies; a forced seed that had to be mapped names the method whose seed it became.
+TEST_F(StreamSetup, OffsetsBeyondTheSlotKeyBoundsAndForcedSeedLabels) {
+  show_everything();
+  for (const char* method : {"MT32", "MT1998", "MTHYBRID", "FRY2X32"}) {
+    SCOPED_TRACE(method);
+    sink.clear();
+    Stream beyond = make({.method = method, .seed = 5, .key_offset = uint64_t{1} << 32});
+    EXPECT_EQ(beyond->status, kKeyInvalid);
+    EXPECT_EQ(validation_codes(), std::vector<uint32_t>{kKeyTooLarge});
+    Stream zero = make({.method = method, .seed = 5});
+    EXPECT_EQ(draws(beyond.get(), 8), draws(zero.get(), 8));
+  }
+  sink.clear();
+  Stream fractional = make({.method = "PCG64I", .key_value = 2.5, .seed = 5});
+  EXPECT_NE(text_of(kKeyBad).find(u"from 0 to 1048575 for method PCG64I"), std::u16string::npos);
+
+  host.set_double(u"qvbug.RNGSEED", 0.5);  // no whole number: mapped, with a warning
+  sink.clear();
+  Stream forced = make({.method = "MT64"});
+  EXPECT_NE(text_of(kSeedMapped).find(u"as method MT64 needs"), std::u16string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// A stream asked for by name, with a typed seed and key, a key offset, strict or lenient: the one request
+// through which the module's routines (lenient, no seed: the host's rules) and the callers outside the
+// module (the C++ library, and through it qvrand and Python) set streams up. This is where the method and
+// seed policy lives.
+//
+// - No seed asks for an automatic seed. A given seed is used as it is when it is a whole number from 0 to
+//   the method's max_seed, 0 included (the seed 0, not an automatic one); a key when it is a whole number
+//   from 0 to the largest key the stream applies as given; a key offset up to the engine's field (any
+//   offset on an engine without one, where it changes nothing).
+// - Strict (the default): anything else is refused and the stream is not set up. So is the seed 0 on an
+//   engine that it leaves in a state the engine never leaves.
+// - Lenient: the host's behaviour, with its warnings: a seed it cannot take is mapped or replaced by an
+//   automatic one, a key or key offset beyond its limit is reported and ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "stream/rng_stream.h"
+
+namespace qv {
+
+// A seed or key as the caller gave it: none, an integer (its two's-complement bits) or a double.
+struct RequestValue {
+  enum Kind : uint8_t { kAbsent, kInteger, kReal };
+  Kind kind = kAbsent;
+  bool negative = false;  // kInteger: the bits are those of a negative number
+  uint64_t bits = 0;      // kInteger
+  double real = 0;        // kReal
+};
+
+struct StreamRequest {
+  const char* method = nullptr;  // 8-bit name as users write it; null or empty: the configured default
+  RequestValue seed;
+  RequestValue key;
+  uint64_t key_offset = 0;
+  bool lenient = false;
+};
+
+// What a strict request refused. Nothing refused: the stream is set up (its status may still carry a
+// problem that set-up reported, such as an unknown method, which a strict caller refuses in turn).
+enum class Refusal : uint8_t { kNone, kSeed, kSeedZero, kSeedNotTaken, kKey, kKeyOffset };
+
+struct StreamOutcome {
+  const RngMethod* method = nullptr;  // the resolved method (the stream's record)
+  uint64_t seed = 0;                  // the seed taken (0 for a refusal)
+  uint32_t status = 0;                // the stream's status, or the refusal's code
+  Refusal refusal = Refusal::kNone;
+  uint64_t limit = 0;          // the bound a refused value broke: max_seed, key or key-offset limit
+  uint32_t method_status = 0;  // select_method's code, which a restart keeps as the first problem
+};
+
+// Sets up the zero-filled stream (method resolved, seed, key and key offset placed, stream_init run)
+// or, for a strict refusal, leaves it resolved but not set up.
+StreamOutcome stream_open(RngStream* stream, const StreamRequest& request);
+
+}  // namespace qv

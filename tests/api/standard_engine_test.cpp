@@ -1,0 +1,274 @@
+// Seeds that mean what they say, strict refusals with their lenient counterparts, and the members that
+// make qvalea::Stream a standard engine: Stream(seed), seed(v), << and >>, seed sequences, integers().
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qvalea/stream.hpp"
+#include "support/seen_messages.h"
+
+namespace {
+
+qvalea::Stream lenient(const char* method, std::optional<qvalea::Number> seed,
+                       std::optional<qvalea::Number> key = {}, uint64_t key_offset = 0) {
+  return qvalea::Stream(qvalea::StreamOptions{method, seed, key, key_offset, /*lenient=*/true});
+}
+
+TEST(SeedZero, IsTheSeedZeroAsInTheStandardLibrary) {
+  qvalea::Stream mt64("MT64", 0);
+  std::mt19937_64 reference64(0);
+  qvalea::Stream mt32("MT32", 0.0);  // a double that holds 0 is 0
+  std::mt19937 reference32(0);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(mt64(), reference64());
+    ASSERT_EQ(mt32.next32(), reference32());
+  }
+  EXPECT_EQ(mt64.seed(), 0u);
+  // Reproducible: two streams of seed 0 are one stream, for every engine that takes it.
+  for (const char* method :
+       {"MTHYBRID", "FRY4X64", "FRY2X32", "PCG64I", "PCG32I", "XOR64", "XOR4096", "MH3"}) {
+    SCOPED_TRACE(method);
+    qvalea::Stream a(method, 0), b(method, 0);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.next64(), b.next64());
+    a.restart();
+    qvalea::Stream c(method, 0);
+    EXPECT_EQ(a.next64(), c.next64());  // a restart keeps the seed 0
+  }
+  // A method without seed refuses the seed 0 as it refuses any other (or, lacking the hardware, itself).
+  EXPECT_THROW(qvalea::Stream("RDRAND", 0), qvalea::Error);
+  // No seed at all is the automatic seed.
+  EXPECT_FALSE(qvalea::Stream("MT64") == qvalea::Stream("MT64"));
+}
+
+// Engines whose state would never change from the seed 0 refuse it, naming the engine; a lenient stream
+// takes an automatic seed instead and says so.
+TEST(SeedZero, IsRefusedWhereTheEngineCouldNotLeaveIt) {
+  for (const char* method : {"SUBKEY32", "SUBKEY64", "RANUNI"}) {
+    SCOPED_TRACE(method);
+    try {
+      qvalea::Stream stream(method, 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::seed_mapped);
+      EXPECT_NE(std::string(error.what()).find(std::string("method ") + method), std::string::npos)
+          << error.what();
+    }
+    SeenMessages messages;
+    qvalea::Stream replaced = lenient(method, 0);
+    EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
+    EXPECT_NE(replaced.seed(), 0u);
+  }
+}
+
+struct Refused {
+  const char* method;
+  std::optional<qvalea::Number> seed;
+  std::optional<qvalea::Number> key;
+  uint64_t key_offset;
+  uint32_t code;
+  const char* says;
+  uint32_t lenient_status;  // what the host's behaviour leaves in status()
+};
+
+// Whatever the method would not take as given is refused with a message naming the value, the bound and
+// the method; lenient keeps the host's behaviour.
+TEST(StrictSeeds, RefuseWhatTheMethodWouldNotTakeAsGiven) {
+  using namespace qvalea::status;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Refused cases[] = {
+      {"MT32",
+       4294967296ULL,
+       {},
+       0,
+       seed_mapped,
+       "The seed 4294967296 is not a whole number from 0 to 4294967295 as method MT32",
+       0},
+      {"MT64", -1, {}, 0, seed_mapped, "The seed -1 is not a whole number", 0},
+      {"MTHYBRID", 1.5, {}, 0, seed_mapped, "The seed 1.5 is not", 0},
+      {"FRY4X64", nan, {}, 0, seed_mapped, "The seed NaN is not", 0},
+      {"PCG64I", 1, 2.5, 0, key_invalid, "from 0 to 1048575 for method PCG64I", key_invalid},
+      {"PCG64I", 1, 1048576, 0, key_invalid, "The key 1048576 exceeds the limit 1048575 of method PCG64I",
+       key_invalid},
+      {"MT32",
+       1,
+       {},
+       4294967296ULL,
+       key_invalid,
+       "The key offset 4294967296 exceeds the limit 4294967295 of method MT32",
+       key_invalid},
+      {"MTHYBRID", 1, {}, 4294967296ULL, key_invalid, "key offset 4294967296", key_invalid},
+      {"FRY2X32", 1, {}, 4294967296ULL, key_invalid, "key offset 4294967296", key_invalid},
+      {"PCG64I",
+       1,
+       {},
+       uint64_t{1} << 43,
+       key_invalid,
+       "The key offset 8796093022208 exceeds the limit 8796093022207",
+       key_invalid},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      qvalea::Stream stream(qvalea::StreamOptions{c.method, c.seed, c.key, c.key_offset});
+      ADD_FAILURE() << "no exception";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), c.code);
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+    SeenMessages messages;
+    EXPECT_EQ(lenient(c.method, c.seed, c.key, c.key_offset).status(), c.lenient_status);
+  }
+}
+
+// Offsets up to the engine's field are streams of their own; the lenient host path ignores one beyond
+// it (offset 2^32 on a 32-bit field used to be offset 0's stream, silently).
+TEST(StrictSeeds, KeyOffsetsWithinTheFieldAreTheirOwnStreams) {
+  for (const char* method : {"MT32", "MT1998", "MTHYBRID", "FRY2X32"}) {
+    SCOPED_TRACE(method);
+    qvalea::Stream zero(method, 9, {}, 0);
+    qvalea::Stream top(method, 9, {}, 4294967295ULL);
+    EXPECT_NE(zero.next64(), top.next64());
+    SeenMessages messages;
+    qvalea::Stream beyond = lenient(method, 9, {}, 4294967296ULL);
+    qvalea::Stream fresh(method, 9, {}, 0);
+    EXPECT_EQ(beyond.status(), qvalea::status::key_invalid);
+    EXPECT_TRUE(messages.has(qvalea::status::key_too_large));
+    EXPECT_EQ(beyond.next64(), fresh.next64());
+  }
+  qvalea::Stream wide("FRY4X64", 9, {}, uint64_t{1} << 40);
+  EXPECT_EQ(wide.key_offset(), uint64_t{1} << 40);
+  // Where there is no field at all, an offset changes nothing, as on the routines' call sites.
+  EXPECT_EQ(qvalea::Stream("XOR64", 9, {}, 5).next64(), qvalea::Stream("XOR64", 9).next64());
+}
+
+TEST(StandardEngine, ConstructorsTakeASeedOrNothingAndRefuseANullName) {
+  const std::string method = qvalea::default_method();
+  qvalea::Stream plain(42);
+  EXPECT_EQ(plain.method_name(), method);
+  EXPECT_TRUE(plain == qvalea::Stream(method, 42));
+  EXPECT_TRUE(qvalea::Stream(uint8_t{7}) == qvalea::Stream(method, 7));
+  EXPECT_TRUE(qvalea::Stream(0) == qvalea::Stream(method, 0));
+  EXPECT_EQ(qvalea::Stream().method_name(), method);
+  const char* none = nullptr;
+  EXPECT_THROW(qvalea::Stream{none}, qvalea::Error);
+  EXPECT_THROW(qvalea::Stream(none, 5), qvalea::Error);
+}
+
+TEST(StandardEngine, SeedStartsAfreshWithTheSameMethodKeyAndOffset) {
+  qvalea::Stream stream("FRY4X64", 1, 5, 3);
+  stream.discard(10);
+  stream.seed(7);
+  EXPECT_TRUE(stream == qvalea::Stream("FRY4X64", 7, 5, 3));
+  // A seed the method refuses leaves the stream as it was.
+  const qvalea::Stream before = stream;
+  EXPECT_THROW(stream.seed(-1), qvalea::Error);
+  EXPECT_TRUE(stream == before);
+}
+
+TEST(StandardEngine, TextFormRoundTripsTheWholeState) {
+  qvalea::Stream stream("MT64", 5);
+  stream.discard(123);
+  (void)stream.normal();  // leaves a spare normal deviate in the state
+  std::stringstream text;
+  text << stream;
+  qvalea::Stream read("FRY4X64", 1);
+  text >> read;
+  ASSERT_FALSE(text.fail());
+  EXPECT_TRUE(read == stream);
+  EXPECT_EQ(read.normal(), stream.normal());
+  EXPECT_EQ(read(), stream());
+  // Text that is no saved stream sets failbit and changes nothing.
+  const qvalea::Stream untouched = read;
+  std::string damaged = (std::ostringstream() << stream).str();
+  damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == '0' ? '1' : '0';
+  for (const std::string& bad :
+       {damaged, std::string("qvalea xyz"), std::string("other 00"), std::string("")}) {
+    std::istringstream in(bad);
+    in >> read;
+    EXPECT_TRUE(in.fail()) << bad;
+    EXPECT_TRUE(read == untouched) << bad;
+  }
+}
+
+// Four words of the sequence: the first two are the seed, the next two the key, each within what the
+// method takes.
+TEST(StandardEngine, SeedSequencesPlaceSeedAndKey) {
+  auto words = [] {
+    std::seed_seq sequence{1, 2, 3};
+    std::vector<uint32_t> w(4);
+    sequence.generate(w.begin(), w.end());
+    return w;
+  }();
+  const uint64_t seed64 = words[0] | uint64_t{words[1]} << 32;
+  const uint64_t key64 = words[2] | uint64_t{words[3]} << 32;
+  struct Case {
+    const char* method;
+    uint64_t seed;
+    uint64_t key;
+  };
+  const Case cases[] = {{"FRY4X64", seed64, key64},
+                        {"MT32", words[0], words[2]},
+                        {"PCG64I", seed64, key64 % 1048576},
+                        {"XOR64", seed64, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    std::seed_seq sequence{1, 2, 3};
+    qvalea::Stream stream(sequence, c.method);
+    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key)) << stream.seed() << " " << stream.key();
+    std::seed_seq again{1, 2, 3};
+    stream.seed(again);
+    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key));
+  }
+}
+
+// One algorithm for every integral type: the same words give the same offsets from low.
+TEST(Integers, EveryIntegralTypeFullUnsignedRangeIncluded) {
+  qvalea::Stream a("FRY4X64", 3), b("FRY4X64", 3), c("FRY4X64", 3);
+  for (int i = 0; i < 200; ++i) {
+    const int64_t reference = a.integers(int64_t{-5}, int64_t{95});
+    EXPECT_EQ(b.integers(0u, 100u), static_cast<unsigned>(reference + 5));
+    EXPECT_EQ(c.integers(int8_t{-5}, int8_t{95}), reference);
+  }
+  qvalea::Stream wide("FRY4X64", 4);
+  bool high_half = false;
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t whole = wide.integers(uint64_t{0}, std::numeric_limits<uint64_t>::max());
+    EXPECT_LT(whole, std::numeric_limits<uint64_t>::max());
+    high_half = high_half || whole >= uint64_t{1} << 63;
+    EXPECT_LT(wide.integers(0, uint64_t{1} << 63), uint64_t{1} << 63);  // mixed types: their common type
+  }
+  EXPECT_TRUE(high_half);
+  std::vector<uint16_t> out(50);
+  wide.integers(std::span<uint16_t>(out), 10, 20);
+  for (uint16_t value : out) {
+    EXPECT_GE(value, 10);
+    EXPECT_LT(value, 20);
+  }
+  EXPECT_THROW(wide.integers(-5, 10ULL), std::invalid_argument);  // -5 is no unsigned value
+  EXPECT_THROW(wide.integers(uint64_t{7}, uint64_t{7}), std::invalid_argument);
+}
+
+// A stream whose state stops changing cannot give an accepted word; the redraws end with an error.
+TEST(Integers, AStreamThatRepeatsItselfEndsTheRedraws) {
+  qvalea::Stream stuck("SUBKEY64", 12345);  // without a key its state never changes
+  const int64_t low = std::numeric_limits<int64_t>::min();
+  try {
+    (void)stuck.integers(low, int64_t{1});
+    ADD_FAILURE() << "no exception";
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::stream_repeats);
+    EXPECT_NE(std::string(error.what()).find("the stream repeats itself"), std::string::npos);
+  }
+  std::vector<int64_t> out(3);
+  EXPECT_THROW(stuck.integers(out, low, 1), qvalea::Error);
+  // A range that accepts every word needs no redraw.
+  EXPECT_NO_THROW((void)stuck.integers(0, 2));
+}
+
+}  // namespace
