@@ -8,6 +8,9 @@ namespace qvalea {
 
 struct StreamAccess {
   static qv::RngStream* record(Stream& stream) { return stream.stream_; }
+  static const qv::RngStream* record(const Stream& stream) { return stream.stream_; }
+  // Takes the engine state as it is now as the origin seek() counts from.
+  static void keep_origin(Stream& stream) { stream.keep_origin(); }
 };
 
 }  // namespace qvalea

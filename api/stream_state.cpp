@@ -1,14 +1,19 @@
 // The state of a qvalea::Stream: restarting, seeking and skipping, and the saved form that save() writes
 // and restore() reads back.
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "api/stream_access.h"
 #include "api/stream_internal.h"
 #include "distributions/distributions.h"
+#include "distributions/sampler_support.h"
+#include "engines/engine_table.h"
 #include "engines/jump_ahead.h"
+#include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
 
@@ -135,12 +140,241 @@ Error invalid_state(const std::string& why) {
   return Error(status::state_invalid, "not a saved qvalea stream: " + why);
 }
 
+// ---- The engine state, checked ----------------------------------------------------------------------
+
+// Every registered method is a row of the engine table; its wide name is the row's own name.
+const qv::EngineEntry& engine_of(const qv::RngMethod& method) {
+  return qv::kEngineTable[qv::engine_index(method.wide_name)];
+}
+
+// The bytes of the state area the engine uses.
+size_t engine_bytes(const qv::RngMethod& method) {
+  return static_cast<size_t>(engine_of(method).values->storage);
+}
+
+// Empty when the state area holds a state the method's engine reaches; otherwise why not, naming the
+// field. The bytes past the engine's own are always 0, so a state of another engine relabelled is seen.
+std::string state_fault(const qv::RngMethod& method, const unsigned char* area, size_t size) {
+  const qv::EngineEntry& engine = engine_of(method);
+  const std::string name = method.name;
+  for (size_t i = engine_bytes(method); i < size; ++i)
+    if (area[i] != 0)
+      return name + " state: bytes past its " + std::to_string(engine_bytes(method)) + " are set";
+  const char* fault = engine.state->check == nullptr ? nullptr : engine.state->check(area);
+  return fault == nullptr ? std::string{} : name + " state: " + fault;
+}
+
+uint64_t read_element(const unsigned char* at, int width) {
+  if (width == 4) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  }
+  uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void write_element(unsigned char* at, int width, uint64_t value) {
+  if (width == 4) {
+    const auto word = static_cast<uint32_t>(value);
+    std::memcpy(at, &word, sizeof word);
+  } else {
+    std::memcpy(at, &value, sizeof value);
+  }
+}
+
+// The layout's fields with the values in area (zeros when area is null).
+std::vector<StateField> fields_of(const qv::StateLayout& layout, const unsigned char* area) {
+  std::vector<StateField> fields;
+  for (const qv::StateField& field : layout.fields) {
+    if (field.name == nullptr) break;
+    StateField out{field.name, 8 * field.width, std::vector<uint64_t>(field.count)};
+    for (size_t k = 0; area != nullptr && k < field.count; ++k)
+      out.values[k] = read_element(area + field.offset + k * field.width, field.width);
+    fields.push_back(std::move(out));
+  }
+  return fields;
+}
+
+Error invalid_fields(const std::string& why) {
+  return Error(status::state_invalid, "not a state of this method: " + why);
+}
+
+// Writes the given fields into area by the layout: each field once, with its width and element count.
+void place_fields(const qv::StateLayout& layout, std::span<const StateField> given, unsigned char* area) {
+  size_t matched = 0;
+  for (const qv::StateField& field : layout.fields) {
+    if (field.name == nullptr) break;
+    const StateField* found = nullptr;
+    for (const StateField& candidate : given) {
+      if (candidate.name != field.name) continue;
+      if (found != nullptr) throw invalid_fields("field '" + candidate.name + "' is given twice");
+      found = &candidate;
+    }
+    if (found == nullptr) throw invalid_fields("field '" + std::string(field.name) + "' is missing");
+    if (found->bits != 8 * field.width)
+      throw invalid_fields("field '" + found->name + "' has " + std::to_string(8 * field.width) +
+                           "-bit values");
+    if (found->values.size() != field.count)
+      throw invalid_fields("field '" + found->name + "' has " + std::to_string(field.count) +
+                           " values, not " + std::to_string(found->values.size()));
+    for (size_t k = 0; k < field.count; ++k) {
+      const uint64_t value = found->values[k];
+      if (field.width == 4 && value > 0xffffffffULL)
+        throw invalid_fields("field '" + found->name + "' value " + std::to_string(value) +
+                             " is above 2^32 - 1");
+      write_element(area + field.offset + k * field.width, field.width, value);
+    }
+    ++matched;
+  }
+  if (matched != given.size()) {
+    for (const StateField& candidate : given) {
+      bool known = false;
+      for (const qv::StateField& field : layout.fields)
+        known = known || (field.name != nullptr && candidate.name == field.name);
+      if (!known) throw invalid_fields("there is no field '" + candidate.name + "'");
+    }
+  }
+}
+
+// A stream of the method seeded with 1 (the hardware engine takes no seed).
+Stream seeded_with_one(std::string_view method) {
+  try {
+    return Stream{std::string(method), Number(1)};
+  } catch (const Error& error) {
+    if (error.code() != status::seed_not_taken) throw;
+    return Stream{std::string(method)};
+  }
+}
+
+// ---- The sampler caches, checked ------------------------------------------------------------------
+
+// A cache's fields from saved bytes are used only when the sampler's own set-up, run again for the
+// cached parameters on a copy of the stream, gives them bit for bit: forged set-up values could keep a
+// search or a product going for ever (a gamma whole part of 2^31, a Poisson sum that is NaN) or give
+// variates of other parameters.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class... Fields>
+bool same_fields(const qv::RngStream& a, const qv::RngStream& b, Fields... fields) {
+  return (same_bits(a.*fields, b.*fields) && ...);
+}
+
+struct CacheCheck {
+  const char* name;
+  // Forgets the key and calls the sampler with the cached parameters; false when that set nothing up
+  // (the key is no valid parameter, so no call ever uses the cache).
+  bool (*set_up_again)(qv::RngStream& copy);
+  bool (*same)(const qv::RngStream& a, const qv::RngStream& b);
+};
+
+constexpr CacheCheck kCacheChecks[] = {
+    {"gamma",
+     [](qv::RngStream& c) {
+       const double shape = c.gamma_shape;
+       c.gamma_shape = qv::cache_reset_value();
+       c.dist.rand_gamma(&c, shape);
+       return same_bits(c.gamma_shape, shape);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::gamma_a, &R::gamma_b, &R::gamma_c, &R::gamma_frac, &R::gamma_frac_m1,
+                          &R::gamma_frac_inv, &R::gamma_mix, &R::gamma_whole);
+     }},
+    {"beta",
+     [](qv::RngStream& c) {
+       const double a = c.beta_a;
+       c.beta_a = qv::cache_reset_value();
+       c.dist.rand_beta(&c, a, c.beta_b);
+       return same_bits(c.beta_a, a);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       return same_fields(a, b, &qv::RngStream::beta_work);
+     }},
+    {"binomial",
+     [](qv::RngStream& c) {
+       const double p = c.binom_p;
+       c.binom_p = qv::cache_reset_value();
+       c.dist.rand_binomial(&c, c.binom_n, p);
+       return same_bits(c.binom_p, p);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::binom_mean, &R::binom_sd, &R::binom_p0, &R::binom_ratio,
+                          &R::binom_ratio_n1, &R::binom_underflow);
+     }},
+    {"Poisson",
+     [](qv::RngStream& c) {
+       const double mean = c.pois_mean;
+       c.pois_mean = qv::cache_reset_value();
+       c.dist.rand_poisson(&c, mean);
+       return same_bits(c.pois_mean, mean);
+     },
+     [](const qv::RngStream& a, const qv::RngStream& b) {
+       using R = qv::RngStream;
+       return same_fields(a, b, &R::pois_top, &R::pois_p0, &R::pois_frac_p0, &R::pois_mode_cdf,
+                          &R::pois_mode_pmf, &R::pois_mode, &R::pois_method);
+     }},
+};
+
+// Empty when every sampler cache of the record is what its set-up gives; otherwise which is not. The
+// set-ups run on a copy drawing from a freshly seeded XOR128, so that a sampler's rejection loop after
+// its set-up ends in a few rounds whatever the stream's own engine gives.
+std::string cache_fault(const qv::RngStream& record) {
+  if (record.normal_cached > 1 || (record.normal_cached == 1 && !std::isfinite(record.normal_spare)))
+    return "the normal spare is not one the sampler leaves";
+  if (record.binom_underflow > 1) return "the binomial cache is not one the sampler leaves";
+  const qv::EngineEntry& replay_engine = qv::kEngineTable[qv::engine_index(u"XOR128")];
+  qv::RngMethod replay_method{};
+  replay_engine.register_engine(&replay_method, 0);
+  for (const CacheCheck& check : kCacheChecks) {
+    auto copy = std::make_unique<qv::RngStream>(record);
+    copy->engine_state = copy->state_area;
+    replay_engine.seed_state(copy->engine_state, 1);
+    copy->uniform = replay_method.uniform;
+    copy->bulk_uniform = replay_method.uniform;
+    copy->fill_uniforms = nullptr;
+    copy->state_size = static_cast<size_t>(replay_engine.values->storage);
+    copy->fill_array = nullptr;
+    copy->fill_count = 0;
+    if (check.set_up_again(*copy) && !check.same(*copy, record))
+      return std::string("the ") + check.name + " cache is not one the sampler leaves";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<StateField> state_layout(std::string_view method) {
+  const Stream stream = seeded_with_one(method);
+  return fields_of(*engine_of(*StreamAccess::record(stream)->method).state, nullptr);
+}
+
+std::vector<StateField> state_fields(const Stream& stream) {
+  const qv::RngStream& record = *StreamAccess::record(stream);
+  return fields_of(*engine_of(*record.method).state, record.state_area);
+}
+
+Stream stream_from_state(std::string_view method, std::span<const StateField> fields) {
+  Stream stream = seeded_with_one(method);
+  qv::RngStream& record = *StreamAccess::record(stream);
+  alignas(16) unsigned char area[sizeof record.state_area] = {};
+  place_fields(*engine_of(*record.method).state, fields, area);
+  const std::string fault = state_fault(*record.method, area, sizeof area);
+  if (!fault.empty()) throw Error(status::state_invalid, fault);
+  std::memcpy(record.state_area, area, sizeof area);
+  StreamAccess::keep_origin(stream);
+  return stream;
+}
 
 // A seekable engine's state right after seeding, from which seek() counts.
 void Stream::keep_origin() {
   if (!seekable(*stream_->method)) return;
-  origin_.assign(stream_->state_area, stream_->state_area + sizeof stream_->state_area);
+  origin_.assign(stream_->state_area, stream_->state_area + engine_bytes(*stream_->method));
 }
 
 void Stream::restart() {
@@ -150,10 +384,14 @@ void Stream::restart() {
   keep_origin();
 }
 
+// The skip runs on a copy of the origin, so a stream that cannot seek keeps its state.
 bool Stream::seek(uint64_t position) {
   if (origin_.empty()) return false;
-  std::memcpy(stream_->state_area, origin_.data(), origin_.size());
-  return qv::skip_native_words(*stream_->method, state_, position);
+  alignas(16) unsigned char area[sizeof stream_->state_area] = {};
+  std::memcpy(area, origin_.data(), origin_.size());
+  if (!qv::skip_native_words(*stream_->method, area, position)) return false;
+  std::memcpy(stream_->state_area, area, origin_.size());
+  return true;
 }
 
 void Stream::discard(uint64_t n) {
@@ -214,11 +452,26 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   uint32_t method_status = 0;
   reader(method_status);
   visit_state(*record, reader);
+  // The origin is the engine's own bytes; saves of earlier builds hold the whole state area.
   const uint64_t origin_size = reader.get(4);
-  if (origin_size != 0 && origin_size != sizeof record->state_area) throw invalid_state("bad seek origin");
-  std::vector<unsigned char> origin(origin_size);
-  reader.bytes(origin.data(), origin.size());
+  const size_t own_bytes = engine_bytes(*record->method);
+  if (origin_size != 0 &&
+      (!seekable(*record->method) || (origin_size != own_bytes && origin_size != sizeof record->state_area)))
+    throw invalid_state("bad seek origin");
+  alignas(16) unsigned char origin_area[sizeof record->state_area] = {};
+  reader.bytes(origin_area, origin_size);
   if (reader.overrun() || reader.position() + sizeof kSaveMagic != checked) throw invalid_state("bad layout");
+  if (const std::string fault = state_fault(*record->method, record->state_area, sizeof record->state_area);
+      !fault.empty())
+    throw invalid_state(fault);
+  if (const std::string fault = state_fault(*record->method, origin_area, sizeof origin_area);
+      origin_size != 0 && !fault.empty())
+    throw invalid_state("seek origin: " + fault);
+  // Set-up leaves only its announcement bits; a request read as UTF-16 is never one of this library's.
+  if ((record->stream_flags & ~(qv::kStreamAnnounce | qv::kStreamAnnounced)) != 0)
+    throw invalid_state("stream flags that set-up never leaves");
+  if (const std::string fault = cache_fault(*record); !fault.empty()) throw invalid_state(fault);
+  std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
   record->head_magic = qv::kStreamHeadMagic;
   record->tail_magic = qv::kStreamTailMagic;
   record->ready = 1;

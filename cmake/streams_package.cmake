@@ -25,7 +25,7 @@ if(CMAKE_DL_LIBS)
 endif()
 
 install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)

@@ -106,15 +106,42 @@ double u53_cc(void* state) {
 
 // ---- One whole 64-bit draw x ---------------------------------------------------------------------
 
-// Redraws zero and the words that round to 1.0; ends with probability one on a non-zero state.
-template <Next64Fn Next>
-double u64_redraw(void* state) {
-  for (;;) {
-    const uint64_t x = Next(state);
+inline constexpr double kLargestBelowOne = 0x1.fffffffffffffp-1;
+
+// u64_redraw that gives up after Limit unusable draws (0, or a word that rounds to 1.0) and then
+// returns the last one moved inside (0,1): 2^-64 for 0, the largest double below 1 otherwise.
+template <Next64Fn Next, int Limit>
+double u64_redraw_bounded(void* state) {
+  uint64_t x = 0;
+  for (int draws = 0; draws < Limit; ++draws) {
+    x = Next(state);
     if (x == 0) continue;
     const double r = u64_to_double(x) * kTwoPowMinus64;
     if (r != 1.0) return r;
   }
+  return x == 0 ? kTwoPowMinus64 : kLargestBelowOne;
+}
+
+// Redraws zero and the words that round to 1.0. No engine gives kRedrawLimit of them in a row from a
+// state its steps reach; the bound keeps any other state from looping for ever.
+template <Next64Fn Next>
+double u64_redraw(void* state) {
+  return u64_redraw_bounded<Next, kRedrawLimit>(state);
+}
+
+// For bulk paths that convert words the redraw slots would take at once: whether u64_redraw (or
+// u32_redraw) returns the word as it is, and the value it returns for it.
+inline bool usable_as_is(uint64_t x) {
+  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
+}
+inline double uniform_of(uint64_t x) {
+  return u64_to_double(x) * kTwoPowMinus64;
+}
+inline bool usable_as_is(uint32_t u) {
+  return u != 0;
+}
+inline double uniform_of(uint32_t u) {
+  return u * kTwoPowMinus32;
 }
 
 template <Next64Fn Next>
@@ -166,8 +193,6 @@ double uniform_full(void* state) {
 
 // ---- Redraws bounded for engines whose output can stop changing --------------------------------------
 
-inline constexpr double kLargestBelowOne = 0x1.fffffffffffffp-1;
-
 // u32_redraw that never leaves (0,1): after kRedrawLimit zero draws it returns 2^-32, the smallest
 // value of its grid, instead of 0.
 template <Next32Fn Next>
@@ -176,20 +201,6 @@ double u32_redraw_open(void* state) {
   for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws)
     u = Next(state);
   return u == 0 ? kTwoPowMinus32 : u * kTwoPowMinus32;
-}
-
-// u64_redraw that gives up after Limit unusable draws (0, or a word that rounds to 1.0) and then
-// returns the last one moved inside (0,1): 2^-64 for 0, the largest double below 1 otherwise.
-template <Next64Fn Next, int Limit>
-double u64_redraw_bounded(void* state) {
-  uint64_t x = 0;
-  for (int draws = 0; draws < Limit; ++draws) {
-    x = Next(state);
-    if (x == 0) continue;
-    const double r = u64_to_double(x) * kTwoPowMinus64;
-    if (r != 1.0) return r;
-  }
-  return x == 0 ? kTwoPowMinus64 : kLargestBelowOne;
 }
 
 // ---- Installing a family ---------------------------------------------------------------------------

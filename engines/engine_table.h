@@ -9,6 +9,7 @@
 #include "engines/bulk.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 
@@ -17,62 +18,76 @@ namespace qv {
 using SeedStateFn = void (*)(void* state, uint64_t seed);
 
 // What each engine's source defines: its registration routine, its integer seeding (not for the
-// hardware engine) and its bulk draws (MT1998 and MTHYBRID use MT32's).
+// hardware engine), its bulk draws and its state layout (MT1998 and MTHYBRID use MT32's).
 void register_xor64(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor64(void* state, uint64_t seed);
 extern const BulkMethod kBulkXor64;
+extern const StateLayout kStateXor64;
 
 void register_xor128(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor128(void* state, uint64_t seed);
 extern const BulkMethod kBulkXor128;
+extern const StateLayout kStateXor128;
 
 void register_xor1024(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor1024(void* state, uint64_t seed);
 extern const BulkMethod kBulkXor1024;
+extern const StateLayout kStateXor1024;
 
 void register_xor4096(RngMethod* method, uint64_t stream_flags);
 void seed_state_xor4096(void* state, uint64_t seed);
 extern const BulkMethod kBulkXor4096;
+extern const StateLayout kStateXor4096;
 
 void register_xorgens(RngMethod* method, uint64_t stream_flags);
 void seed_state_xorgens(void* state, uint64_t seed);
 extern const BulkMethod kBulkXorgens;
+extern const StateLayout kStateXorgens;
 
 void register_fry2x32(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry2x32(void* state, uint64_t seed);
 extern const BulkMethod kBulkFry2x32;
+extern const StateLayout kStateFry2x32;
 
 void register_fry2x64(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry2x64(void* state, uint64_t seed);
 extern const BulkMethod kBulkFry2x64;
+extern const StateLayout kStateFry2x64;
 
 void register_fry4x64(RngMethod* method, uint64_t stream_flags);
 void seed_state_fry4x64(void* state, uint64_t seed);
 extern const BulkMethod kBulkFry4x64;
+extern const StateLayout kStateFry4x64;
 
 void register_subkey32(RngMethod* method, uint64_t stream_flags);
 void seed_state_subkey32(void* state, uint64_t seed);
 extern const BulkMethod kBulkSubkey32;
+extern const StateLayout kStateSubkey32;
 
 void register_subkey64(RngMethod* method, uint64_t stream_flags);
 void seed_state_subkey64(void* state, uint64_t seed);
 extern const BulkMethod kBulkSubkey64;
+extern const StateLayout kStateSubkey64;
 
 void register_ranuni(RngMethod* method, uint64_t stream_flags);
 void seed_state_ranuni(void* state, uint64_t seed);
 extern const BulkMethod kBulkRanuni;
+extern const StateLayout kStateRanuni;
 
 void register_pcg32i(RngMethod* method, uint64_t stream_flags);
 void seed_state_pcg32i(void* state, uint64_t seed);
 extern const BulkMethod kBulkPcg32i;
+extern const StateLayout kStatePcg32i;
 
 void register_pcg64i(RngMethod* method, uint64_t stream_flags);
 void seed_state_pcg64i(void* state, uint64_t seed);
 extern const BulkMethod kBulkPcg64i;
+extern const StateLayout kStatePcg64i;
 
 void register_mh3(RngMethod* method, uint64_t stream_flags);
 void seed_state_mh3(void* state, uint64_t seed);
 extern const BulkMethod kBulkMh3;
+extern const StateLayout kStateMh3;
 
 void register_mt1998(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt1998(void* state, uint64_t seed);
@@ -80,16 +95,19 @@ void seed_state_mt1998(void* state, uint64_t seed);
 void register_mt32(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt32(void* state, uint64_t seed);
 extern const BulkMethod kBulkMt32;
+extern const StateLayout kStateMt32;
 
 void register_mt64(RngMethod* method, uint64_t stream_flags);
 void seed_state_mt64(void* state, uint64_t seed);
 extern const BulkMethod kBulkMt64;
+extern const StateLayout kStateMt64;
 
 void register_mthybrid(RngMethod* method, uint64_t stream_flags);
 void seed_state_mthybrid(void* state, uint64_t seed);
 
 void register_rdrand(RngMethod* method, uint64_t stream_flags);
 extern const BulkMethod kBulkRdrand;
+extern const StateLayout kStateRdrand;
 
 inline constexpr int kMaxEngineNames = 5;
 
@@ -98,44 +116,84 @@ struct EngineEntry {
   RegisterFn register_engine;              // fills the record except the seed slots
   SeedStateFn seed_state;                  // null for the hardware engine (seed_bits 0): no seed
   const BulkMethod* bulk;                  // the engine's bulk draws
+  const StateLayout* state;                // its state fields and the check of a state read back
   const char16_t* names[kMaxEngineNames];  // upper case, as users write them; unused entries null
 };
 
 inline constexpr EngineEntry kEngineTable[] = {
-    {&registration::kXor64, register_xor64, seed_state_xor64, &kBulkXor64, {u"XOR64"}},
-    {&registration::kXor128, register_xor128, seed_state_xor128, &kBulkXor128, {u"XOR128"}},
-    {&registration::kXor1024, register_xor1024, seed_state_xor1024, &kBulkXor1024, {u"XOR1024"}},
-    {&registration::kXor4096, register_xor4096, seed_state_xor4096, &kBulkXor4096, {u"XOR4096"}},
-    {&registration::kXorgens, register_xorgens, seed_state_xorgens, &kBulkXorgens, {u"XORGENS"}},
+    {&registration::kXor64, register_xor64, seed_state_xor64, &kBulkXor64, &kStateXor64, {u"XOR64"}},
+    {&registration::kXor128, register_xor128, seed_state_xor128, &kBulkXor128, &kStateXor128, {u"XOR128"}},
+    {&registration::kXor1024,
+     register_xor1024,
+     seed_state_xor1024,
+     &kBulkXor1024,
+     &kStateXor1024,
+     {u"XOR1024"}},
+    {&registration::kXor4096,
+     register_xor4096,
+     seed_state_xor4096,
+     &kBulkXor4096,
+     &kStateXor4096,
+     {u"XOR4096"}},
+    {&registration::kXorgens,
+     register_xorgens,
+     seed_state_xorgens,
+     &kBulkXorgens,
+     &kStateXorgens,
+     {u"XORGENS"}},
     {&registration::kFry2x32,
      register_fry2x32,
      seed_state_fry2x32,
      &kBulkFry2x32,
+     &kStateFry2x32,
      {u"FRY2X32", u"THREEFRY2X32"}},
     {&registration::kFry2x64,
      register_fry2x64,
      seed_state_fry2x64,
      &kBulkFry2x64,
+     &kStateFry2x64,
      {u"FRY2X64", u"TF2", u"THREEFRY2X64"}},
     {&registration::kFry4x64,
      register_fry4x64,
      seed_state_fry4x64,
      &kBulkFry4x64,
+     &kStateFry4x64,
      {u"FRY4X64", u"TF", u"TF4", u"THREEFRY", u"THREEFRY4X64"}},
-    {&registration::kSubkey32, register_subkey32, seed_state_subkey32, &kBulkSubkey32, {u"SUBKEY32"}},
-    {&registration::kSubkey64, register_subkey64, seed_state_subkey64, &kBulkSubkey64, {u"SUBKEY64"}},
-    {&registration::kRanuni, register_ranuni, seed_state_ranuni, &kBulkRanuni, {u"RANUNI"}},
-    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, &kBulkPcg32i, {u"PCG32I"}},
-    {&registration::kPcg64i, register_pcg64i, seed_state_pcg64i, &kBulkPcg64i, {u"PCG64I", u"PCG"}},
-    {&registration::kMh3, register_mh3, seed_state_mh3, &kBulkMh3, {u"MH3"}},
-    {&registration::kMt1998, register_mt1998, seed_state_mt1998, &kBulkMt32, {u"MT1998"}},
-    {&registration::kMt32, register_mt32, seed_state_mt32, &kBulkMt32, {u"MT32", u"MT2002"}},
-    {&registration::kMt64, register_mt64, seed_state_mt64, &kBulkMt64, {u"MT64", u"MT"}},
-    {&registration::kMthybrid, register_mthybrid, seed_state_mthybrid, &kBulkMt32, {u"MTHYBRID"}},
+    {&registration::kSubkey32,
+     register_subkey32,
+     seed_state_subkey32,
+     &kBulkSubkey32,
+     &kStateSubkey32,
+     {u"SUBKEY32"}},
+    {&registration::kSubkey64,
+     register_subkey64,
+     seed_state_subkey64,
+     &kBulkSubkey64,
+     &kStateSubkey64,
+     {u"SUBKEY64"}},
+    {&registration::kRanuni, register_ranuni, seed_state_ranuni, &kBulkRanuni, &kStateRanuni, {u"RANUNI"}},
+    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, &kBulkPcg32i, &kStatePcg32i, {u"PCG32I"}},
+    {&registration::kPcg64i,
+     register_pcg64i,
+     seed_state_pcg64i,
+     &kBulkPcg64i,
+     &kStatePcg64i,
+     {u"PCG64I", u"PCG"}},
+    {&registration::kMh3, register_mh3, seed_state_mh3, &kBulkMh3, &kStateMh3, {u"MH3"}},
+    {&registration::kMt1998, register_mt1998, seed_state_mt1998, &kBulkMt32, &kStateMt32, {u"MT1998"}},
+    {&registration::kMt32, register_mt32, seed_state_mt32, &kBulkMt32, &kStateMt32, {u"MT32", u"MT2002"}},
+    {&registration::kMt64, register_mt64, seed_state_mt64, &kBulkMt64, &kStateMt64, {u"MT64", u"MT"}},
+    {&registration::kMthybrid,
+     register_mthybrid,
+     seed_state_mthybrid,
+     &kBulkMt32,
+     &kStateMt32,
+     {u"MTHYBRID"}},
     {&registration::kRdrand,
      register_rdrand,
      nullptr,
      &kBulkRdrand,
+     &kStateRdrand,
      {u"RDRAND", u"HARD", u"HARDWARE", u"TRNG"}},
 };
 

@@ -9,6 +9,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -41,7 +42,13 @@ int32_t mh3_seed_bytes(void* state, const char* bytes, int32_t length, int32_t m
   return result;
 }
 
+const char* check_mh3(const void* state) {
+  return read_state<Mh3State>(state).state == 0 ? "state is 0, a state the engine never leaves" : nullptr;
+}
+
 }  // namespace
+
+const StateLayout kStateMh3{{QV_STATE_FIELD(Mh3State, state)}, check_mh3};
 
 void register_mh3(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMh3);

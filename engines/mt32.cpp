@@ -364,4 +364,6 @@ void seed_state_mthybrid(void* state, uint64_t seed) {
 const BulkMethod kBulkMt32{
     mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>, mt_fill32, mt_fill64, mt_fill_uniform};
 
+const StateLayout kStateMt32 = mt_layout<uint32_t, kWords>();
+
 }  // namespace qv

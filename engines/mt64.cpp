@@ -137,9 +137,9 @@ void mt64_fill_uniform(void* state, double* out, size_t count) {
       const __m128i y = temper2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + cursor.index)));
       const uint64_t x0 = static_cast<uint64_t>(_mm_cvtsi128_si64(y));
       const uint64_t x1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(y, y)));
-      if (x0 - 1 >= kRoundsToTwoPow64 - 1 || x1 - 1 >= kRoundsToTwoPow64 - 1) break;
-      out[done] = u64_to_double(x0) * kTwoPowMinus64;
-      out[done + 1] = u64_to_double(x1) * kTwoPowMinus64;
+      if (!usable_as_is(x0) || !usable_as_is(x1)) break;
+      out[done] = uniform_of(x0);
+      out[done + 1] = uniform_of(x1);
       cursor.index += 2;
       done += 2;
     }
@@ -228,5 +228,7 @@ const BulkMethod kBulkMt64{next32_high_half<mt64_next64>,
                            fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
                            fill_through<Mt64Cursor, cursor_next64, uint64_t>,
                            mt64_fill_uniform};
+
+const StateLayout kStateMt64 = mt_layout<uint64_t, kWords>();
 
 }  // namespace qv

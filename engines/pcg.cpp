@@ -11,6 +11,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -47,50 +48,55 @@ void apply_key(void* state, Word key) {
   g.state += 2 * key;
 }
 
-// ---- PCG64I ----------------------------------------------------------------------------------------
+// ---- The step and the output permutation, for both word widths ----------------------------------------
+
+// The constants of each width: the congruential multiplier, the output multiplier and the shifts of
+// RXS M XS (the top bits that select the random shift, its base, and the final xorshift).
+template <class Word>
+struct PcgConstants;
+
+template <>
+struct PcgConstants<uint64_t> {
+  static constexpr uint64_t kMultiplier = 6364136223846793005ULL;         // 0x5851F42D4C957F2D
+  static constexpr uint64_t kOutputMultiplier = 12605985483714917081ULL;  // 0xAEF17502108EF2D9
+  static constexpr int kSelectShift = 59;
+  static constexpr int kShiftBase = 5;
+  static constexpr int kFinalShift = 43;
+};
+
+template <>
+struct PcgConstants<uint32_t> {
+  static constexpr uint32_t kMultiplier = 747796405U;        // 0x2C9277B5
+  static constexpr uint32_t kOutputMultiplier = 277803737U;  // 0x108EF2D9
+  static constexpr int kSelectShift = 28;
+  static constexpr int kShiftBase = 4;
+  static constexpr int kFinalShift = 22;
+};
 
 using Pcg64State = PcgState<uint64_t>;
+using Pcg32State = PcgState<uint32_t>;
 static_assert(sizeof(Pcg64State) == registration::kPcg64i.storage);
 static_assert(sizeof(Pcg64State::state) == registration::kPcg64i.state_bytes);
-
-constexpr uint64_t kPcg64Multiplier = 6364136223846793005ULL;         // 0x5851F42D4C957F2D
-constexpr uint64_t kPcg64OutputMultiplier = 12605985483714917081ULL;  // 0xAEF17502108EF2D9
-
-inline uint64_t pcg64_step(Pcg64State& g) {
-  g.state = load_state(g.state) * kPcg64Multiplier + g.increment;
-  return g.state;
-}
-
-inline uint64_t rxs_m_xs_64(uint64_t s) {
-  const uint64_t w = ((s >> ((s >> 59) + 5)) ^ s) * kPcg64OutputMultiplier;
-  return w ^ (w >> 43);
-}
-
-uint64_t pcg64i_next64(void* state) {
-  return rxs_m_xs_64(pcg64_step(*static_cast<Pcg64State*>(state)));
-}
-
-// ---- PCG32I ----------------------------------------------------------------------------------------
-
-using Pcg32State = PcgState<uint32_t>;
 static_assert(sizeof(Pcg32State) == registration::kPcg32i.storage);
 static_assert(sizeof(Pcg32State::state) == registration::kPcg32i.state_bytes);
 
-constexpr uint32_t kPcg32Multiplier = 747796405U;        // 0x2C9277B5
-constexpr uint32_t kPcg32OutputMultiplier = 277803737U;  // 0x108EF2D9
-
-inline uint32_t pcg32_step(Pcg32State& g) {
-  g.state = load_state(g.state) * kPcg32Multiplier + g.increment;
+template <class Word>
+inline Word pcg_step(PcgState<Word>& g) {
+  g.state = load_state(g.state) * PcgConstants<Word>::kMultiplier + g.increment;
   return g.state;
 }
 
-inline uint32_t rxs_m_xs_32(uint32_t s) {
-  const uint32_t w = ((s >> ((s >> 28) + 4)) ^ s) * kPcg32OutputMultiplier;
-  return w ^ (w >> 22);
+template <class Word>
+inline Word rxs_m_xs(Word s) {
+  using C = PcgConstants<Word>;
+  const Word w = ((s >> ((s >> C::kSelectShift) + C::kShiftBase)) ^ s) * C::kOutputMultiplier;
+  return w ^ (w >> C::kFinalShift);
 }
 
-uint32_t pcg32i_next32(void* state) {
-  return rxs_m_xs_32(pcg32_step(*static_cast<Pcg32State*>(state)));
+// The native draw: next64 of PCG64I, next32 of PCG32I.
+template <class Word>
+Word pcg_next(void* state) {
+  return rxs_m_xs(pcg_step(*static_cast<PcgState<Word>*>(state)));
 }
 
 // ---- Jump-ahead ------------------------------------------------------------------------------------
@@ -116,43 +122,76 @@ Word advance_lcg(Word state, Word multiplier, Word increment, uint64_t steps) {
 }  // namespace
 
 bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
-  if (method.next64 == pcg64i_next64) {
+  if (method.next64 == pcg_next<uint64_t>) {
     auto& g = *static_cast<Pcg64State*>(state);
-    g.state = advance_lcg(g.state, kPcg64Multiplier, g.increment, words);
-  } else if (method.next32 == pcg32i_next32) {
+    g.state = advance_lcg(g.state, PcgConstants<uint64_t>::kMultiplier, g.increment, words);
+  } else if (method.next32 == pcg_next<uint32_t>) {
     auto& g = *static_cast<Pcg32State*>(state);
-    g.state = advance_lcg(g.state, kPcg32Multiplier, g.increment, words);
+    g.state = advance_lcg(g.state, PcgConstants<uint32_t>::kMultiplier, g.increment, words);
   } else {
     return false;
   }
   return true;
 }
 
+// ---- State fields and checks -----------------------------------------------------------------------
+
+namespace {
+
+// Seeding sets the increment to 1 and a key to 2k + 1: it is always odd. Any state word is reachable.
+template <class Word>
+const char* check_pcg(const void* state) {
+  return (read_state<PcgState<Word>>(state).increment & 1) == 0 ? "increment is even; it is always odd"
+                                                                : nullptr;
+}
+
+template <class Word>
+constexpr StateLayout pcg_layout() {
+  return StateLayout{{QV_STATE_FIELD(PcgState<Word>, state), QV_STATE_FIELD(PcgState<Word>, increment)},
+                     check_pcg<Word>};
+}
+
+}  // namespace
+
+const StateLayout kStatePcg64i = pcg_layout<uint64_t>();
+const StateLayout kStatePcg32i = pcg_layout<uint32_t>();
+
 // ---- Registration -----------------------------------------------------------------------------------
 
-// Neither engine takes a key offset: its slots keep the no-op defaults of begin_registration.
+namespace {
+
+// Both engines' records: the native width's key slots, draws and conversions. Neither takes a key
+// offset: its slots keep the no-op defaults of begin_registration.
+template <class Word, const EngineRegistration& Values>
+void register_pcg(RngMethod* method) {
+  begin_registration(method, Values);
+  install_describe_and_dumps<Values>(method);
+  method->seed_bytes = seed_bytes<static_cast<int32_t>(Values.state_bytes)>;
+  if constexpr (sizeof(Word) == 8) {
+    method->key32 = native64::key32<apply_key<Word>>;
+    method->key64 = native64::key64<apply_key<Word>>;
+    method->key_double = native64::key_double<apply_key<Word>>;
+    method->next32 = next32_high_half<pcg_next<Word>>;
+    method->next64 = pcg_next<Word>;
+    install_conversions64<pcg_next<Word>>(method);
+  } else {
+    method->key32 = native32::key32<apply_key<Word>>;
+    method->key64 = native32::key64<apply_key<Word>>;
+    method->key_double = native32::key_double<apply_key<Word>>;
+    method->next32 = pcg_next<Word>;
+    method->next64 = next64_two_draws<pcg_next<Word>>;
+    install_conversions32<pcg_next<Word>>(method);
+  }
+}
+
+}  // namespace
+
 void register_pcg64i(RngMethod* method, uint64_t) {
-  begin_registration(method, registration::kPcg64i);
-  install_describe_and_dumps<registration::kPcg64i>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg64i.state_bytes)>;
-  method->key32 = native64::key32<apply_key<uint64_t>>;
-  method->key64 = native64::key64<apply_key<uint64_t>>;
-  method->key_double = native64::key_double<apply_key<uint64_t>>;
-  method->next32 = next32_high_half<pcg64i_next64>;
-  method->next64 = pcg64i_next64;
-  install_conversions64<pcg64i_next64>(method);
+  register_pcg<uint64_t, registration::kPcg64i>(method);
 }
 
 void register_pcg32i(RngMethod* method, uint64_t) {
-  begin_registration(method, registration::kPcg32i);
-  install_describe_and_dumps<registration::kPcg32i>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(registration::kPcg32i.state_bytes)>;
-  method->key32 = native32::key32<apply_key<uint32_t>>;
-  method->key64 = native32::key64<apply_key<uint32_t>>;
-  method->key_double = native32::key_double<apply_key<uint32_t>>;
-  method->next32 = pcg32i_next32;
-  method->next64 = next64_two_draws<pcg32i_next32>;
-  install_conversions32<pcg32i_next32>(method);
+  register_pcg<uint32_t, registration::kPcg32i>(method);
 }
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
@@ -174,39 +213,10 @@ void seed_state_pcg32i(void* state, uint64_t seed) {
 // last word taken.
 namespace {
 
-template <class Word>
-constexpr Word pcg_multiplier() {
-  if constexpr (sizeof(Word) == 8) {
-    return kPcg64Multiplier;
-  } else {
-    return kPcg32Multiplier;
-  }
-}
-
-inline bool usable_as_is(uint64_t x) {
-  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
-}
-inline double uniform_of(uint64_t x) {
-  return u64_to_double(x) * kTwoPowMinus64;
-}
-inline bool usable_as_is(uint32_t u) {
-  return u != 0;
-}
-inline double uniform_of(uint32_t u) {
-  return u * kTwoPowMinus32;
-}
-
-inline uint64_t permute_output(uint64_t s) {
-  return rxs_m_xs_64(s);
-}
-inline uint32_t permute_output(uint32_t s) {
-  return rxs_m_xs_32(s);
-}
-
 template <class Word, UniformFn Uniform>
 void pcg_fill_uniform(void* state, double* out, size_t count) {
   auto& g = *static_cast<PcgState<Word>*>(state);
-  constexpr Word kM = pcg_multiplier<Word>();
+  constexpr Word kM = PcgConstants<Word>::kMultiplier;
   const Word increment = g.increment;
   const Word double_multiplier = kM * kM;
   const Word double_increment = kM * increment + increment;
@@ -215,8 +225,8 @@ void pcg_fill_uniform(void* state, double* out, size_t count) {
   Word second = first * kM + increment;
   size_t done = 0;
   for (; done + 2 <= count; done += 2) {
-    const Word x = permute_output(first);
-    const Word y = permute_output(second);
+    const Word x = rxs_m_xs(first);
+    const Word y = rxs_m_xs(second);
     if (!usable_as_is(x) || !usable_as_is(y)) break;
     out[done] = uniform_of(x);
     out[done + 1] = uniform_of(y);
@@ -237,9 +247,9 @@ constexpr BulkMethod pcg_bulk() {
 
 }  // namespace
 
-const BulkMethod kBulkPcg64i = pcg_bulk<Pcg64State, next32_high_half<pcg64i_next64>, pcg64i_next64,
-                                        u64_redraw<pcg64i_next64>, uint64_t>();
-const BulkMethod kBulkPcg32i = pcg_bulk<Pcg32State, pcg32i_next32, next64_two_draws<pcg32i_next32>,
-                                        u32_redraw<pcg32i_next32>, uint32_t>();
+const BulkMethod kBulkPcg64i = pcg_bulk<Pcg64State, next32_high_half<pcg_next<uint64_t>>, pcg_next<uint64_t>,
+                                        u64_redraw<pcg_next<uint64_t>>, uint64_t>();
+const BulkMethod kBulkPcg32i = pcg_bulk<Pcg32State, pcg_next<uint32_t>, next64_two_draws<pcg_next<uint32_t>>,
+                                        u32_redraw<pcg_next<uint32_t>>, uint32_t>();
 
 }  // namespace qv

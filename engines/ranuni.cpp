@@ -17,6 +17,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -100,6 +101,9 @@ void register_ranuni(RngMethod* method, uint64_t) {
 void seed_state_ranuni(void* state, uint64_t seed) {
   ranuni_seed_state(state, seed);
 }
+
+// A seed is stored as it is, so every 32-bit value is reachable; the first step brings it below 2^31 - 1.
+const StateLayout kStateRanuni{{QV_STATE_FIELD(RanuniState, x)}, nullptr};
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

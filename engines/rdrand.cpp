@@ -13,6 +13,7 @@
 #include "engines/hardware.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -55,15 +56,18 @@ void register_rdrand(RngMethod* method, uint64_t) {
   method->next64 = rdrand_next64;
   install_conversions32<rdrand_next32>(method);
   install_conversions64<rdrand_next64>(method);  // uniform and uniform_scaled from the 64-bit family
-  method->u64_redraw = u64_redraw_bounded<rdrand_next64, kRedrawLimit>;
+  method->u64_redraw = u64_redraw<rdrand_next64>;
   method->uniform = method->u64_redraw;
 }
 
 const BulkMethod kBulkRdrand{rdrand_next32,
                              rdrand_next64,
-                             u64_redraw_bounded<rdrand_next64, kRedrawLimit>,
+                             u64_redraw<rdrand_next64>,
                              fill_each<rdrand_next32, uint32_t>,
                              fill_each<rdrand_next64, uint64_t>,
-                             fill_each<u64_redraw_bounded<rdrand_next64, kRedrawLimit>, double>};
+                             fill_each<u64_redraw<rdrand_next64>, double>};
+
+// The hardware engine keeps no state.
+const StateLayout kStateRdrand{{}, nullptr};
 
 }  // namespace qv

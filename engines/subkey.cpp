@@ -16,6 +16,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -110,6 +111,12 @@ void seed_state_subkey32(void* state, uint64_t seed) {
 void seed_state_subkey64(void* state, uint64_t seed) {
   seed_state<uint64_t>(state, seed);
 }
+
+// Every value and key is reachable (k = 0 is the state before any key), so there is no check.
+const StateLayout kStateSubkey32{{QV_STATE_FIELD(Subkey32State, s), QV_STATE_FIELD(Subkey32State, k)},
+                                 nullptr};
+const StateLayout kStateSubkey64{{QV_STATE_FIELD(Subkey64State, s), QV_STATE_FIELD(Subkey64State, k)},
+                                 nullptr};
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

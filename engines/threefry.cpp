@@ -16,6 +16,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 
@@ -208,8 +209,10 @@ template <class State>
 inline typename State::Word native_draw(void* state) {
   auto& s = *static_cast<State*>(state);
   if (s.output_index == 0) compute_block(s);
-  const typename State::Word word = s.output[s.output_index];
-  if (++s.output_index == State::kWidth) {
+  // The index is bounded here as well as by the state check: a buffer index past the width reads a
+  // word of the buffer and then starts the next block.
+  const typename State::Word word = s.output[s.output_index % State::kWidth];
+  if (++s.output_index >= State::kWidth) {
     s.output_index = 0;
     increment_counter(s);
   }
@@ -411,6 +414,33 @@ bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
   return true;
 }
 
+// ---- State fields and checks -----------------------------------------------------------------------
+
+namespace {
+
+// Every counter, key and buffer is reachable (a key applied after a block leaves the buffer of the old
+// key); the buffer index is below the width.
+template <class State>
+const char* check_threefry(const void* state) {
+  const auto s = read_state<State>(state);
+  if (s.output_index >= State::kWidth)
+    return State::kWidth == 2 ? "output_index is outside 0..1" : "output_index is outside 0..3";
+  return nullptr;
+}
+
+template <class State>
+constexpr StateLayout threefry_layout() {
+  return StateLayout{{QV_STATE_FIELD(State, counter), QV_STATE_FIELD(State, key),
+                      QV_STATE_FIELD(State, output), QV_STATE_FIELD(State, output_index)},
+                     check_threefry<State>};
+}
+
+}  // namespace
+
+const StateLayout kStateFry2x64 = threefry_layout<Threefry2x64State>();
+const StateLayout kStateFry2x32 = threefry_layout<Threefry2x32State>();
+const StateLayout kStateFry4x64 = threefry_layout<Threefry4x64State>();
+
 // ---- Bulk draws ------------------------------------------------------------------------------------
 
 // The bulk uniform takes two whole blocks at a time while the buffer is empty and at least 2 Width
@@ -420,19 +450,6 @@ bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
 // counter two blocks on, the second block in the buffer, the buffer empty. Everything else goes through
 // the slot itself. The state is kept in a local for the run.
 namespace {
-
-inline bool usable_as_is(uint64_t x) {
-  return x - 1 < kRoundsToTwoPow64 - 1;  // neither 0 nor rounding to 2^64
-}
-inline double uniform_of(uint64_t x) {
-  return u64_to_double(x) * kTwoPowMinus64;
-}
-inline bool usable_as_is(uint32_t u) {
-  return u != 0;
-}
-inline double uniform_of(uint32_t u) {
-  return u * kTwoPowMinus32;
-}
 
 template <class State, UniformFn Uniform>
 [[gnu::flatten]] void threefry_fill_uniform(void* state, double* out, size_t count) {

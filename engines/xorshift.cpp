@@ -9,6 +9,7 @@
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "engines/state_layout.h"
 
 namespace qv {
 namespace {
@@ -96,8 +97,9 @@ void xor128_seed_state(void* state, uint64_t seed) {
 
 uint64_t xor1024_next64(void* state) {
   auto* st = static_cast<Xor1024State*>(state);
-  const uint64_t z = st->w[st->p];
-  st->p = (st->p + 1) & 15;
+  const int32_t p = st->p & 15;  // masked before use, whatever the state holds
+  const uint64_t z = st->w[p];
+  st->p = (p + 1) & 15;
   uint64_t y = st->w[st->p];
   y ^= y << 31;
   st->w[st->p] = y ^ z ^ (y >> 11) ^ (z >> 30);
@@ -106,8 +108,9 @@ uint64_t xor1024_next64(void* state) {
 
 uint64_t xor4096_next64(void* state) {
   auto* st = static_cast<Xor4096State*>(state);
-  const uint64_t z = st->w[st->p];
-  st->p = (st->p + 1) & 63;
+  const int32_t p = st->p & 63;  // masked before use, whatever the state holds
+  const uint64_t z = st->w[p];
+  st->p = (p + 1) & 63;
   uint64_t y = st->w[st->p];
   y ^= y << 25;
   st->w[st->p] = y ^ z ^ (y >> 3) ^ (z >> 49);
@@ -139,7 +142,7 @@ void xorgens_update(XorgensState* st, int32_t i) {
 
 uint64_t xorgens_next64(void* state) {
   auto* st = static_cast<XorgensState*>(state);
-  st->i = (st->i + 1) & 63;
+  st->i = ((st->i & 63) + 1) & 63;  // masked before use, whatever the state holds
   xorgens_update(st, st->i);
   st->w += kWeylIncrement;
   return st->x[st->i] + (st->w ^ (st->w >> 27));
@@ -251,6 +254,49 @@ void seed_state_xorgens(void* state, uint64_t seed) {
   xorgens_seed_state(state, seed);
 }
 
+// ---- State fields and checks -------------------------------------------------------------------------
+
+namespace {
+
+// The word arrays are never all zero: that is a fixed point of every xorshift step, which seeding never
+// gives and no step can reach.
+const char* check_xor64(const void* state) {
+  return read_state<Xor64State>(state).s == 0 ? "s is 0, a state the engine never leaves" : nullptr;
+}
+
+const char* check_xor128(const void* state) {
+  const auto s = read_state<Xor128State>(state);
+  return s.s0 == 0 && s.s1 == 0 ? "s0 and s1 are both 0, a state the engine never leaves" : nullptr;
+}
+
+template <class State, int Words>
+const char* check_word_array(const void* state) {
+  const auto s = read_state<State>(state);
+  if (s.p < 0 || s.p >= Words) return Words == 16 ? "p is outside 0..15" : "p is outside 0..63";
+  if (all_zero(s.w, Words)) return "w is all 0, a state the engine never leaves";
+  return nullptr;
+}
+
+const char* check_xorgens(const void* state) {
+  const auto s = read_state<XorgensState>(state);
+  if (s.i < 0 || s.i > 63) return "i is outside 0..63";
+  if (all_zero(s.x, 64)) return "x is all 0, a state the engine never leaves";
+  return nullptr;
+}
+
+}  // namespace
+
+const StateLayout kStateXor64{{QV_STATE_FIELD(Xor64State, s)}, check_xor64};
+const StateLayout kStateXor128{{QV_STATE_FIELD(Xor128State, s0), QV_STATE_FIELD(Xor128State, s1)},
+                               check_xor128};
+const StateLayout kStateXor1024{{QV_STATE_FIELD(Xor1024State, w), QV_STATE_FIELD(Xor1024State, p)},
+                                check_word_array<Xor1024State, 16>};
+const StateLayout kStateXor4096{{QV_STATE_FIELD(Xor4096State, w), QV_STATE_FIELD(Xor4096State, p)},
+                                check_word_array<Xor4096State, 64>};
+const StateLayout kStateXorgens{
+    {QV_STATE_FIELD(XorgensState, x), QV_STATE_FIELD(XorgensState, w), QV_STATE_FIELD(XorgensState, i)},
+    check_xorgens};
+
 // ---- Bulk draws ------------------------------------------------------------------------------------
 
 namespace {
@@ -263,7 +309,7 @@ struct WordArrayCursor {
   int32_t p;
   uint64_t last;
   explicit WordArrayCursor(void* state)
-      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p), last(w[p & (Words - 1)]) {}
+      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p & (Words - 1)), last(w[p]) {}
   void store(void* state) const { static_cast<State*>(state)->p = p; }
 };
 
@@ -285,7 +331,7 @@ struct XorgensCursor {
   XorgensState* s;
   int32_t i;
   uint64_t w;
-  explicit XorgensCursor(void* state) : s(static_cast<XorgensState*>(state)), i(s->i), w(s->w) {}
+  explicit XorgensCursor(void* state) : s(static_cast<XorgensState*>(state)), i(s->i & 63), w(s->w) {}
   void store(void*) const {
     s->i = i;
     s->w = w;

@@ -115,9 +115,34 @@ uint64_t allocated_for(qvfuzz::FuzzInput& input, uint64_t length) {
   }
 }
 
+// Now and then a block is one long list, past the 16384 values from which the shuffles copy the values
+// into a block of their own and prefetch: its first arguments are built as any others, the rest are
+// distinct numbers (or, for the character routines, the same short values over and over).
+constexpr int kFuzzedArguments = 10;
+constexpr int kLongList = 16385;
+
+int argument_count(qvfuzz::FuzzInput& input) {
+  const uint8_t shape = input.byte();
+  if (shape < 248) return shape % kFuzzedArguments;
+  return kLongList + input.value<uint16_t>() % kLongList;
+}
+
+// A long list's filler: a number, or a character value sharing the block of the first character value.
+void fill_long_list_entry(ArgumentEntry& entry, Argument& argument, int i, const std::vector<int>& characters,
+                          std::vector<Argument>& arguments, const ArgumentEntry* entries) {
+  if (characters.empty()) {
+    entry.type = QV_ARG_NUMERIC;
+    argument.number = static_cast<double>(i);
+    entry.value = &argument.number;
+    return;
+  }
+  entry.type = entries[characters.front()].type;
+  entry.value = &arguments[characters.front()].chars;
+}
+
 void build_block(qvfuzz::FuzzInput& input, Block& block, Pool* pool, ADDITIONAL_FNCPAR_DATA* site, bool bytes,
                  bool randperk, bool entry_mode) {
-  const int count = input.byte() % 10;
+  const int count = argument_count(input);
   const uint64_t unit = bytes ? 1 : 2;
   block.arguments.resize(count);
   block.memory.assign(sizeof(ArgumentBlock) + sizeof(ArgumentEntry) * (count + 1), 0);
@@ -129,6 +154,11 @@ void build_block(qvfuzz::FuzzInput& input, Block& block, Pool* pool, ADDITIONAL_
   for (int i = 0; i < count; ++i) {
     Argument& argument = block.arguments[i];
     ArgumentEntry& entry = arguments->entries[i];
+    if (i >= kFuzzedArguments) {
+      fill_long_list_entry(entry, argument, i, characters, block.arguments, arguments->entries);
+      block.shared = block.shared || !characters.empty();
+      continue;
+    }
     static constexpr uint8_t kTypes[] = {0x01, 0x10, 0x20, 0x02, 0x08, 0x00, 0x04, 0x03, 0x06, 0x0a};
     const uint8_t selector = input.byte();
     entry.type = selector < 200 ? kTypes[selector % sizeof(kTypes)] : input.byte();

@@ -10,21 +10,11 @@
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_streams.h"
 #include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
 
 namespace {
-
-// Every engine by its own name but the hardware engine, whose draws are not reproducible.
-const std::vector<std::string>& seeded_engines() {
-  static const std::vector<std::string> engines = [] {
-    std::vector<std::string> names;
-    for (const qvalea::MethodInfo& info : qvalea::methods())
-      if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
-    return names;
-  }();
-  return engines;
-}
 
 bool is_missing(double value) {
   uint64_t bits;
@@ -98,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::FuzzInput input(data, size);
   qvfuzz::fuzz_host();
   qvalea::StreamOptions options;
-  options.method = seeded_engines()[input.byte() % seeded_engines().size()];
+  options.method = qvfuzz::seeded_engines()[input.byte() % qvfuzz::seeded_engines().size()];
   options.seed = 1.0 + input.byte();
   // A subtract-with-key engine needs a key to move at all; without one every rejection sampler runs to
   // its round limit, which a unit test covers. Methods without a key ignore it (lenient).

@@ -6,8 +6,12 @@
 namespace qvhost {
 namespace {
 
+PoolHandle& handle_of(Pool* pool) {
+  return *reinterpret_cast<PoolHandle*>(pool);
+}
+
 void pool_destroy(Pool* self) {
-  HostPool::from(self)->destroy();
+  handle_of(self).registry->destroy(self);
 }
 void* pool_allocate(Pool* self, uint64_t size, uint32_t flags) {
   return HostPool::from(self)->allocate(size, flags);
@@ -16,10 +20,26 @@ void pool_free(Pool* self, void* block) {
   HostPool::from(self)->free(block);
 }
 
+// The operations of a destroyed pool's record.
+void destroyed_destroy(Pool* self) {
+  handle_of(self).registry->count_violation();
+}
+void* destroyed_allocate(Pool* self, uint64_t, uint32_t) {
+  handle_of(self).registry->count_violation();
+  return nullptr;
+}
+void destroyed_free(Pool* self, void* block) {
+  if (block != nullptr) handle_of(self).registry->count_violation();
+}
+
 }  // namespace
 
-HostPool::HostPool(PoolRegistry& registry, std::string name)
-    : handle_{{pool_destroy, pool_allocate, pool_free}, this}, registry_(registry), name_(std::move(name)) {}
+static_assert(offsetof(PoolHandle, ops) == 0, "the module's Pool pointer is the handle's address");
+
+HostPool::HostPool(PoolRegistry& registry, PoolHandle& handle, std::string name)
+    : registry_(registry), name_(std::move(name)) {
+  handle = PoolHandle{{pool_destroy, pool_allocate, pool_free}, this, &registry};
+}
 
 HostPool::~HostPool() {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -27,15 +47,11 @@ HostPool::~HostPool() {
 }
 
 HostPool* HostPool::from(Pool* pool) {
-  return reinterpret_cast<Handle*>(pool)->owner;
+  return handle_of(pool).owner;
 }
 
 void* HostPool::allocate(uint64_t size, uint32_t flags) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (!alive_) {
-    registry_.count_violation();
-    return nullptr;
-  }
   if (registry_.allocation_fails()) return nullptr;
   if (size > static_cast<uint64_t>(SIZE_MAX) / 2) return nullptr;
   // A zero-size request still gets a block of its own, so that it can be told apart and freed.
@@ -56,7 +72,7 @@ void* HostPool::allocate(uint64_t size, uint32_t flags) {
 void HostPool::free(void* block) {
   if (block == nullptr) return;
   std::lock_guard<std::mutex> guard(mutex_);
-  if (!alive_ || blocks_.erase(block) == 0) {
+  if (blocks_.erase(block) == 0) {
     registry_.count_violation();
     return;
   }
@@ -64,15 +80,9 @@ void HostPool::free(void* block) {
   registry_.live_blocks_total.fetch_sub(1);
 }
 
-void HostPool::destroy() {
+void HostPool::release_all() {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (!alive_) {
-    registry_.count_violation();
-    return;
-  }
   release_all_locked();
-  alive_ = false;
-  registry_.live_pools.fetch_sub(1);
 }
 
 int64_t HostPool::live_blocks() const {
@@ -89,22 +99,48 @@ void HostPool::release_all_locked() {
 
 Pool* PoolRegistry::create(std::string name) {
   try {
-    auto pool = std::make_unique<HostPool>(*this, std::move(name));
+    auto handle = std::make_unique<PoolHandle>();
+    auto pool = std::make_unique<HostPool>(*this, *handle, std::move(name));
+    Pool* record = &handle->ops;
     std::lock_guard<std::mutex> guard(mutex_);
-    pools_.push_back(std::move(pool));
+    pools_.emplace(record, LivePool{std::move(handle), std::move(pool)});
     live_pools.fetch_add(1);
-    return pools_.back()->record();
+    return record;
   } catch (...) {
     return nullptr;
   }
 }
 
+void PoolRegistry::destroy(Pool* pool) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto found = pools_.find(pool);
+  if (found == pools_.end()) {
+    count_violation();
+    return;
+  }
+  found->second.pool->release_all();
+  PoolHandle& handle = *found->second.handle;
+  handle.ops = Pool{destroyed_destroy, destroyed_allocate, destroyed_free};
+  handle.owner = nullptr;
+  try {
+    destroyed_.push_back(std::move(found->second.handle));
+  } catch (...) {
+    // Without room for the record the handle stays with the map entry, which goes below.
+  }
+  pools_.erase(found);
+  if (destroyed_.size() > kDestroyedPoolsKept) destroyed_.pop_front();
+  live_pools.fetch_sub(1);
+}
+
 int64_t PoolRegistry::live_blocks(const Pool* pool) const {
   std::lock_guard<std::mutex> guard(mutex_);
-  for (const auto& candidate : pools_) {
-    if (candidate->record() == pool) return candidate->live_blocks();
-  }
-  return 0;
+  const auto found = pools_.find(pool);
+  return found == pools_.end() ? 0 : found->second.pool->live_blocks();
+}
+
+size_t PoolRegistry::records_kept() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return pools_.size() + destroyed_.size();
 }
 
 bool PoolRegistry::allocation_fails() {

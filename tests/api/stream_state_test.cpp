@@ -1,11 +1,15 @@
 // Copies, saved states, discard, comparison and seek of qvalea::Stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 
 namespace {
@@ -199,6 +203,250 @@ TEST(StreamState, EqualityLooksAtMethodSeedKeyAndPosition) {
   EXPECT_TRUE(a == b);
   b.normal();  // takes the spare
   EXPECT_FALSE(a == b);
+}
+
+// ---- Engine state by field, and states from outside ----------------------------------------------------
+
+// The saved bytes with a new checksum, as anyone can compute it: the checksum detects corruption only.
+void reseal(std::vector<std::byte>& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i + 8 < bytes.size(); ++i)
+    hash = (hash ^ static_cast<uint64_t>(bytes[i])) * 0x100000001b3ULL;
+  for (size_t i = 0; i < 8; ++i)
+    bytes[bytes.size() - 8 + i] = static_cast<std::byte>(hash >> (8 * i));
+}
+
+// Where the engine state lies in saved bytes: the 2512-byte state area, then the origin's size and bytes,
+// then the checksum.
+size_t state_area_offset(const std::vector<std::byte>& bytes) {
+  for (size_t origin : {size_t{104}, size_t{56}, size_t{28}, size_t{0}}) {
+    const size_t size_at = bytes.size() - 8 - origin - 4;
+    uint32_t size = 0;
+    for (size_t i = 0; i < 4; ++i)
+      size |= static_cast<uint32_t>(bytes[size_at + i]) << (8 * i);
+    if (size == origin) return size_at - 2512;
+  }
+  ADD_FAILURE() << "no state area found";
+  return 0;
+}
+
+// Writes value as element `element` of the named field into saved bytes, by the stream's own layout.
+void forge_field(std::vector<std::byte>& bytes, const qvalea::Stream& stream, const std::string& name,
+                 size_t element, uint64_t value) {
+  size_t offset = 0;  // fields lie in order, each at the natural alignment of its elements
+  for (const qvalea::StateField& field : qvalea::state_fields(stream)) {
+    const size_t width = static_cast<size_t>(field.bits / 8);
+    offset = (offset + width - 1) / width * width;
+    if (field.name == name) {
+      for (size_t i = 0; i < width; ++i)
+        bytes[state_area_offset(bytes) + offset + element * width + i] =
+            static_cast<std::byte>(value >> (8 * i));
+      reseal(bytes);
+      return;
+    }
+    offset += width * field.values.size();
+  }
+  ADD_FAILURE() << "no field " << name;
+}
+
+// A stream built from another's fields continues exactly as it; the layout names the same fields.
+TEST(StreamStateFields, FieldsRebuildTheStream) {
+  for (const char* method : kMethods) {
+    SCOPED_TRACE(method);
+    qvalea::Stream original = used_stream(method);
+    const std::vector<qvalea::StateField> fields = qvalea::state_fields(original);
+    ASSERT_FALSE(fields.empty());
+    const std::vector<qvalea::StateField> layout = qvalea::state_layout(method);
+    ASSERT_EQ(layout.size(), fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      EXPECT_EQ(layout[i].name, fields[i].name);
+      EXPECT_EQ(layout[i].values.size(), fields[i].values.size());
+    }
+    qvalea::Stream rebuilt = qvalea::stream_from_state(method, fields);
+    for (int i = 0; i < 700; ++i)
+      ASSERT_EQ(rebuilt.next64(), original.next64()) << "draw " << i;
+  }
+  EXPECT_EQ(qvalea::state_layout("XOR1024")[1].name, "p");
+}
+
+struct ForgedField {
+  const char* method;
+  const char* field;
+  size_t element;
+  uint64_t value;
+  const char* named;  // what the message names
+};
+
+// States no step of the engine reaches: indices out of range (the red team's forged saves) and fixed
+// points the engine never leaves. Refused by restore() and by stream_from_state().
+constexpr ForgedField kForged[] = {
+    {"XOR1024", "p", 0, 0x7fffffff, "p is outside 0..15"},
+    {"XOR1024", "p", 0, 16, "p is outside"},
+    {"XOR4096", "p", 0, 64, "p is outside 0..63"},
+    {"XOR4096", "p", 0, 0xffffffff, "p is outside"},
+    {"XORGENS", "i", 0, 0x7fffffff, "i is outside 0..63"},
+    {"FRY2X64", "output_index", 0, 2, "output_index"},
+    {"FRY2X32", "output_index", 0, 0x7fffffff, "output_index"},
+    {"FRY4X64", "output_index", 0, 4, "output_index"},
+    {"FRY4X64", "output_index", 0, ~uint64_t{0}, "output_index"},
+    {"MT32", "index", 0, 625, "index is outside 0..624"},
+    {"MT1998", "index", 0, 0x80000000, "index"},
+    {"MT64", "index", 0, 313, "index is outside 0..312"},
+    {"PCG64I", "increment", 0, 0, "increment"},
+    {"PCG32I", "increment", 0, 2, "increment"},
+};
+
+TEST(StreamStateFields, StatesNoStepReachesAreRefused) {
+  for (const ForgedField& forged : kForged) {
+    SCOPED_TRACE(std::string(forged.method) + " " + forged.field + " = " + std::to_string(forged.value));
+    const qvalea::Stream stream = used_stream(forged.method);
+    std::vector<std::byte> bytes = stream.save();
+    forge_field(bytes, stream, forged.field, forged.element, forged.value);
+    try {
+      qvalea::Stream::restore(bytes);
+      ADD_FAILURE() << "restored";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+      EXPECT_NE(std::string(error.what()).find(forged.named), std::string::npos) << error.what();
+    }
+    std::vector<qvalea::StateField> fields = qvalea::state_fields(stream);
+    for (qvalea::StateField& field : fields)
+      if (field.name == forged.field)
+        field.values[forged.element] = forged.value & (field.bits == 32 ? 0xffffffffULL : ~0ULL);
+    EXPECT_THROW(qvalea::stream_from_state(forged.method, fields), qvalea::Error);
+  }
+}
+
+// All-zero states of the engines for which zero is a fixed point, and a state of one engine labelled
+// as another.
+TEST(StreamStateFields, FixedPointsAndRelabelledStatesAreRefused) {
+  for (const char* method : {"XOR64", "XOR128", "XOR1024", "XOR4096", "XORGENS", "MH3", "PCG64I", "PCG32I"}) {
+    SCOPED_TRACE(method);
+    std::vector<qvalea::StateField> fields = qvalea::state_layout(method);
+    for (qvalea::StateField& field : fields)
+      if (field.name == "w" && field.values.size() == 1) field.values[0] = 1;  // XORGENS' Weyl word alone
+    try {
+      qvalea::stream_from_state(method, fields);
+      ADD_FAILURE() << "accepted";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+    }
+  }
+  for (const char* label : {"XOR1024", "FRY4X64", "XOR64"}) {
+    SCOPED_TRACE(label);
+    std::vector<std::byte> bytes = used_stream("MT64").save();
+    for (size_t i = 0; i < 16; ++i)
+      bytes[16 + i] = static_cast<std::byte>(i < std::string(label).size() ? label[i] : 0);
+    reseal(bytes);
+    EXPECT_THROW(qvalea::Stream::restore(bytes), qvalea::Error);
+  }
+}
+
+// Fields must match the layout exactly: names, widths, counts, 32-bit values.
+TEST(StreamStateFields, FieldsOutsideTheLayoutAreRefused) {
+  const std::vector<qvalea::StateField> good = qvalea::state_fields(used_stream("XOR1024"));
+  auto changed = [&](auto change) {
+    std::vector<qvalea::StateField> fields = good;
+    change(fields);
+    return fields;
+  };
+  const std::vector<std::vector<qvalea::StateField>> bad = {
+      changed([](auto& f) { f.pop_back(); }),
+      changed([](auto& f) { f.push_back(f[1]); }),
+      changed([](auto& f) {
+        f.push_back({"q", 32, {0}});
+      }),
+      changed([](auto& f) { f[0].values.pop_back(); }),
+      changed([](auto& f) { f[1].bits = 64; }),
+      changed([](auto& f) { f[1].values[0] = uint64_t{1} << 32; }),
+  };
+  for (size_t i = 0; i < bad.size(); ++i)
+    EXPECT_THROW(qvalea::stream_from_state("XOR1024", bad[i]), qvalea::Error) << "case " << i;
+  EXPECT_NO_THROW(qvalea::stream_from_state("XOR1024", good));
+  EXPECT_THROW(qvalea::state_layout("NOSUCHENGINE"), qvalea::Error);
+}
+
+// A save whose seek origin was forged onto an engine that cannot seek is refused; seek() that cannot
+// seek leaves the stream as it was.
+TEST(StreamStateFields, ForgedOriginsAreRefusedAndFailedSeeksChangeNothing) {
+  std::vector<std::byte> bytes = used_stream("MT64").save();
+  const std::vector<std::byte> origin(2512, std::byte{0});
+  bytes.resize(bytes.size() - 12);
+  for (size_t i = 0; i < 4; ++i)
+    bytes.push_back(static_cast<std::byte>(2512u >> (8 * i)));
+  bytes.insert(bytes.end(), origin.begin(), origin.end());
+  bytes.resize(bytes.size() + 8);
+  const uint32_t payload = static_cast<uint32_t>(bytes.size() - 32 - 8);
+  for (size_t i = 0; i < 4; ++i)
+    bytes[12 + i] = static_cast<std::byte>(payload >> (8 * i));
+  reseal(bytes);
+  EXPECT_THROW(qvalea::Stream::restore(bytes), qvalea::Error);
+
+  for (const char* method : {"MT64", "XOR1024", "PCG64I"}) {
+    qvalea::Stream stream = used_stream(method);
+    const qvalea::Stream before = stream;
+    EXPECT_FALSE(stream.seek(0)) << method;
+    EXPECT_TRUE(stream == before) << method;
+  }
+}
+
+// Where a byte pattern lies in saved bytes (it must lie there once).
+size_t find_once(const std::vector<std::byte>& bytes, const std::vector<std::byte>& pattern) {
+  size_t found = bytes.size();
+  for (size_t at = 0; at + pattern.size() <= bytes.size(); ++at) {
+    if (!std::equal(pattern.begin(), pattern.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      continue;
+    EXPECT_EQ(found, bytes.size()) << "pattern found twice";
+    found = at;
+  }
+  EXPECT_LT(found, bytes.size()) << "pattern not found";
+  return found;
+}
+
+template <class T>
+std::vector<std::byte> bytes_of(T value) {
+  std::vector<std::byte> out(sizeof value);
+  std::memcpy(out.data(), &value, sizeof value);
+  return out;
+}
+
+template <class T>
+void overwrite(std::vector<std::byte>& bytes, size_t at, T value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+  reseal(bytes);
+}
+
+// Sampler caches from saved bytes must be what the sampler's own set-up gives: a forged gamma whole part
+// would draw 2^31 uniforms a variate, a forged Poisson term would keep the search from the mode going.
+TEST(StreamStateFields, ForgedSamplerCachesAreRefused) {
+  // The caches' places, from saves whose values are easy to find.
+  qvalea::Stream marked("MT64", 5);
+  marked.gamma(123456789.5);  // whole part 123456789
+  marked.poisson(30.5);       // mode 30
+  const std::vector<std::byte> marked_bytes = marked.save();
+  const size_t whole_at = find_once(marked_bytes, bytes_of<int32_t>(123456789));
+  const size_t mode_at = find_once(marked_bytes, bytes_of(30.0));
+  const size_t mode_pmf_at = mode_at - 8;
+
+  qvalea::Stream used("MT64", 5);
+  used.gamma(1.0);  // whole part 1: one uniform besides the fraction's variate
+  used.poisson(30.5);
+  const std::vector<std::byte> good = used.save();
+  EXPECT_NO_THROW(qvalea::Stream::restore(good));
+
+  std::vector<std::byte> whole = good;
+  overwrite(whole, whole_at, int32_t{0x7fffffff});
+  std::vector<std::byte> pmf = good;
+  overwrite(pmf, mode_pmf_at, std::nan(""));
+  for (const std::vector<std::byte>* bad : {&whole, &pmf}) {
+    try {
+      qvalea::Stream::restore(*bad);
+      ADD_FAILURE() << "restored";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+      EXPECT_NE(std::string(error.what()).find("cache"), std::string::npos) << error.what();
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "host/pools.h"
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -89,6 +91,33 @@ TEST_F(PoolTest, MisuseIsCountedAndHarmless) {
   a->destroy(a);
   EXPECT_EQ(host.contract_violations(), 4);
   EXPECT_EQ(host.live_blocks(), 0);
+}
+
+// A destroyed pool is freed: however many pools come and go, the registry keeps the live ones and a
+// bounded number of destroyed records, and a use of a recently destroyed pool is still counted.
+TEST(PoolRegistry, DestroyedPoolsAreFreedAndABoundedRecordKept) {
+  std::atomic<int64_t> fail_at{0};
+  std::atomic<int64_t> violations{0};
+  qvhost::PoolRegistry registry(fail_at, violations);
+  Pool* kept = registry.create("kept");
+  Pool* last = nullptr;
+  for (int i = 0; i < 200000; ++i) {
+    last = registry.create("pool");
+    ASSERT_NE(last, nullptr);
+    void* block = last->allocate(last, 64, 0);
+    ASSERT_NE(block, nullptr);
+    last->destroy(last);
+  }
+  EXPECT_EQ(registry.records_kept(), 1 + qvhost::PoolRegistry::kDestroyedPoolsKept);
+  EXPECT_EQ(registry.live_pools.load(), 1);
+  EXPECT_EQ(registry.live_blocks_total.load(), 0);
+  EXPECT_EQ(violations.load(), 0);
+  EXPECT_EQ(last->allocate(last, 8, 0), nullptr);
+  int local = 0;
+  last->free(last, &local);
+  last->destroy(last);
+  EXPECT_EQ(violations.load(), 3);
+  EXPECT_NE(kept->allocate(kept, 8, 0), nullptr);
 }
 
 }  // namespace

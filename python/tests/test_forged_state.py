@@ -1,0 +1,54 @@
+"""Saved states from outside: forged indices and relabelled engines are refused with ValueError, through
+the state setter and through unpickling, and the stream they were offered to carries on unchanged."""
+import pickle
+import struct
+
+import numpy as np
+import pytest
+
+import qvalea
+
+STATE_AREA = 2512
+
+
+def reseal(saved):
+    """The FNV-1a checksum that closes saved bytes, recomputed as anyone can."""
+    body = bytearray(saved[:-8])
+    h = 0xcbf29ce484222325
+    for b in body:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return bytes(body) + struct.pack("<Q", h)
+
+
+def forged_xor1024(saved, p):
+    """XOR1024 keeps 16 words and then its index p; it cannot seek, so no origin follows the state."""
+    area = len(saved) - 8 - 4 - STATE_AREA
+    return reseal(saved[:area + 128] + struct.pack("<i", p) + saved[area + 132:])
+
+
+def relabelled(saved, name):
+    return reseal(saved[:16] + name.encode().ljust(16, b"\0") + saved[32:])
+
+
+@pytest.mark.parametrize("p", [2**31 - 1, 16, -1])
+def test_a_forged_index_is_refused_and_the_stream_carries_on(p):
+    stream = qvalea.Stream("XOR1024", seed=3)
+    state = stream.state
+    expected = qvalea.Stream("XOR1024", seed=3).random(4)
+    with pytest.raises(ValueError, match="p is outside"):
+        stream.state = dict(state, state=forged_xor1024(state["state"], p))
+    np.testing.assert_array_equal(stream.random(4), expected)
+
+
+def test_forged_and_relabelled_pickles_are_refused():
+    bit_generator = qvalea.BitGenerator("XOR1024", seed=3)
+    state = bit_generator.state
+    payload = pickle.dumps(bit_generator)
+    forged = payload.replace(state["state"], forged_xor1024(state["state"], 2**31 - 1))
+    assert forged != payload
+    with pytest.raises(ValueError, match="p is outside"):
+        pickle.loads(forged)
+    mt = qvalea.BitGenerator("MT64", seed=3).state
+    for name in ["XOR1024", "FRY4X64"]:
+        with pytest.raises(ValueError):
+            qvalea.BitGenerator(name, seed=3).state = dict(mt, method=name, state=relabelled(mt["state"], name))
