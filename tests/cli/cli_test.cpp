@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -249,6 +250,10 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
     EXPECT_EQ(run.exit_code, 2) << c.arguments;
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+    const std::string command(c.arguments, std::string_view(c.arguments).find(' '));
+    const std::string hint = "see 'qvrand " + command + " --help'\n";
+    EXPECT_TRUE(run.err.ends_with(hint)) << c.arguments << ": " << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.arguments << ": " << run.err;
   }
   // --lenient keeps the host's behaviour: the fallback or the replacement, and exit 0.
   for (const char* arguments :
