@@ -532,6 +532,7 @@ TEST(Qvrand, MistakesSuggestWhatWasMeantInTwoLines) {
   } cases[] = {
       {"drwa uniform", "unknown command 'drwa'; did you mean draw?", "see 'qvrand --help'"},
       {"help rnadperm", "unknown command 'rnadperm'; did you mean randperm", "see 'qvrand --help'"},
+      {"--versoin", "unknown command '--versoin'; did you mean --version?", "see 'qvrand --help'"},
       {"draw --metod MT64 uniform", "unknown option --metod; did you mean --method",
        "see 'qvrand draw --help'"},
       {"draw -x uniform", "unknown option -x", "see 'qvrand draw --help'"},
