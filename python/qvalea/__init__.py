@@ -63,6 +63,16 @@ def _set_up_arguments(method, seed, key):
     return method, seed, key
 
 
+def _key_offset(value):
+    """The key offset as given: a whole number from 0 to 2**64 - 1 (TypeError for other types)."""
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError(f"key_offset must be an int, not {type(value).__name__}")
+    value = value.__index__()
+    if not 0 <= value < 2**64:
+        raise ValueError(f"key_offset must be a whole number from 0 to 2**64 - 1, not {value}")
+    return value
+
+
 def _fmix64(value):
     """MurmurHash3's 64-bit finaliser: a bijection of the 64-bit words."""
     value ^= value >> 33
@@ -261,7 +271,7 @@ class Stream(_StreamState, _core.Stream):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), key_offset)
+        _core.Stream.__init__(self, *_set_up_arguments(method, seed, key), _key_offset(key_offset))
         self._children = 0
 
     def _core_stream(self):
@@ -290,7 +300,7 @@ class BitGenerator(_StreamState):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
-        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), key_offset)
+        self._stream = _core.Stream(*_set_up_arguments(method, seed, key), _key_offset(key_offset))
         self._children = 0
         self.lock = threading.Lock()
 
