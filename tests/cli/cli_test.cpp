@@ -660,6 +660,13 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       {"--text", "1e999\n2\n", 0, ""},
       {"--text", "007\n1.50\n", 0, ""},
       {"", "5e-324\n2\n", 0, ""},  // the least subnormal is a double
+      // More digits than a double holds would come back as another number.
+      {"", "1.00000000000000000001\n2\n", 2,
+       "value 1 ('1.00000000000000000001') would become 1 as a double, which numeric values are; --text"},
+      {"", "2\n9007199254740993\n", 2, "value 2 ('9007199254740993') would become 9007199254740992"},
+      {"", "4.9e-324\n2\n", 2, "would become 5e-324"},
+      {"--text", "1.00000000000000000001\n2\n", 0, ""},
+      {"", "0.1\n-0\n1.7976931348623157e+308\n", 0, ""},
   };
   const std::string input = scratch_path("values");
   for (const auto& c : cases) {
