@@ -357,7 +357,9 @@ void show_library_message(const qvalea::Message& message) {
 }
 
 int unknown_command(const std::string& name) {
-  print_error("unknown command '" + name + "'" + did_you_mean(name, command_names()));
+  std::vector<std::string> names = command_names();
+  names.insert(names.end(), {"help", "--version", "--help"});  // what qvrand takes in a command's place
+  print_error("unknown command '" + name + "'" + did_you_mean(name, names));
   std::fprintf(console().err, "see 'qvrand --help'\n");
   return kExitUsage;
 }

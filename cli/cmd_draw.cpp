@@ -95,8 +95,7 @@ int draw_integers(qvalea::Stream& stream, const std::vector<std::string>& params
       progress.advance(1);
     }
   } catch (const std::invalid_argument& bad) {
-    print_error(bad.what());
-    return kExitUsage;
+    return usage_error(*find_command("draw"), bad.what());
   } catch (const qvalea::Error& stuck) {  // the stream repeats itself
     std::fflush(stdout);
     print_error(stuck.what());

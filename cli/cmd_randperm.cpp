@@ -84,6 +84,56 @@ bool within_double_range(const std::string& text) {
   return errno != ERANGE || (value != 0 && !std::isinf(value));
 }
 
+// A decimal numeral as sign, significant digits (no leading or trailing zeros; none for zero) and the
+// power of ten of the last digit; nothing for other forms (hexadecimal, nan, inf).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+std::optional<Decimal> decimal_of(std::string_view text) {
+  Decimal number;
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
+  const auto is_digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const size_t first = at;
+  for (; is_digit(); ++at)
+    number.digits.push_back(text[at]);
+  if (at < text.size() && text[at] == '.') {
+    for (++at; is_digit(); ++at, --number.exponent)
+      number.digits.push_back(text[at]);
+  }
+  if (number.digits.empty() || at == first) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    bool below = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) below = text[at++] == '-';
+    int64_t power = 0;
+    if (!is_digit()) return std::nullopt;
+    for (; is_digit(); ++at)
+      power = std::min<int64_t>(power * 10 + (text[at] - '0'), 1'000'000'000);  // far beyond any double
+    number.exponent += below ? -power : power;
+  }
+  if (at != text.size()) return std::nullopt;
+  number.digits.erase(0, number.digits.find_first_not_of('0'));
+  while (!number.digits.empty() && number.digits.back() == '0') {
+    number.digits.pop_back();
+    ++number.exponent;
+  }
+  if (number.digits.empty()) number.exponent = 0;
+  return number;
+}
+
+// False for a decimal numeral with more than a double holds ("1.00000000000000000001",
+// "9007199254740993"): the value printed after the call would be another number.
+bool printed_back_as_given(const std::string& text) {
+  const std::optional<Decimal> given = decimal_of(text);
+  const std::optional<double> value = parse_double(text);
+  return !given || !value || decimal_of(shortest_double(*value)) == given;
+}
+
 bool all_numbers(const std::vector<std::string>& values) {
   return std::all_of(values.begin(), values.end(),
                      [](const std::string& value) { return parse_double(value).has_value(); });
@@ -178,9 +228,9 @@ constexpr const char* kRandpermUsage =
     "arguments padded with blanks to the longest (--varying: varying-length ones). With '-' or no\n"
     "VALUE the values are read from standard input, one per line, and printed one per line. A value is\n"
     "never changed: one that the kind cannot carry (invalid UTF-8 without --bytes, trailing blanks\n"
-    "without --varying, a number beyond a double's range without --text) is refused with exit 2. Exit 0 when "
-    "every call returned 0; otherwise no values,\n"
-    "the routine's status with its text on stderr and exit 1.";
+    "without --varying, a number beyond a double's range or with more digits than it holds without\n"
+    "--text) is refused with exit 2. Exit 0 when every call returned 0; otherwise no values, the\n"
+    "routine's status with its text on stderr and exit 1.";
 
 constexpr const char* kRandperkUsage =
     "randperk [OPTIONS] K VALUE...\n\n"
@@ -216,6 +266,10 @@ std::optional<std::string> unfit_value(const std::vector<std::string>& values, c
       if (!within_double_range(values[i]))
         return "value " + std::to_string(i + 1) + " ('" + printable(values[i]) +
                "') is beyond the range of a double, which numeric values are; --text keeps it as it is";
+      if (!printed_back_as_given(values[i]))
+        return "value " + std::to_string(i + 1) + " ('" + printable(values[i]) + "') would become " +
+               shortest_double(*parse_double(values[i])) +
+               " as a double, which numeric values are; --text keeps it as it is";
     }
     return std::nullopt;
   }

@@ -91,9 +91,14 @@ void warn_of_fallback(std::string_view method, uint32_t status) {
 
 std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_code) {
   *exit_code = kExitUsage;
+  // Every refusal here is a usage error: the message, then where the usage is.
+  const auto refuse = [&line](const std::string& message) {
+    print_error(message);
+    std::fprintf(console().err, "see 'qvrand %s --help'\n", line.command().name);
+  };
   std::string error;
   if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) {
-    print_error(error);
+    refuse(error);
     return std::nullopt;
   }
   qvalea::StreamOptions options;
@@ -104,7 +109,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
     if (!text) continue;
     const std::optional<qvalea::Number> number = parse_seed_literal(*text, &error);
     if (!number) {
-      print_error(std::string("--") + name + " " + *text + " " + error);
+      refuse(std::string("--") + name + " " + *text + " " + error);
       return std::nullopt;
     }
     (name[0] == 's' ? options.seed : options.key) = *number;
@@ -118,7 +123,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
     } else if (!small && literal && literal->integral() && !literal->negative()) {
       options.key_offset = literal->bits();
     } else {
-      print_error("--key-offset needs a whole number from 0 to 18446744073709551615, not '" + *text + "'");
+      refuse("--key-offset needs a whole number from 0 to 18446744073709551615, not '" + *text + "'");
       return std::nullopt;
     }
   }
@@ -131,7 +136,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
     *exit_code = kExitOk;
     return stream;
   } catch (const qvalea::Error& failure) {
-    print_error(failure.what());
+    refuse(failure.what());
     return std::nullopt;
   }
 }

@@ -128,6 +128,12 @@ def parse_scope(tokens, i, prefix, public, found, class_name=None):
             public = token == "public"
             i += 2
             continue
+        if token == "(" and tokens[i + 1:i + 2] == ["*"] and i + 3 < len(tokens) and tokens[i + 3] == ")" \
+                and re.fullmatch(r"[A-Za-z_]\w*", tokens[i + 2]):
+            # A function pointer's declarator, "(*name)": the name it declares.
+            statement.append(tokens[i + 2])
+            i += 4
+            continue
         if token in ("(", "["):
             # A parameter list, an array bound or an attribute: one token, so that what is inside
             # (default arguments, nested parentheses) never reads as part of the declaration.

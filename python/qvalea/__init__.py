@@ -428,7 +428,10 @@ def _permutation(self, x, axis=0):
 
 def _permuted(self, x, axis=None, out=None):
     """Each slice along the axis shuffled independently (the flattened array for axis=None), in C
-    order of the slices, into a copy or into out; as numpy's permuted."""
+    order of the slices, into a copy or into out; as numpy's permuted. A masked array's mask moves
+    with its values."""
+    if np.ma.isMaskedArray(x):
+        return _permuted_masked(self, x, axis, out)
     array = np.asarray(x)
     if out is None:
         out = array.copy(order="K")
@@ -447,6 +450,23 @@ def _permuted(self, x, axis=None, out=None):
     for index in np.ndindex(moved.shape[:-1]):
         self.randperm(moved[index])
     return out
+
+
+def _permuted_masked(self, x, axis, out):
+    """permuted of a masked array: values and mask of each slice take the slice's one order, the
+    exchanges RANDPERM makes on the slice."""
+    if out is not None:
+        raise TypeError("permuted of a masked array takes no out")
+    data, mask = np.array(x.data, copy=True), np.ma.getmaskarray(x).copy()
+    if axis is None:
+        flat_data, flat_mask = data.reshape(1, -1), mask.reshape(1, -1)
+    else:
+        axis = _normalized_axis(axis, data.ndim)
+        flat_data, flat_mask = np.moveaxis(data, axis, -1), np.moveaxis(mask, axis, -1)
+    for index in np.ndindex(flat_data.shape[:-1]):
+        order = _permutation_order(self, flat_data.shape[-1])
+        flat_data[index], flat_mask[index] = flat_data[index][order], flat_mask[index][order]
+    return np.ma.MaskedArray(data, mask=mask, fill_value=x.fill_value)
 
 
 def _choice(self, a, size=None, replace=True, p=None, axis=0, shuffle=True):

@@ -23,6 +23,10 @@ import qvalea
     (("XOR64", 1, 5), ValueError, "^The key 5 is ignored: method XOR64 takes no key.$"),
     (("PCG64I", 1, 2**21), ValueError, "^The key 2097152 exceeds the limit 1048575 of method PCG64I.$"),
     (("RDRAND", 5), ValueError, "^The seed 5 is refused: method RDRAND takes no seed.$"),
+    (("MT32", 1, None, -1), ValueError, "^key_offset must be from 0 to 2\\*\\*64 - 1, not -1$"),
+    (("FRY4X64", 1, None, 2**64), ValueError, "^key_offset must be from 0 to 2"),
+    (("MT32", 1, None, 2**32), ValueError, "^The key offset 4294967296 exceeds the limit 4294967295 of method MT32.$"),
+    (("MT32", 1, None, 1.0), TypeError, "^key_offset must be an int, not float$"),
 ])
 def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     with pytest.raises(error, match=text):

@@ -315,6 +315,17 @@ def test_masked_arrays_move_their_mask_with_their_values():
     qvalea.Stream("FRY4X64", seed=2).shuffle(values)
     np.testing.assert_array_equal(values.data, (order + 1.0))
     np.testing.assert_array_equal(values.mask, np.isin(order, [1, 4]))
+    # permuted: the same exchanges as on the plain values, the mask moved along, for each slice.
+    grid = np.ma.array(np.arange(12.0).reshape(3, 4), mask=np.arange(12).reshape(3, 4) % 5 == 0)
+    for axis in (None, 0, 1):
+        shuffled = qvalea.Stream("FRY4X64", seed=3).permuted(grid, axis=axis)
+        plain = qvalea.Stream("FRY4X64", seed=3).permuted(grid.data, axis=axis)
+        assert isinstance(shuffled, np.ma.MaskedArray)
+        np.testing.assert_array_equal(shuffled.data, plain)
+        np.testing.assert_array_equal(shuffled.mask, plain % 5 == 0)
+        assert grid.data[1, 1] == 5.0 and grid.mask[1, 1]  # the input is left as it was
+    with pytest.raises(TypeError, match="masked"):
+        qvalea.Stream("FRY4X64", seed=3).permuted(grid, out=np.zeros((3, 4)))
 
 
 def test_arrays_holding_objects_are_exchanged_whole():

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(_WIN32)
@@ -262,6 +263,10 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
     EXPECT_EQ(run.exit_code, 2) << c.arguments;
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+    const std::string command(c.arguments, std::string_view(c.arguments).find(' '));
+    const std::string hint = "see 'qvrand " + command + " --help'\n";
+    EXPECT_TRUE(run.err.ends_with(hint)) << c.arguments << ": " << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.arguments << ": " << run.err;
   }
   // --lenient keeps the host's behaviour: the fallback or the replacement, and exit 0.
   for (const char* arguments :
@@ -540,6 +545,7 @@ TEST(Qvrand, MistakesSuggestWhatWasMeantInTwoLines) {
   } cases[] = {
       {"drwa uniform", "unknown command 'drwa'; did you mean draw?", "see 'qvrand --help'"},
       {"help rnadperm", "unknown command 'rnadperm'; did you mean randperm", "see 'qvrand --help'"},
+      {"--versoin", "unknown command '--versoin'; did you mean --version?", "see 'qvrand --help'"},
       {"draw --metod MT64 uniform", "unknown option --metod; did you mean --method",
        "see 'qvrand draw --help'"},
       {"draw -x uniform", "unknown option -x", "see 'qvrand draw --help'"},
@@ -667,6 +673,13 @@ TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
       {"--text", "1e999\n2\n", 0, ""},
       {"--text", "007\n1.50\n", 0, ""},
       {"", "5e-324\n2\n", 0, ""},  // the least subnormal is a double
+      // More digits than a double holds would come back as another number.
+      {"", "1.00000000000000000001\n2\n", 2,
+       "value 1 ('1.00000000000000000001') would become 1 as a double, which numeric values are; --text"},
+      {"", "2\n9007199254740993\n", 2, "value 2 ('9007199254740993') would become 9007199254740992"},
+      {"", "4.9e-324\n2\n", 2, "would become 5e-324"},
+      {"--text", "1.00000000000000000001\n2\n", 0, ""},
+      {"", "0.1\n-0\n1.7976931348623157e+308\n", 0, ""},
   };
   const std::string input = scratch_path("values");
   for (const auto& c : cases) {
