@@ -1,6 +1,7 @@
 // Four reproducible workers: one Threefry stream per worker under one seed, separated by their keys;
 // then what users of <random>, numpy.random and Random123 rely on, checked through the installed package.
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <qvalea/distributions.hpp>
 #include <qvalea/stream.hpp>
@@ -114,7 +115,7 @@ void distribution_table() {
     d.standard.scalar(stream, arguments);
     ++listed;
   }
-  check(listed == 20, "twenty distributions in the table");
+  check(listed == static_cast<int>(std::size(qvalea::kDistributions)), "every row of the table draws");
   check(qvalea::find_distribution("chi_square") == qvalea::find_distribution("chisquare"), "C++ names");
 }
 

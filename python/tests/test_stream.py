@@ -72,7 +72,7 @@ def qvrand_listing():
 def test_the_package_and_the_cases_cover_every_distribution_and_form():
     listed = qvrand_listing()
     table = qvalea.distributions()
-    assert len(table) == 20
+    assert table and len({name for name, _, _, _ in table}) == len(table)  # every row once
     assert {(name, len(standard)) for name, _, standard, _ in table} | {
         (name, len(scaled)) for name, _, _, scaled in table if scaled is not None} == listed
     for _, python_name, _, _ in table:
