@@ -12,19 +12,11 @@
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/raw_stream.h"
 
 namespace {
 
 using qv::RngStream;
-
-struct EngineStream {
-  RngStream record{};
-  EngineStream(const char* method, double seed) {
-    record.method_request = method;
-    record.seed_value = seed;
-    qv::stream_init(&record);
-  }
-};
 
 const double kTable[] = {0.1, 0.25, 0.3};
 
@@ -84,7 +76,7 @@ TEST_F(BulkArrayForms, GiveTheScalarValuesAndLeaveTheSamePosition) {
   for (const char* method : {"MTHYBRID", "XOR1024", "FRY2X32", "SUBKEY64"}) {
     for (const OneUniformForm& form : kForms) {
       SCOPED_TRACE(std::string(method) + " " + form.name);
-      EngineStream bulk(method, 2718), scalar(method, 2718);
+      RawStream bulk(method, 2718), scalar(method, 2718);
       for (int64_t count : {1, 255, 256, 257, 1000}) {
         std::vector<double> filled(static_cast<size_t>(count));
         bulk.record.fill_array = filled.data();
