@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "support/engine_names.h"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -101,12 +102,9 @@ TEST(StreamState, SeedZeroStreamsRoundTrip) {
     const std::vector<double> first = outputs(original);
     qvalea::Stream restored = qvalea::Stream::restore(original.save());
     EXPECT_TRUE(restored == original);
-    std::stringstream text;
-    text << original;
-    qvalea::Stream read("XOR64", 1);
-    text >> read;
-    EXPECT_FALSE(text.fail());
-    EXPECT_TRUE(read == original);
+    const std::optional<qvalea::Stream> read = read_back_as_text(original, "XOR64");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(*read == original);
     restored.restart();
     EXPECT_EQ(restored.seed(), 0u);
     EXPECT_EQ(outputs(restored), first);
