@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include "qvalea/stream.hpp"
 #include "support/seen_messages.h"
-#include "support/text_round_trip.h"
 
 namespace {
 
@@ -177,9 +175,11 @@ TEST(StandardEngine, TextFormRoundTripsTheWholeState) {
   qvalea::Stream stream("MT64", 5);
   stream.discard(123);
   (void)stream.normal();  // leaves a spare normal deviate in the state
-  std::optional<qvalea::Stream> read_back = read_back_as_text(stream, "FRY4X64");
-  ASSERT_TRUE(read_back.has_value());
-  qvalea::Stream& read = *read_back;
+  std::stringstream text;
+  text << stream;
+  qvalea::Stream read("FRY4X64", 1);
+  text >> read;
+  ASSERT_FALSE(text.fail());
   EXPECT_TRUE(read == stream);
   EXPECT_EQ(read.normal(), stream.normal());
   EXPECT_EQ(read(), stream());

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "support/engine_names.h"
-#include "support/text_round_trip.h"
 
 namespace {
 
@@ -102,9 +101,12 @@ TEST(StreamState, SeedZeroStreamsRoundTrip) {
     const std::vector<double> first = outputs(original);
     qvalea::Stream restored = qvalea::Stream::restore(original.save());
     EXPECT_TRUE(restored == original);
-    const std::optional<qvalea::Stream> read = read_back_as_text(original, "XOR64");
-    ASSERT_TRUE(read.has_value());
-    EXPECT_TRUE(*read == original);
+    std::stringstream text;
+    text << original;
+    qvalea::Stream read("XOR64", 1);
+    text >> read;
+    EXPECT_FALSE(text.fail());
+    EXPECT_TRUE(read == original);
     restored.restart();
     EXPECT_EQ(restored.seed(), 0u);
     EXPECT_EQ(outputs(restored), first);
