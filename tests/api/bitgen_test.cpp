@@ -13,6 +13,8 @@
 
 namespace {
 
+using qvtest::reproducible_engines;
+
 qvalea::Stream stream_of(const std::string& method, uint64_t seed) {
   for (const qvalea::MethodInfo& info : qvalea::methods())
     if (info.name == method && info.max_key > 0) return qvalea::Stream(method, seed, 5);

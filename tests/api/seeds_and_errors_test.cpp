@@ -14,6 +14,8 @@
 
 namespace {
 
+using qvtest::RawStream;
+
 TEST(IntegralSeeds, Mt64TakesAllSixtyFourBits) {
   qvalea::Stream stream("MT64", 9007199254740993ULL);
   EXPECT_EQ(stream.seed(), 9007199254740993ULL);

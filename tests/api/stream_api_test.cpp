@@ -16,6 +16,8 @@
 
 namespace {
 
+using qvtest::RawStream;
+
 static_assert(std::uniform_random_bit_generator<qvalea::Stream>);
 static_assert(std::is_copy_constructible_v<qvalea::Stream>);
 static_assert(std::is_nothrow_move_constructible_v<qvalea::Stream>);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qvtest::reproducible_engines;
+
 const std::vector<std::string> kMethods = reproducible_engines();
 
 bool is_native64(const qvalea::Stream& s) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qvtest::RawStream;
+
 using qv::RngStream;
 
 const double kTable[] = {0.1, 0.25, 0.3};

@@ -21,6 +21,8 @@
 
 namespace {
 
+using qvtest::missing_value;
+
 using qvhost::Arguments;
 using qvhost::sorted;
 using qvhost::Unit;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using qvtest::missing_value;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 

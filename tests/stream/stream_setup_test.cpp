@@ -17,6 +17,8 @@
 
 namespace {
 
+using qvtest::missing_value;
+
 constexpr uint32_t kSeedNotTaken = 0x8c7fe80du;
 constexpr uint32_t kKeyNotTaken = 0x8c7fe80fu;
 constexpr uint32_t kKeyInvalid = 0x8c7fe810u;

@@ -7,9 +7,13 @@
 
 #include "qvalea/stream.hpp"
 
+namespace qvtest {
+
 inline std::vector<std::string> reproducible_engines() {
   std::vector<std::string> names;
   for (const qvalea::MethodInfo& info : qvalea::methods())
     if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
   return names;
 }
+
+}  // namespace qvtest

@@ -6,6 +6,8 @@
 
 #include "stream/rng_stream.h"
 
+namespace qvtest {
+
 struct RawStream {
   qv::RngStream record{};
   RawStream(const char* method, double seed, double key = 0) {
@@ -16,3 +18,5 @@ struct RawStream {
   }
   uint64_t next64() { return record.method->next64(record.engine_state); }
 };
+
+}  // namespace qvtest
