@@ -264,61 +264,52 @@ bool same_fields(const qv::RngStream& a, const qv::RngStream& b, Fields... field
   return (same_bits(a.*fields, b.*fields) && ...);
 }
 
+// Forgets the cached key and calls the sampler again with it; false when that set nothing up (the key
+// is no valid parameter, so no call ever uses the cache).
+template <auto Key, void (*Sample)(qv::RngStream&, double)>
+bool set_up_again(qv::RngStream& copy) {
+  const double key = copy.*Key;
+  copy.*Key = qv::cache_reset_value();
+  Sample(copy, key);
+  return same_bits(copy.*Key, key);
+}
+
+template <auto... Fields>
+bool same_cache(const qv::RngStream& a, const qv::RngStream& b) {
+  return same_fields(a, b, Fields...);
+}
+
+void sample_gamma(qv::RngStream& c, double shape) {
+  c.dist.rand_gamma(&c, shape);
+}
+void sample_beta(qv::RngStream& c, double a) {
+  c.dist.rand_beta(&c, a, c.beta_b);
+}
+void sample_binomial(qv::RngStream& c, double p) {
+  c.dist.rand_binomial(&c, c.binom_n, p);
+}
+void sample_poisson(qv::RngStream& c, double mean) {
+  c.dist.rand_poisson(&c, mean);
+}
+
 struct CacheCheck {
   const char* name;
-  // Forgets the key and calls the sampler with the cached parameters; false when that set nothing up
-  // (the key is no valid parameter, so no call ever uses the cache).
   bool (*set_up_again)(qv::RngStream& copy);
   bool (*same)(const qv::RngStream& a, const qv::RngStream& b);
 };
 
+using R = qv::RngStream;
 constexpr CacheCheck kCacheChecks[] = {
-    {"gamma",
-     [](qv::RngStream& c) {
-       const double shape = c.gamma_shape;
-       c.gamma_shape = qv::cache_reset_value();
-       c.dist.rand_gamma(&c, shape);
-       return same_bits(c.gamma_shape, shape);
-     },
-     [](const qv::RngStream& a, const qv::RngStream& b) {
-       using R = qv::RngStream;
-       return same_fields(a, b, &R::gamma_a, &R::gamma_b, &R::gamma_c, &R::gamma_frac, &R::gamma_frac_m1,
-                          &R::gamma_frac_inv, &R::gamma_mix, &R::gamma_whole);
-     }},
-    {"beta",
-     [](qv::RngStream& c) {
-       const double a = c.beta_a;
-       c.beta_a = qv::cache_reset_value();
-       c.dist.rand_beta(&c, a, c.beta_b);
-       return same_bits(c.beta_a, a);
-     },
-     [](const qv::RngStream& a, const qv::RngStream& b) {
-       return same_fields(a, b, &qv::RngStream::beta_work);
-     }},
-    {"binomial",
-     [](qv::RngStream& c) {
-       const double p = c.binom_p;
-       c.binom_p = qv::cache_reset_value();
-       c.dist.rand_binomial(&c, c.binom_n, p);
-       return same_bits(c.binom_p, p);
-     },
-     [](const qv::RngStream& a, const qv::RngStream& b) {
-       using R = qv::RngStream;
-       return same_fields(a, b, &R::binom_mean, &R::binom_sd, &R::binom_p0, &R::binom_ratio,
-                          &R::binom_ratio_n1, &R::binom_underflow);
-     }},
-    {"Poisson",
-     [](qv::RngStream& c) {
-       const double mean = c.pois_mean;
-       c.pois_mean = qv::cache_reset_value();
-       c.dist.rand_poisson(&c, mean);
-       return same_bits(c.pois_mean, mean);
-     },
-     [](const qv::RngStream& a, const qv::RngStream& b) {
-       using R = qv::RngStream;
-       return same_fields(a, b, &R::pois_top, &R::pois_p0, &R::pois_frac_p0, &R::pois_mode_cdf,
-                          &R::pois_mode_pmf, &R::pois_mode, &R::pois_method);
-     }},
+    {"gamma", set_up_again<&R::gamma_shape, sample_gamma>,
+     same_cache<&R::gamma_a, &R::gamma_b, &R::gamma_c, &R::gamma_frac, &R::gamma_frac_m1, &R::gamma_frac_inv,
+                &R::gamma_mix, &R::gamma_whole>},
+    {"beta", set_up_again<&R::beta_a, sample_beta>, same_cache<&R::beta_work>},
+    {"binomial", set_up_again<&R::binom_p, sample_binomial>,
+     same_cache<&R::binom_mean, &R::binom_sd, &R::binom_p0, &R::binom_ratio, &R::binom_ratio_n1,
+                &R::binom_underflow>},
+    {"Poisson", set_up_again<&R::pois_mean, sample_poisson>,
+     same_cache<&R::pois_top, &R::pois_p0, &R::pois_frac_p0, &R::pois_mode_cdf, &R::pois_mode_pmf,
+                &R::pois_mode, &R::pois_method>},
 };
 
 // Empty when every sampler cache of the record is what its set-up gives; otherwise which is not. The

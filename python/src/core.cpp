@@ -621,34 +621,23 @@ Mapped location_scale(const double* p, qvalea::DistributionArguments& a) {
   a.real[1] = p[1];
   return Mapped{};
 }
-// One parameter above 0 (a shape or degrees of freedom).
-Mapped one_positive(const double* p, qvalea::DistributionArguments& a) {
-  if (!positive(p[0])) return refuse(0, "must be above 0");
-  a.real[0] = p[0];
+constexpr char kAboveZero[] = "must be above 0";
+constexpr char kFromZero[] = "must be finite and at least 0";
+// The first Count parameters, each passing Check (the first that fails is refused with Requirement).
+template <int Count, bool (*Check)(double), const char* Requirement>
+Mapped each_checked(const double* p, qvalea::DistributionArguments& a) {
+  for (int i = 0; i < Count; ++i)
+    if (!Check(p[i])) return refuse(i, Requirement);
+  for (int i = 0; i < Count; ++i)
+    a.real[i] = p[i];
   return Mapped{};
 }
-// Two parameters above 0.
-Mapped two_positive(const double* p, qvalea::DistributionArguments& a) {
-  if (!positive(p[0])) return refuse(0, "must be above 0");
-  if (!positive(p[1])) return refuse(1, "must be above 0");
-  a.real[0] = p[0];
-  a.real[1] = p[1];
-  return Mapped{};
-}
-// One parameter from 0 (a scale or a shape that may be 0).
-Mapped one_scale(const double* p, qvalea::DistributionArguments& a) {
-  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-  a.real[0] = p[0];
-  return Mapped{};
-}
-// Two parameters from 0.
-Mapped two_scales(const double* p, qvalea::DistributionArguments& a) {
-  if (!non_negative(p[0])) return refuse(0, "must be finite and at least 0");
-  if (!non_negative(p[1])) return refuse(1, "must be finite and at least 0");
-  a.real[0] = p[0];
-  a.real[1] = p[1];
-  return Mapped{};
-}
+// One or two parameters above 0 (shapes or degrees of freedom).
+constexpr auto one_positive = &each_checked<1, positive, kAboveZero>;
+constexpr auto two_positive = &each_checked<2, positive, kAboveZero>;
+// One or two parameters from 0 (scales, or shapes that may be 0).
+constexpr auto one_scale = &each_checked<1, non_negative, kFromZero>;
+constexpr auto two_scales = &each_checked<2, non_negative, kFromZero>;
 Mapped no_parameters(const double*, qvalea::DistributionArguments&) {
   return Mapped{};
 }

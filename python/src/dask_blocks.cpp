@@ -191,6 +191,14 @@ std::unique_ptr<ValueKind> word_integers(uint64_t words_per_value, const py::tup
                                            arguments[1].cast<uint64_t>());
 }
 
+// The kind for the signed or the unsigned integer type of one width.
+template <typename Signed, typename Unsigned>
+std::unique_ptr<ValueKind> signed_or_unsigned(bool is_signed, uint64_t words_per_value,
+                                              const py::tuple& arguments) {
+  return is_signed ? word_integers<Signed>(words_per_value, arguments)
+                   : word_integers<Unsigned>(words_per_value, arguments);
+}
+
 // Integers of the output's dtype; arguments are (low, range) as uint64 (low in two's complement).
 std::unique_ptr<ValueKind> integers_kind(const py::dtype& dtype, uint64_t words_per_value,
                                          const py::tuple& arguments) {
@@ -198,17 +206,13 @@ std::unique_ptr<ValueKind> integers_kind(const py::dtype& dtype, uint64_t words_
   if (!is_signed && dtype.kind() != 'u') throw py::type_error("integers: the output needs an integer dtype");
   switch (dtype.itemsize()) {
     case 1:
-      return is_signed ? word_integers<int8_t>(words_per_value, arguments)
-                       : word_integers<uint8_t>(words_per_value, arguments);
+      return signed_or_unsigned<int8_t, uint8_t>(is_signed, words_per_value, arguments);
     case 2:
-      return is_signed ? word_integers<int16_t>(words_per_value, arguments)
-                       : word_integers<uint16_t>(words_per_value, arguments);
+      return signed_or_unsigned<int16_t, uint16_t>(is_signed, words_per_value, arguments);
     case 4:
-      return is_signed ? word_integers<int32_t>(words_per_value, arguments)
-                       : word_integers<uint32_t>(words_per_value, arguments);
+      return signed_or_unsigned<int32_t, uint32_t>(is_signed, words_per_value, arguments);
     case 8:
-      return is_signed ? word_integers<int64_t>(words_per_value, arguments)
-                       : word_integers<uint64_t>(words_per_value, arguments);
+      return signed_or_unsigned<int64_t, uint64_t>(is_signed, words_per_value, arguments);
     default:
       throw py::type_error("integers: unsupported integer dtype");
   }

@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "qvalea/stream.hpp"
+#include "support/engine_names.h"
 
 namespace {
 
-// Every engine by its own name, but the hardware one (its words do not repeat).
-std::vector<std::string> engines() {
-  std::vector<std::string> names;
-  for (const qvalea::MethodInfo& info : qvalea::methods())
-    if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
-  return names;
-}
+using qvtest::reproducible_engines;
 
 qvalea::Stream stream_of(const std::string& method, uint64_t seed) {
   for (const qvalea::MethodInfo& info : qvalea::methods())
@@ -59,7 +54,7 @@ TEST_P(EachEngine, AssignInPlaceContinuesAsTheSourceWhereTheStepsPoint) {
   EXPECT_EQ(target.next32(), source.next32());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EachEngine, testing::ValuesIn(engines()),
+INSTANTIATE_TEST_SUITE_P(Engines, EachEngine, testing::ValuesIn(reproducible_engines()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(AssignInPlace, AnotherMethodIsRefusedAndChangesNothing) {

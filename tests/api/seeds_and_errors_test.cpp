@@ -9,21 +9,12 @@
 
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/raw_stream.h"
 #include "support/seen_messages.h"
 
 namespace {
 
-// The module's own stream with the seed and key given as doubles, as the routines' streams take them.
-struct RawStream {
-  qv::RngStream record{};
-  RawStream(const char* method, double seed, double key) {
-    record.method_request = method;
-    record.seed_value = seed;
-    record.key_value = key;
-    qv::stream_init(&record);
-  }
-  uint64_t next64() { return record.method->next64(record.engine_state); }
-};
+using qvtest::RawStream;
 
 TEST(IntegralSeeds, Mt64TakesAllSixtyFourBits) {
   qvalea::Stream stream("MT64", 9007199254740993ULL);

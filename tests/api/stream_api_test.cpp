@@ -12,23 +12,15 @@
 
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/raw_stream.h"
 
 namespace {
+
+using qvtest::RawStream;
 
 static_assert(std::uniform_random_bit_generator<qvalea::Stream>);
 static_assert(std::is_copy_constructible_v<qvalea::Stream>);
 static_assert(std::is_nothrow_move_constructible_v<qvalea::Stream>);
-
-// The same stream built directly on the module's record, as the permutation routines build theirs.
-struct RawStream {
-  qv::RngStream record{};
-  RawStream(const char* method, double seed, double key) {
-    record.method_request = method;
-    record.seed_value = seed;
-    record.key_value = key;
-    qv::stream_init(&record);
-  }
-};
 
 TEST(StreamApi, DrawsEqualTheModulesOwnStream) {
   for (const char* method : {"MTHYBRID", "FRY4X64", "PCG32I", "XOR1024", "RANUNI", "MT64"}) {

@@ -12,18 +12,13 @@
 
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
+#include "support/engine_names.h"
 
 namespace {
 
-// Every reproducible engine by its own name, from the method list (the hardware engine has no state
-// to copy or save).
-std::vector<std::string> reproducible_methods() {
-  std::vector<std::string> names;
-  for (const qvalea::MethodInfo& info : qvalea::methods())
-    if (info.name == info.engine && !info.needs_hardware) names.push_back(info.name);
-  return names;
-}
-const std::vector<std::string> kMethods = reproducible_methods();
+using qvtest::reproducible_engines;
+
+const std::vector<std::string> kMethods = reproducible_engines();
 
 bool is_native64(const qvalea::Stream& s) {
   return s.native_bits() == 64;

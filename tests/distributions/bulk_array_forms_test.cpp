@@ -12,19 +12,13 @@
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/raw_stream.h"
 
 namespace {
 
-using qv::RngStream;
+using qvtest::RawStream;
 
-struct EngineStream {
-  RngStream record{};
-  EngineStream(const char* method, double seed) {
-    record.method_request = method;
-    record.seed_value = seed;
-    qv::stream_init(&record);
-  }
-};
+using qv::RngStream;
 
 const double kTable[] = {0.1, 0.25, 0.3};
 
@@ -34,48 +28,37 @@ struct OneUniformForm {
   std::function<int32_t(RngStream*)> array;
 };
 
+using Slots = qv::DistributionSlots;
+
+// The scalar and the array form of one distribution, called with the same parameters.
+template <auto Scalar, auto Array, typename... Params>
+OneUniformForm both_forms(const char* name, Params... params) {
+  return {name, [=](RngStream* s) { return (s->dist.*Scalar)(s, params...); },
+          [=](RngStream* s) { return (s->dist.*Array)(s, params...); }};
+}
+
 const OneUniformForm kForms[] = {
-    {"uniform", [](RngStream* s) { return s->dist.rand_uniform(s); },
-     [](RngStream* s) { return s->dist.fill_uniform(s); }},
-    {"exponential", [](RngStream* s) { return s->dist.rand_exponential(s); },
-     [](RngStream* s) { return s->dist.fill_exponential(s); }},
-    {"bernoulli", [](RngStream* s) { return s->dist.rand_bernoulli(s, 0.35); },
-     [](RngStream* s) { return s->dist.fill_bernoulli(s, 0.35); }},
-    {"triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 0.3); },
-     [](RngStream* s) { return s->dist.fill_triangular(s, 0.3); }},
-    {"weibull", [](RngStream* s) { return s->dist.rand_weibull(s, 1.5, 2); },
-     [](RngStream* s) { return s->dist.fill_weibull(s, 1.5, 2); }},
-    {"table", [](RngStream* s) { return s->dist.rand_table(s, 3, kTable); },
-     [](RngStream* s) { return s->dist.fill_table(s, 3, kTable); }},
-    {"invalid triangular", [](RngStream* s) { return s->dist.rand_triangular(s, 2); },
-     [](RngStream* s) { return s->dist.fill_triangular(s, 2); }},
-    {"geometric by inversion", [](RngStream* s) { return s->dist.rand_geometric(s, 0.0005); },
-     [](RngStream* s) { return s->dist.fill_geometric(s, 0.0005); }},
-    {"geometric by counting", [](RngStream* s) { return s->dist.rand_geometric(s, 0.3); },
-     [](RngStream* s) { return s->dist.fill_geometric(s, 0.3); }},
-    {"geometric of 1", [](RngStream* s) { return s->dist.rand_geometric(s, 1); },
-     [](RngStream* s) { return s->dist.fill_geometric(s, 1); }},
-    {"weibull of shape 3", [](RngStream* s) { return s->dist.rand_weibull(s, 3, 0.5); },
-     [](RngStream* s) { return s->dist.fill_weibull(s, 3, 0.5); }},
-    {"invalid weibull", [](RngStream* s) { return s->dist.rand_weibull(s, 0, 2); },
-     [](RngStream* s) { return s->dist.fill_weibull(s, 0, 2); }},
+    both_forms<&Slots::rand_uniform, &Slots::fill_uniform>("uniform"),
+    both_forms<&Slots::rand_exponential, &Slots::fill_exponential>("exponential"),
+    both_forms<&Slots::rand_bernoulli, &Slots::fill_bernoulli>("bernoulli", 0.35),
+    both_forms<&Slots::rand_triangular, &Slots::fill_triangular>("triangular", 0.3),
+    both_forms<&Slots::rand_weibull, &Slots::fill_weibull>("weibull", 1.5, 2),
+    both_forms<&Slots::rand_table, &Slots::fill_table>("table", 3, kTable),
+    both_forms<&Slots::rand_triangular, &Slots::fill_triangular>("invalid triangular", 2),
+    both_forms<&Slots::rand_geometric, &Slots::fill_geometric>("geometric by inversion", 0.0005),
+    both_forms<&Slots::rand_geometric, &Slots::fill_geometric>("geometric by counting", 0.3),
+    both_forms<&Slots::rand_geometric, &Slots::fill_geometric>("geometric of 1", 1),
+    both_forms<&Slots::rand_weibull, &Slots::fill_weibull>("weibull of shape 3", 3, 0.5),
+    both_forms<&Slots::rand_weibull, &Slots::fill_weibull>("invalid weibull", 0, 2),
     // One or two uniforms per value, by the method the mean sets up.
-    {"poisson 0", [](RngStream* s) { return s->dist.rand_poisson(s, 0); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, 0); }},
-    {"poisson 3", [](RngStream* s) { return s->dist.rand_poisson(s, 3); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, 3); }},
-    {"poisson 5.5", [](RngStream* s) { return s->dist.rand_poisson(s, 5.5); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, 5.5); }},
-    {"poisson 30.5", [](RngStream* s) { return s->dist.rand_poisson(s, 30.5); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, 30.5); }},
-    {"poisson 100", [](RngStream* s) { return s->dist.rand_poisson(s, 100); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, 100); }},
-    {"invalid poisson", [](RngStream* s) { return s->dist.rand_poisson(s, -1); },
-     [](RngStream* s) { return s->dist.fill_poisson(s, -1); }},
-    {"binomial by inversion", [](RngStream* s) { return s->dist.rand_binomial(s, 20, 0.7); },
-     [](RngStream* s) { return s->dist.fill_binomial(s, 20, 0.7); }},
-    {"binomial by the normal", [](RngStream* s) { return s->dist.rand_binomial(s, 1000, 0.5); },
-     [](RngStream* s) { return s->dist.fill_binomial(s, 1000, 0.5); }},
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("poisson 0", 0),
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("poisson 3", 3),
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("poisson 5.5", 5.5),
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("poisson 30.5", 30.5),
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("poisson 100", 100),
+    both_forms<&Slots::rand_poisson, &Slots::fill_poisson>("invalid poisson", -1),
+    both_forms<&Slots::rand_binomial, &Slots::fill_binomial>("binomial by inversion", 20, 0.7),
+    both_forms<&Slots::rand_binomial, &Slots::fill_binomial>("binomial by the normal", 1000, 0.5),
 };
 
 class BulkArrayForms : public qvtest::HostedTest {};
@@ -84,7 +67,7 @@ TEST_F(BulkArrayForms, GiveTheScalarValuesAndLeaveTheSamePosition) {
   for (const char* method : {"MTHYBRID", "XOR1024", "FRY2X32", "SUBKEY64"}) {
     for (const OneUniformForm& form : kForms) {
       SCOPED_TRACE(std::string(method) + " " + form.name);
-      EngineStream bulk(method, 2718), scalar(method, 2718);
+      RawStream bulk(method, 2718), scalar(method, 2718);
       for (int64_t count : {1, 255, 256, 257, 1000}) {
         std::vector<double> filled(static_cast<size_t>(count));
         bulk.record.fill_array = filled.data();

@@ -14,6 +14,7 @@
 #include "host/reference_host.h"
 #include "stream/seed_slots.h"
 #include "support/engine_harness.h"
+#include "support/registration_check.h"
 
 namespace qvtest {
 namespace {
@@ -52,19 +53,9 @@ TEST_P(Registration, FillsTheRecordValues) {
   const RegistrationCase& c = GetParam();
   Engine engine(c.register_engine);
   const qv::RngMethod& m = engine.method;
-  EXPECT_EQ(m.name_size, 16);
-  EXPECT_EQ(m.description_size, 64);
-  EXPECT_STREQ(m.name, c.name);
-  EXPECT_STREQ(m.description, c.description);
-  EXPECT_EQ(std::u16string(m.wide_name), std::u16string(c.name, c.name + std::strlen(c.name)));
-  EXPECT_EQ(m.flags, c.flags);
-  EXPECT_EQ(m.state_bytes, c.state_bytes);
-  EXPECT_EQ(m.state_bits, static_cast<int32_t>(8 * c.state_bytes));
-  EXPECT_EQ(m.seed_bits, c.seed_bits);
-  EXPECT_EQ(m.max_seed, c.max_seed);
-  EXPECT_EQ(m.max_key, c.max_key);
-  ASSERT_NE(m.describe, nullptr);
-  EXPECT_EQ(m.describe(), c.storage);
+  expect_registration_values(
+      m, {c.name, c.description, c.flags, c.storage, c.state_bytes, static_cast<int32_t>(8 * c.state_bytes),
+          c.seed_bits, c.max_seed, c.max_key});
 }
 
 TEST_P(Registration, InstallsTheSlotsOfItsOutputWidth) {

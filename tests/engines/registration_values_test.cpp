@@ -10,6 +10,7 @@
 #include "engines/hardware.h"
 #include "stream/seed_slots.h"
 #include "support/engine_fixture.h"
+#include "support/registration_check.h"
 
 namespace qvtest {
 namespace {
@@ -104,18 +105,8 @@ TEST_P(EachEngine, CarriesItsRegistrationValues) {
   const Expected& e = GetParam();
   Engine engine(e.registration);
   const RngMethod& m = engine.method;
-  EXPECT_EQ(m.name_size, 16);
-  EXPECT_EQ(m.description_size, 64);
-  EXPECT_STREQ(m.name, e.name);
-  EXPECT_STREQ(m.description, e.description);
-  EXPECT_EQ(std::u16string(m.wide_name), std::u16string(e.name, e.name + std::strlen(e.name)));
-  EXPECT_EQ(m.flags, e.flags);
-  EXPECT_EQ(m.state_bytes, e.state_bytes);
-  EXPECT_EQ(m.state_bits, e.state_bits);
-  EXPECT_EQ(m.seed_bits, e.seed_bits);
-  EXPECT_EQ(m.max_seed, e.max_seed);
-  EXPECT_EQ(m.max_key, e.max_key);
-  EXPECT_EQ(m.describe(), e.storage);
+  expect_registration_values(m, {e.name, e.description, e.flags, e.storage, e.state_bytes, e.state_bits,
+                                 e.seed_bits, e.max_seed, e.max_key});
 }
 
 // Registration announces the engine by its description (RANUNI, which has none, by its name) and

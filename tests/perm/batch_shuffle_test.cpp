@@ -16,22 +16,18 @@
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
+#include "support/missing_value.h"
 #include "support/predicted_shuffle.h"
 
 namespace {
+
+using qvtest::missing_value;
 
 using qvhost::Arguments;
 using qvhost::sorted;
 using qvhost::Unit;
 
 constexpr double kSeed = 20240601;
-
-double missing_value() {
-  const uint64_t bits = 0xFFFFD10000000000ULL;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 class Shuffle : public ::testing::Test {
  protected:

@@ -15,18 +15,14 @@
 #include "core/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
+#include "support/missing_value.h"
 
 namespace {
 
+using qvtest::missing_value;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double missing_value() {
-  const uint64_t bits = 0xFFFFD10000000000ULL;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 const std::vector<double>& hostile_values() {
   static const std::vector<double> values = {

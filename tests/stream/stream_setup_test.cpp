@@ -13,8 +13,11 @@
 #include "core/host_context.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
+#include "support/missing_value.h"
 
 namespace {
+
+using qvtest::missing_value;
 
 constexpr uint32_t kSeedNotTaken = 0x8c7fe80du;
 constexpr uint32_t kKeyNotTaken = 0x8c7fe80fu;
@@ -30,13 +33,6 @@ constexpr uint32_t kAnnounceSeedKey = 0x8c7fe82au;
 
 constexpr double kTwoPow32 = 4294967296.0;
 constexpr double kTwoPow64 = 18446744073709551616.0;
-
-double missing_value() {
-  const uint64_t bits = 0xFFFFD10000000000ULL;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 struct StreamDeleter {
   void operator()(qv::RngStream* stream) const { delete stream; }
