@@ -229,7 +229,8 @@ class Stream {
            }) explicit Stream(SeedSequence& sequence, std::string_view method = {})
       : Stream(options_from_words(generated_words(sequence), method, 0)) {}
   ~Stream();
-  // A copy continues from the same position with the same outputs, independently of the original.
+  // A copy continues from the same position with the same outputs, independently of the original. A
+  // moved-from stream can only be assigned to or destroyed.
   Stream(const Stream& other);
   Stream& operator=(const Stream& other);
   Stream(Stream&& other) noexcept;
