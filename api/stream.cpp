@@ -256,10 +256,10 @@ Stream::Stream(Stream&& other) noexcept
       method_status_(other.method_status_),
       lenient_(other.lenient_),
       origin_(std::move(other.origin_)),
-      state_(other.state_),
-      next64_(other.next64_),
-      next32_(other.next32_),
-      uniform_(other.uniform_) {}
+      state_(std::exchange(other.state_, nullptr)),
+      next64_(std::exchange(other.next64_, nullptr)),
+      next32_(std::exchange(other.next32_, nullptr)),
+      uniform_(std::exchange(other.uniform_, nullptr)) {}
 
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
@@ -268,10 +268,11 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     method_status_ = other.method_status_;
     lenient_ = other.lenient_;
     origin_ = std::move(other.origin_);
-    state_ = other.state_;
-    next64_ = other.next64_;
-    next32_ = other.next32_;
-    uniform_ = other.uniform_;
+    // The moved-from stream keeps no way into this one's engine: it can only be assigned or destroyed.
+    state_ = std::exchange(other.state_, nullptr);
+    next64_ = std::exchange(other.next64_, nullptr);
+    next32_ = std::exchange(other.next32_, nullptr);
+    uniform_ = std::exchange(other.uniform_, nullptr);
   }
   return *this;
 }

@@ -204,6 +204,15 @@ std::vector<std::string> similar_names(std::string_view name, std::span<const st
 // Up to `limit` known method names closest to `name`, as similar_names ranks them.
 std::vector<std::string> similar_method_names(std::string_view name, size_t limit = 3);
 
+// The types integers() draws: every integral type but bool and the character types, as <random>'s
+// uniform_int_distribution takes them (a char's signedness differs between platforms).
+template <class T>
+concept integer_bound =
+    std::integral<T> && !std::same_as<std::remove_cv_t<T>, bool> &&
+    !std::same_as<std::remove_cv_t<T>, char> && !std::same_as<std::remove_cv_t<T>, wchar_t> &&
+    !std::same_as<std::remove_cv_t<T>, char8_t> && !std::same_as<std::remove_cv_t<T>, char16_t> &&
+    !std::same_as<std::remove_cv_t<T>, char32_t>;
+
 class Stream {
  public:
   // Always the engine's 64-bit output (next64): the bounds of a standard generator must be constants,
@@ -233,7 +242,8 @@ class Stream {
            }) explicit Stream(SeedSequence& sequence, std::string_view method = {})
       : Stream(options_from_words(generated_words(sequence), method, 0)) {}
   ~Stream();
-  // A copy continues from the same position with the same outputs, independently of the original.
+  // A copy continues from the same position with the same outputs, independently of the original. A
+  // moved-from stream can only be assigned to or destroyed.
   Stream(const Stream& other);
   Stream& operator=(const Stream& other);
   Stream(Stream&& other) noexcept;
@@ -330,7 +340,7 @@ class Stream {
   double exponential(double scale);
   double uniform(double low, double high);
   double gamma(double shape, double scale);
-  template <std::integral Low, std::integral High>
+  template <integer_bound Low, integer_bound High>
   std::common_type_t<Low, High> integers(Low low, High high) {
     using T = std::common_type_t<Low, High>;
     if (!std::cmp_less(low, high) || !std::in_range<T>(low) || !std::in_range<T>(high))
@@ -344,7 +354,7 @@ class Stream {
   int32_t fill_exponential(std::span<double> out, double scale);
   int32_t fill_uniform(std::span<double> out, double low, double high);
   int32_t fill_gamma(std::span<double> out, double shape, double scale);
-  template <std::integral T>
+  template <integer_bound T>
   void integers(std::span<T> out, std::type_identity_t<T> low, std::type_identity_t<T> high) {
     if (!(low < high)) refuse_integer_range(std::to_string(low), std::to_string(high));
     const uint64_t width = integer_width(low, high);

@@ -254,6 +254,15 @@ TEST(Integers, EveryIntegralTypeFullUnsignedRangeIncluded) {
   EXPECT_THROW(wide.integers(uint64_t{7}, uint64_t{7}), std::invalid_argument);
 }
 
+// bool and the character types are no bounds, as for uniform_int_distribution: a plain constraint
+// refuses them, not an assertion deep in the library.
+template <class T>
+constexpr bool drawable = requires(qvalea::Stream& stream, T bound) {
+  stream.integers(bound, bound);
+};
+static_assert(drawable<signed char> && drawable<unsigned char> && drawable<int16_t> && drawable<uint64_t>);
+static_assert(!drawable<char> && !drawable<bool> && !drawable<char8_t> && !drawable<wchar_t>);
+
 // A stream whose state stops changing cannot give an accepted word; the redraws end with an error.
 TEST(Integers, AStreamThatRepeatsItselfEndsTheRedraws) {
   qvalea::Stream stuck("SUBKEY64", 12345);  // without a key its state never changes

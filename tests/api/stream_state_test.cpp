@@ -69,6 +69,19 @@ TEST(StreamState, CopiesContinueAlikeAndIndependently) {
   }
 }
 
+TEST(StreamState, MovedFromStreamsTakeAssignment) {
+  qvalea::Stream original = used_stream("FRY4X64");
+  const qvalea::Stream expected = original;
+  qvalea::Stream moved(std::move(original));
+  EXPECT_TRUE(moved == expected);
+  original = expected;  // a moved-from stream takes a copy ...
+  EXPECT_TRUE(original == expected);
+  qvalea::Stream again = std::move(original);
+  original = qvalea::Stream("MT64", 5);  // ... or another stream moved in
+  EXPECT_EQ(original.next64(), qvalea::Stream("MT64", 5).next64());
+  EXPECT_EQ(outputs(again), outputs(moved));
+}
+
 TEST(StreamState, SaveAndRestoreRoundTrip) {
   for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
