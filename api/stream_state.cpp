@@ -329,6 +329,7 @@ std::string cache_fault(const qv::RngStream& record) {
     copy->uniform = replay_method.uniform;
     copy->bulk_uniform = replay_method.uniform;
     copy->fill_uniforms = nullptr;
+    copy->uniform_pair = nullptr;
     copy->state_size = static_cast<size_t>(replay_engine.values->storage);
     copy->fill_array = nullptr;
     copy->fill_count = 0;

@@ -114,8 +114,9 @@ double beta_both_below_one(SamplerStream* stream, double a, double b) {
   RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
-    const double u = draw_uniform(stream);
-    const double e = 0 - qv::math::log(draw_uniform(stream));
+    double for_e;
+    const double u = draw_uniform_pair(stream, &for_e);
+    const double e = 0 - qv::math::log(for_e);
     if (u <= p) {
       const double x = qv::math::pow(u / p, stream->beta_work[2]) * t;
       if (e >= ((t - x) * (1 - b)) / (1 - t)) return x;
@@ -138,23 +139,20 @@ double beta_both_above_one(SamplerStream* stream, double a) {
   const double gamma = stream->beta_work[4];
   // The product of the shapes overflowed, so beta is 0 or NaN and no attempt could be accepted.
   if (!(beta > 0)) return missing_value();
-  double w;
-  RejectionBudget budget(stream);
-  for (;;) {
-    if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+  return rejection_loop(stream, [=](double& variate) {
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     const double v = qv::math::log(u1 / (1 - u1)) * beta;
-    w = qv::math::exp(v) * m;
+    const double w = qv::math::exp(v) * m;
+    variate = a == m ? w / (w + big) : big / (w + big);
     const double r = v * gamma - 1.38629436;
     const double z = u2 * (u1 * u1);
     const double s = (r - w) + m;
-    if (s + 2.60943791 > z * 5) break;
+    // The squeeze and the first test together: one branch, taken about as often as an attempt is
+    // accepted, instead of two that are hard to predict. The decision is the same.
     const double l = qv::math::log(z);
-    if (s >= l) break;
-    if (l <= r + qv::math::log(alpha / (w + big)) * alpha) break;
-  }
-  return a == m ? w / (w + big) : big / (w + big);
+    return (s + 2.60943791 > z * 5) | (s >= l) | (l <= r + qv::math::log(alpha / (w + big)) * alpha);
+  });
 }
 
 // One shape in (0, 1) and the other above 1: Cheng's method BC, guarded against exp overflowing.
@@ -170,8 +168,8 @@ double beta_one_each_side(SamplerStream* stream, double a) {
   RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     const double q = u1 / (1 - u1);
     double z;
     if (u1 < 0.5) {

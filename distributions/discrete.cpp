@@ -39,8 +39,8 @@ double binomial_normal(SamplerStream* stream, int32_t n, double p) {
   RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     const double x = (0.5 + stream->binom_mean) +
                      (std::sqrt(qv::math::log(u1) * -2) * qv::math::cos(u2 * kTwoPi)) * stream->binom_sd;
     if (x > -1 && x < upper) return static_cast<double>(static_cast<int32_t>(x));

@@ -42,16 +42,14 @@ double gamma_above_one(SamplerStream* stream, double shape) {
   // (shape - 1) + shape overflowed: the shape exceeds half the largest double, and the variate equals
   // the shape to double precision. The rejection test could never pass here.
   if (stream->gamma_a == 0) return shape;
-  RejectionBudget budget(stream);
-  for (;;) {
-    if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+  return rejection_loop(stream, [stream, shape](double& y) {
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     const double v = qv::math::log(u1 / (1 - u1)) * stream->gamma_a;
-    const double y = qv::math::exp(v) * shape;
+    y = qv::math::exp(v) * shape;
     const double z = u2 * (u1 * u1);
-    if (qv::math::log(z) <= (stream->gamma_b - y) + v * stream->gamma_c) return y;
-  }
+    return qv::math::log(z) <= (stream->gamma_b - y) + v * stream->gamma_c;
+  });
 }
 
 // The variate of the fractional part f in (0, 1): density proportional to t^(f-1) e^(-t), from a power
@@ -61,8 +59,8 @@ double gamma_fraction(SamplerStream* stream) {
   RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     const double u3 = draw_uniform(stream);
     double t;
     double g;
@@ -121,8 +119,8 @@ double sample_normal(SamplerStream* stream) {
   RejectionBudget budget(stream);
   do {
     if (budget.exhausted()) return missing_value();
-    const double u1 = draw_uniform(stream);
-    const double u2 = draw_uniform(stream);
+    double u2;
+    const double u1 = draw_uniform_pair(stream, &u2);
     a = (u1 - 1) + u1;
     c = (u2 - 1) + u2;
     q = a * a + c * c;

@@ -42,6 +42,8 @@ struct SamplerStream {
   // calls give. Null when the engine has none.
   void (*fill_uniforms)(void* state, double* out, size_t count);
   double (*bulk_uniform)(void* state);
+  // Two values of bulk_uniform, the first returned and the second stored; null when the engine has none.
+  double (*uniform_pair)(void* state, double* second);
   // The bytes of engine state that determine its next draws, which a rejection loop compares to
   // notice a stream that repeats itself (at most kSamplerStateBytes); 0 for an engine without state.
   size_t state_size;

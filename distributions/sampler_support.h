@@ -16,6 +16,16 @@ inline double draw_uniform(SamplerStream* stream) {
   return stream->uniform(stream->engine_state);
 }
 
+// Two successive uniforms, as two calls of draw_uniform give them: in one call of the engine's pair
+// form while the stream draws through the slot it reproduces.
+inline double draw_uniform_pair(SamplerStream* stream, double* second) {
+  if (stream->uniform_pair != nullptr && stream->bulk_uniform == stream->uniform) [[likely]]
+    return stream->uniform_pair(stream->engine_state, second);
+  const double first = draw_uniform(stream);
+  *second = draw_uniform(stream);
+  return first;
+}
+
 inline double missing_value() {
   return std::bit_cast<double>(kMissingValueBits);
 }
@@ -45,19 +55,29 @@ inline constexpr int64_t kRepeatCheckFrom = 64;
 // so none of its results changes. The hardware engine has no state and is bounded by the count alone.
 class RejectionBudget {
  public:
-  explicit RejectionBudget(const SamplerStream* stream)
-      : stream_(stream), stateful_(stream->state_size != 0 && stream->engine_state != nullptr) {}
+  // rounds_taken: the rounds a loop has already taken without a budget.
+  explicit RejectionBudget(const SamplerStream* stream, int64_t rounds_taken = 0)
+      : stream_(stream),
+        stateful_(stream->state_size != 0 && stream->engine_state != nullptr),
+        rounds_(rounds_taken) {}
 
   bool exhausted() {
     ++rounds_;
+    // Almost every loop ends within its first rounds: one comparison until then.
+    if (rounds_ < kRepeatCheckFrom) [[likely]]
+      return false;
+    return exhausted_after_many_rounds();
+  }
+
+ private:
+  [[gnu::noinline]] bool exhausted_after_many_rounds() {
     if (rounds_ > kRejectionLimit) return true;
-    if (!stateful_ || rounds_ < kRepeatCheckFrom || (rounds_ & (rounds_ - 1)) != 0) return false;
+    if (!stateful_ || (rounds_ & (rounds_ - 1)) != 0) return false;
     if (have_snapshot_ && same_as_snapshot()) return true;
     take_snapshot();
     return false;
   }
 
- private:
   size_t state_size() const {
     return stream_->state_size < sizeof state_ ? stream_->state_size : sizeof state_;
   }
@@ -78,9 +98,31 @@ class RejectionBudget {
   bool have_snapshot_ = false;
   uint8_t spare_cached_ = 0;
   uint64_t spare_ = 0;
-  int64_t rounds_ = 0;
+  int64_t rounds_;
   unsigned char state_[kSamplerStateBytes];
 };
+
+// The rounds after a rejection loop's first: attempt(result) until it accepts, within a budget.
+template <class Attempt>
+[[gnu::noinline]] double rejection_rounds_after_first(SamplerStream* stream, Attempt attempt) {
+  RejectionBudget budget(stream, 1);
+  for (;;) {
+    if (budget.exhausted()) return missing_value();
+    double result;
+    if (attempt(result)) return result;
+  }
+}
+
+// A rejection loop whose attempt(result) returns true when it accepts result. Its first round runs
+// without the budget, whose set-up and frame most variates then never need; the loop gives the same
+// results as one budgeted from the first round.
+template <class Attempt>
+[[gnu::always_inline]] inline double rejection_loop(SamplerStream* stream, Attempt attempt) {
+  double result;
+  if (attempt(result)) [[likely]]
+    return result;
+  return rejection_rounds_after_first(stream, attempt);
+}
 
 // Scalar form: the hook, then one variate.
 template <auto Sample, typename... Params>

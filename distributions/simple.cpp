@@ -44,8 +44,8 @@ double sample_cauchy(SamplerStream* stream) {
   RejectionBudget budget(stream);
   for (;;) {
     if (budget.exhausted()) return missing_value();
-    const double u = draw_uniform(stream);
-    const double v = draw_uniform(stream);
+    double v;
+    const double u = draw_uniform_pair(stream, &v);
     const double x = u - 0.5;
     const double y = v - 0.5;
     if (x * x + y * y <= 0.25 && !(x == 0 && y == 0)) return x / y;

@@ -24,6 +24,8 @@ namespace qv {
 using Fill32Fn = void (*)(void* state, uint32_t* out, size_t count);
 using Fill64Fn = void (*)(void* state, uint64_t* out, size_t count);
 using FillUniformFn = void (*)(void* state, double* out, size_t count);
+// Two successive values of the uniform slot: the first returned, the second stored in *second.
+using UniformPairFn = double (*)(void* state, double* second);
 
 struct BulkMethod {
   // The scalar slots that the bulk operations reproduce: a caller uses a bulk operation only while its
@@ -39,6 +41,7 @@ struct BulkMethod {
   // count values of uniform as the 32-bit words w they are made of, uniform = w * 2^-32 exactly; null
   // where the uniform slot is not of that form (other conversions, or words that may be 0 and redrawn).
   Fill32Fn fill_uniform_words = nullptr;
+  UniformPairFn uniform_pair = nullptr;  // two values of uniform, its step inlined twice
 };
 
 // States up to this size are copied into locals for a run; larger ones (arrays of words indexed at run
@@ -86,6 +89,14 @@ template <Next64Fn Next64>
   return static_cast<double>(Next64(state) >> 11) * kTwoPowMinus53;
 }
 
+// Two values of Uniform for the samplers whose every attempt takes two: one call instead of two.
+template <UniformFn Uniform>
+[[gnu::flatten]] double uniform_pair(void* state, double* second) {
+  const double first = Uniform(state);
+  *second = Uniform(state);
+  return first;
+}
+
 template <Next32Fn Next32>
 [[gnu::flatten]] uint64_t next32_widened(void* state) {
   return Next32(state);
@@ -104,7 +115,8 @@ constexpr BulkMethod table_of(Fill32Fn fill32, Fill64Fn fill64, FillUniformFn fi
                     .fill32 = fill32,
                     .fill64 = fill64,
                     .fill_uniform = fill_uniform,
-                    .fill_uniform_words = fill_uniform_words};
+                    .fill_uniform_words = fill_uniform_words,
+                    .uniform_pair = uniform_pair<Uniform>};
 }
 
 // The table of an engine from its three scalar slots, every bulk operation the loop above.

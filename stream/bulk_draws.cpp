@@ -10,6 +10,7 @@ void install_sampler_view(RngStream* stream) {
   stream->bulk = bulk_method_for(*stream->method);
   stream->fill_uniforms = stream->bulk.fill_uniform;
   stream->bulk_uniform = stream->bulk.uniform;
+  stream->uniform_pair = stream->bulk.uniform_pair;
   // Every reproducible engine's draws are a function of its state area; the hardware engine has none.
   const bool reproducible = (stream->method->flags & RNGF_REPRODUCIBLE) != 0;
   stream->state_size = reproducible ? sizeof stream->state_area : 0;

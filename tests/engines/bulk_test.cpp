@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/sampler_support.h"
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
@@ -195,7 +196,7 @@ TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
   std::mt19937 choose(20261224);
   for (int round = 0; round < 120; ++round) {
     const size_t count = kCounts[choose() % std::size(kCounts)];
-    const int kind = static_cast<int>(choose() % 4);
+    const int kind = static_cast<int>(choose() % 5);
     SCOPED_TRACE("round " + std::to_string(round) + " kind " + std::to_string(kind) + " count " +
                  std::to_string(count));
     if (kind == 0) {
@@ -214,6 +215,16 @@ TEST_P(BulkDraws, InterleavedWithScalarCallsGiveTheSameValuesAndState) {
       for (size_t i = 0; i < count; ++i) {
         const double expected = scalar.method.uniform(scalar.area);
         ASSERT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(expected)) << "value " << i;
+      }
+    } else if (kind == 3) {
+      for (size_t i = 0; i < count / 2; ++i) {
+        double second;
+        const double first = bulk.bulk.uniform_pair(bulk.area, &second);
+        ASSERT_EQ(std::bit_cast<uint64_t>(first), std::bit_cast<uint64_t>(scalar.method.uniform(scalar.area)))
+            << "pair " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(second),
+                  std::bit_cast<uint64_t>(scalar.method.uniform(scalar.area)))
+            << "pair " << i;
       }
     } else {
       // Scalar calls on both copies: the bulk copy's state must serve them as well.
@@ -299,6 +310,9 @@ TEST_F(StreamBulkDraws, FollowTheStreamsUniformWhenItWasReplaced) {
   std::vector<double> out(5);
   qv::draw_uniforms(&stream, out.data(), out.size());
   EXPECT_EQ(out, std::vector<double>(5, 0.25));
+  double second = 0;
+  EXPECT_EQ(qv::draw_uniform_pair(&stream, &second), 0.25);
+  EXPECT_EQ(second, 0.25);
 }
 
 TEST_F(StreamBulkDraws, FollowTheRecordsSlotsWhenTheyWereReplaced) {
