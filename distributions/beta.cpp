@@ -148,8 +148,10 @@ double beta_both_above_one(SamplerStream* stream, double a) {
     const double r = v * gamma - 1.38629436;
     const double z = u2 * (u1 * u1);
     const double s = (r - w) + m;
-    // The squeeze and the first test together: one branch, taken about as often as an attempt is
-    // accepted, instead of two that are hard to predict. The decision is the same.
+    // The squeeze and both tests in one branch, taken by the 92% of attempts that are accepted: both
+    // logarithms are computed even where the squeeze decides (at (2, 3) it passes 43% of attempts,
+    // the first test 28%, the second 21%), which costs less than the branches it spares. The decision
+    // is the same.
     const double l = qv::math::log(z);
     return (s + 2.60943791 > z * 5) | (s >= l) | (l <= r + qv::math::log(alpha / (w + big)) * alpha);
   });

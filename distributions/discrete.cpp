@@ -36,15 +36,15 @@ double binomial_normal(SamplerStream* stream, int32_t n, double p) {
   // Truncation toward zero lands in 0..n exactly when the value lies in (-1, n + 1); testing the double
   // first keeps the conversion inside the int32 range.
   const double upper = n + 1.0;
-  RejectionBudget budget(stream);
-  for (;;) {
-    if (budget.exhausted()) return missing_value();
+  return rejection_loop(stream, [stream, upper](double& count) {
     double u2;
     const double u1 = draw_uniform_pair(stream, &u2);
     const double x = (0.5 + stream->binom_mean) +
                      (std::sqrt(qv::math::log(u1) * -2) * qv::math::cos(u2 * kTwoPi)) * stream->binom_sd;
-    if (x > -1 && x < upper) return static_cast<double>(static_cast<int32_t>(x));
-  }
+    if (!(x > -1 && x < upper)) return false;
+    count = static_cast<double>(static_cast<int32_t>(x));
+    return true;
+  });
 }
 
 // The set-up of the inversion for (n, p), unless the cache holds it.
