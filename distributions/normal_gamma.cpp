@@ -56,13 +56,10 @@ double gamma_above_one(SamplerStream* stream, double shape) {
 // curve below t = 0.5 mixed with an exponential tail above it.
 double gamma_fraction(SamplerStream* stream) {
   if (stream->gamma_frac == 0) return 0;
-  RejectionBudget budget(stream);
-  for (;;) {
-    if (budget.exhausted()) return missing_value();
+  return rejection_loop(stream, [stream](double& t) {
     double u2;
     const double u1 = draw_uniform_pair(stream, &u2);
     const double u3 = draw_uniform(stream);
-    double t;
     double g;
     if (u1 > stream->gamma_mix) {
       t = 0.5 - qv::math::log(u2);
@@ -71,8 +68,8 @@ double gamma_fraction(SamplerStream* stream) {
       t = qv::math::pow(u2, stream->gamma_frac_inv) * 0.5;
       g = qv::math::exp(0 - t);
     }
-    if (g >= u3) return t;
-  }
+    return g >= u3;
+  });
 }
 
 double sample_lognormal(SamplerStream* stream) {
@@ -113,22 +110,19 @@ double sample_normal(SamplerStream* stream) {
     stream->normal_cached = 0;
     return stream->normal_spare;
   }
-  double a;
-  double c;
-  double q;
-  RejectionBudget budget(stream);
-  do {
-    if (budget.exhausted()) return missing_value();
+  return rejection_loop(stream, [stream](double& deviate) {
     double u2;
     const double u1 = draw_uniform_pair(stream, &u2);
-    a = (u1 - 1) + u1;
-    c = (u2 - 1) + u2;
-    q = a * a + c * c;
-  } while (!(q < 1) || q == 0);
-  const double f = std::sqrt((qv::math::log(q) * -2) / q);
-  stream->normal_spare = c * f;
-  stream->normal_cached = 1;
-  return a * f;
+    const double a = (u1 - 1) + u1;
+    const double c = (u2 - 1) + u2;
+    const double q = a * a + c * c;
+    if (!(q < 1) || q == 0) return false;
+    const double f = std::sqrt((qv::math::log(q) * -2) / q);
+    stream->normal_spare = c * f;
+    stream->normal_cached = 1;
+    deviate = a * f;
+    return true;
+  });
 }
 
 // Unit-scale gamma for any non-NaN shape: Cheng's method above 1, else the fractional-part variate

@@ -41,15 +41,15 @@ double sample_bernoulli(SamplerStream* stream, double p) {
 // Ratio of the coordinates of a point drawn uniformly in the disc of radius 0.5 about (0.5, 0.5).
 // The centre itself has no direction and is drawn again.
 double sample_cauchy(SamplerStream* stream) {
-  RejectionBudget budget(stream);
-  for (;;) {
-    if (budget.exhausted()) return missing_value();
+  return rejection_loop(stream, [stream](double& ratio) {
     double v;
     const double u = draw_uniform_pair(stream, &v);
     const double x = u - 0.5;
     const double y = v - 0.5;
-    if (x * x + y * y <= 0.25 && !(x == 0 && y == 0)) return x / y;
-  }
+    if (!(x * x + y * y <= 0.25 && !(x == 0 && y == 0))) return false;
+    ratio = x / y;
+    return true;
+  });
 }
 
 double exponential_from(double u) {
