@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${QVALEA_JOBS:-$(nproc)}"
 mkdir -p build/fuzz/artifacts
 for target in build/fuzz/fuzz/fuzz_*; do
   name=$(basename "$target")
