@@ -101,7 +101,8 @@ class CommandLine {
   bool help() const { return has("help"); }
 
   std::string module_path() const;  // --module, else the module next to the program
-  // Puts every --set and --set-text into the host's store; false (and *error) for a malformed one.
+  // Puts every --set and --set-text into the host's store; false (and *error) for a malformed one or a
+  // forced seed that is no finite number.
   bool apply_settings(qvhost::ReferenceHost& host, std::string* error) const;
 
  private:
@@ -119,6 +120,10 @@ std::optional<int64_t> parse_integer(std::string_view text);
 // as_text, or the key is an OSENV.* environment variable), otherwise as text.
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
                                                                            bool as_text);
+
+// The problem with a setting KEY=VALUE that forces the seed (qvbug.RNGSEED, any case) to something that
+// is no finite number (nan, inf, text); nothing for every other setting.
+std::optional<std::string> forced_seed_problem(std::string_view key_value);
 
 // Where the module is looked for without --module: beside qvrand, in ../lib beside it, in the
 // installed library folder.
