@@ -66,13 +66,21 @@ def main():
         for kind, (numpy_draw, qvalea_draw) in draws.items():
             calls = {"numpy": persisted(numpy_array(numpy_draw, count, chunk, 12345), workers),
                      "philox": persisted(numpy_array(numpy_draw, count, chunk, 12345, np.random.Philox), workers)}
+            refused = {}
             for method in ["FRY4X64", "PCG64I"]:
-                calls[method] = persisted(qvalea_draw(qvalea.dask.default_rng(12345, method=method)), workers)
+                try:
+                    calls[method] = persisted(qvalea_draw(qvalea.dask.default_rng(12345, method=method)), workers)
+                except ValueError as error:  # PCG64I's 20-bit keys hold 1024 blocks a call
+                    refused[method] = str(error).split(";")[0]
             best = shortest(calls, repeats)
             print(f"{workers} worker(s), {kind}: numpy PCG64 {best['numpy'] * 1e3:7.1f} ms, numpy Philox "
                   f"{best['philox'] * 1e3:7.1f} ms", end="")
             for method in ["FRY4X64", "PCG64I"]:
-                print(f", {method} {best[method] * 1e3:7.1f} ms (ratio {best['numpy'] / best[method]:4.2f})", end="")
+                if method in refused:
+                    print(f", {method} refused ({refused[method]})", end="")
+                else:
+                    print(f", {method} {best[method] * 1e3:7.1f} ms (ratio {best['numpy'] / best[method]:4.2f})",
+                          end="")
             print()
 
 

@@ -176,6 +176,9 @@ class NumpyNamed final : public ValueKind {
   qvalea_python::NumpyFill fill_;
 };
 
+// numpy's distributions as fills, handed over by the module file when it registers the chunks.
+qvalea_python::NumpyFillMaker numpy_fill_maker = nullptr;
+
 std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& arguments,
                                       const py::dtype& dtype) {
   std::vector<double> parameters;
@@ -186,7 +189,7 @@ std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& 
                     : is_type(dtype, 'i', 8) ? 'q'
                                              : 0;
   if (code == 0) throw py::type_error(name + ": the output needs dtype float64, float32 or int64");
-  return std::make_unique<NumpyNamed>(qvalea_python::numpy_fill(name, parameters, code));
+  return std::make_unique<NumpyNamed>(numpy_fill_maker(name, parameters, code));
 }
 
 template <class T>
@@ -377,7 +380,8 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_
 
 }  // namespace
 
-void qvalea_python::add_dask_blocks(py::module_& m) {
+void qvalea_python::add_dask_blocks(py::module_& m, NumpyFillMaker make_numpy_fill) {
+  numpy_fill_maker = make_numpy_fill;
   m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("parent_key"),
         py::arg("max_key"), py::arg("call"), py::arg("key_offset"), py::arg("kind"), py::arg("arguments"),
         py::arg("shape"), py::arg("start"), py::arg("block_length"),
