@@ -4,9 +4,9 @@ the keys of a stream's children.
 ``Stream(method, seed=s)`` and ``BitGenerator(method, seed=s)`` keep an int seed exactly (0 included, up
 to 2**64 - 1); a float, a bool or an array that is not of integers is refused, never truncated. A
 ``numpy.random.SeedSequence`` (anything with ``generate_state``), or a sequence of ints, which numpy
-turns into one, gives the seed from its first 64-bit word w0, 1 + w0 mod the method's largest seed,
-and, for a method with keys when no key is given, the key from its second word, 1 + w1 mod the
-largest key. ``default_rng(s)`` passes every seed through ``SeedSequence(s)`` first, as numpy's does.
+turns into one, gives seed and key from its first four 32-bit words by the stream layer's rule
+(qvalea/seeds.hpp: the seed w0 + 2**32 w1 and the key w2 + 2**32 w3, each reduced into what the
+method takes); a key given is kept. Children's keys are the stream layer's too. ``default_rng(s)`` passes every seed through ``SeedSequence(s)`` first, as numpy's does.
 """
 import numbers
 
@@ -15,7 +15,6 @@ import numpy as np
 from . import _core
 
 DEFAULT_METHOD = _core._default_method()
-_MASK64 = (1 << 64) - 1
 
 
 def methods():
@@ -68,15 +67,13 @@ def _seed_sequence_of(seed):
 
 
 def _from_seed_sequence(method, sequence, key):
-    """(seed, key) from a seed sequence's first two 64-bit words."""
-    info = _method_info(method)
-    if info["seed_bits"] == 0:
+    """(seed, key) from a seed sequence's first four 32-bit words, by the stream layer's rule
+    (qvalea/seeds.hpp); a key given is kept."""
+    if _method_info(method)["seed_bits"] == 0:
         raise ValueError(f"method {method} takes no seed")
-    words = [int(word) for word in sequence.generate_state(2, np.uint64)]
-    seed = 1 + words[0] % info["max_seed"]
-    if key is None and info["max_key"] > 0:
-        key = 1 + words[1] % info["max_key"]
-    return seed, key
+    words = [int(word) for word in sequence.generate_state(4, np.uint32)]
+    seed, sequence_key = _core._sequence_seed(method, words)
+    return seed, sequence_key if key is None else key
 
 
 def set_up_arguments(method, seed, key):
@@ -111,28 +108,10 @@ def numpy_seed_sequence(seed):
     return np.random.SeedSequence(seed)
 
 
-def _fmix64(value):
-    """MurmurHash3's 64-bit finaliser: a bijection of the 64-bit words."""
-    value ^= value >> 33
-    value = (value * 0xFF51AFD7ED558CCD) & _MASK64
-    value ^= value >> 33
-    value = (value * 0xC4CEB93FE53B2F49) & _MASK64
-    return value ^ (value >> 33)
-
-
 def child_key(parent_key, index, max_key):
     """The key of child `index` (from 0) of a stream under `parent_key`, for a method whose keys go
     up to max_key: the children of one parent walk the keys 1 .. max_key from a point that depends on
     the parent's key, leaving out the parent's own key, so no two of them, and none of them and the
-    parent, share a key. Nothing is random: the same parent always has the same children."""
-    if max_key == 0:
-        raise ValueError("the method takes no key: its streams cannot have children")
-    capacity = max_key - (1 if 1 <= parent_key <= max_key else 0)
-    if not 0 <= index < capacity:
-        raise ValueError(f"a stream of this method has at most {capacity} children (keys up to {max_key})")
-    start = _fmix64(parent_key ^ 0x9E3779B97F4A7C15) % max_key
-    if 1 <= parent_key <= max_key:
-        parent_step = (parent_key - 1 - start) % max_key
-        if index >= parent_step:
-            index += 1
-    return 1 + (start + index) % max_key
+    parent, share a key. Nothing is random: the same parent always has the same children. The rule is
+    the stream layer's (qvalea/seeds.hpp); ValueError beyond the method's keys."""
+    return _core._child_key(_count(parent_key, "parent_key"), _count(index, "index"), _count(max_key, "max_key"))

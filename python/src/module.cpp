@@ -15,6 +15,7 @@
 #include "numpy_distributions.h"
 #include "py_stream.h"
 #include "qvalea/bitgen.hpp"
+#include "qvalea/seeds.hpp"
 #include "qvalea/stream.hpp"
 
 namespace py = pybind11;
@@ -283,12 +284,23 @@ PYBIND11_MODULE(_core, m) {
           "Mersenne Twisters: moves on by jumps * 2**128 native words; False for other engines.")
       .def("_advance", &qvalea_python::advance, py::arg("n"),
            "Skips n native words as if they had been drawn (engines that jump: Threefry, PCG).");
+  m.def(
+      "_child_key",
+      [](uint64_t parent_key, uint64_t index, uint64_t max_key) {
+        try {
+          return qvalea::child_key(parent_key, index, max_key);
+        } catch (const qvalea::Error& error) {
+          throw py::value_error(error.what());
+        }
+      },
+      py::arg("parent_key"), py::arg("index"), py::arg("max_key"),
+      "The key of child `index` of a stream under parent_key (qvalea/seeds.hpp).");
   m.def("_install_stream_methods", &install_stream_methods, py::arg("cls"));
   m.def("_distributions", &qvalea_python::distribution_table);
   m.def("_methods", &method_table);
-  m.def("_default_method", &qvalea::default_method);
+  m.def("_default_method", [] { return qvalea::default_method(qvalea::MethodUse::stream); });
   m.def("_numpy_names", &qvalea_python::numpy_distribution_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
-  qvalea_python::add_dask_blocks(m);
+  qvalea_python::add_dask_blocks(m, &qvalea_python::numpy_fill);
 }

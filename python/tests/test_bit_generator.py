@@ -130,12 +130,13 @@ def test_seeds_as_numpy_takes_them():
     assert qvalea.Stream(7) == qvalea.Stream(qvalea.DEFAULT_METHOD, seed=7)
     with pytest.raises(TypeError, match="give the seed once"):
         qvalea.BitGenerator(7, seed=8)
-    # A SeedSequence gives the seed (its first word) and, for a method with keys, the key (its second).
+    # A SeedSequence gives the seed (its first two 32-bit words) and, for a method with keys, the key (the
+    # next two), each reduced into what the method takes (FRY2X32: 32-bit seeds and keys).
     sequence = np.random.SeedSequence(2026)
-    first, second = (int(word) for word in sequence.generate_state(2, np.uint64))
-    info = qvalea._method_info("FRY2X32")
+    words = [int(word) for word in sequence.generate_state(4, np.uint32)]
     stream = qvalea.Stream("FRY2X32", seed=sequence)
-    assert (stream.seed, stream.key) == (1 + first % info["max_seed"], 1 + second % info["max_key"])
+    assert (stream.seed, stream.key) == ((words[0] + 2**32 * words[1]) % 2**32, (words[2] + 2**32 * words[3]) % 2**32)
+    assert qvalea.Stream("FRY2X32", seed=[2026]) == stream
     assert qvalea.Stream("FRY2X32", seed=sequence, key=5).key == 5
     assert qvalea.Stream("XOR64", seed=sequence).key == 0
     children = [qvalea.Stream("FRY4X64", seed=child) for child in sequence.spawn(2)]
