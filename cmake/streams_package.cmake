@@ -26,6 +26,7 @@ endif()
 
 install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(DIRECTORY include/qvalea/engines DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea FILES_MATCHING PATTERN "*.hpp")
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
