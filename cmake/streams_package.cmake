@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 add_library(qvalea_streams STATIC api/stream.cpp api/builtin_host.cpp api/method_names.cpp
-            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
+            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp api/typed_engines.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
 add_library(qvalea::streams ALIAS qvalea_streams)
 set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
 target_include_directories(qvalea_streams

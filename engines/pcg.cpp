@@ -1,5 +1,7 @@
 // The module's PCG64I and PCG32I over their engine type (qvalea/engines/pcg.hpp): registration, key
 // slots, skips, state fields and bulk draws.
+#include "qvalea/engines/pcg.hpp"
+
 #include <cstdint>
 
 #include "engines/bulk.h"
@@ -11,7 +13,6 @@
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/state_layout.h"
-#include "qvalea/engines/pcg.hpp"
 
 namespace qv {
 namespace {
@@ -57,6 +58,36 @@ bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
     return false;
   }
   return true;
+}
+
+bool pcg_backstep(const RngMethod& method, void* state, uint64_t words) {
+  if (method.next64 == pcg_next<uint64_t>) {
+    PcgCore<uint64_t>::backstep(*static_cast<Pcg64State*>(state), words);
+  } else if (method.next32 == pcg_next<uint32_t>) {
+    PcgCore<uint32_t>::backstep(*static_cast<Pcg32State*>(state), words);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+template <class Word>
+bool distance_between(const void* origin, const void* state, uint64_t* words) {
+  const auto from = read_state<PcgState<Word>>(origin);
+  const auto to = read_state<PcgState<Word>>(state);
+  if (from.increment != to.increment) return false;
+  *words = PcgCore<Word>::distance(from.state, to.state, to.increment);
+  return true;
+}
+
+}  // namespace
+
+bool pcg_position(const RngMethod& method, const void* origin, const void* state, uint64_t* words) {
+  if (method.next64 == pcg_next<uint64_t>) return distance_between<uint64_t>(origin, state, words);
+  if (method.next32 == pcg_next<uint32_t>) return distance_between<uint32_t>(origin, state, words);
+  return false;
 }
 
 // ---- State fields and checks -----------------------------------------------------------------------

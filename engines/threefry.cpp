@@ -1,6 +1,8 @@
 // The module's Threefry counter engines FRY2X64, FRY2X32 and FRY4X64 over their engine types
 // (qvalea/engines/threefry.hpp): registration, key slots, seeks, skips, state fields and bulk draws.
 // Also the key-from-double rule that PCG shares.
+#include "qvalea/engines/threefry.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/state_layout.h"
-#include "qvalea/engines/threefry.hpp"
 
 namespace qv {
 
@@ -198,6 +199,26 @@ bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
     return false;
   }
   return true;
+}
+
+bool threefry_backstep(const RngMethod& method, void* state, uint64_t words) {
+  if (method.next64 == fry2x64_next64) {
+    Fry2x64::backstep(*static_cast<Threefry2x64State*>(state), words);
+  } else if (method.next32 == fry2x32_next32) {
+    Fry2x32::backstep(*static_cast<Threefry2x32State*>(state), words);
+  } else if (method.next64 == fry4x64_next64) {
+    Fry4x64::backstep(*static_cast<Threefry4x64State*>(state), words);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool threefry_position(const RngMethod& method, const void* state, uint64_t* words) {
+  if (method.next64 == fry2x64_next64) return Fry2x64::position(read_state<Threefry2x64State>(state), words);
+  if (method.next32 == fry2x32_next32) return Fry2x32::position(read_state<Threefry2x32State>(state), words);
+  if (method.next64 == fry4x64_next64) return Fry4x64::position(read_state<Threefry4x64State>(state), words);
+  return false;
 }
 
 // ---- State fields and checks -----------------------------------------------------------------------

@@ -34,10 +34,13 @@ struct pcg {
   using word = Word;
   using constants = pcg_constants<Word>;
   static constexpr int native_bits = 8 * sizeof(Word);
+  static constexpr const char* name = native_bits == 64 ? "PCG64I" : "PCG32I";
+  static constexpr uint64_t max_seed = static_cast<Word>(~Word{0});
 
   struct state_type {
     Word state;
     Word increment;  // 1 after seeding, 2k + 1 after key k
+    bool operator==(const state_type&) const = default;
   };
 
   // The state word as a plain load into a register. AMD Zen cores hand a stored word to a later plain
@@ -52,7 +55,9 @@ struct pcg {
     return value;
   }
 
-  static void seed(state_type& s, uint64_t value) { s = state_type{static_cast<Word>(static_cast<Word>(value) + 1), 1}; }
+  static void seed(state_type& s, uint64_t value) {
+    s = state_type{static_cast<Word>(static_cast<Word>(value) + 1), 1};
+  }
 
   // Key k: increment 2k + 1, and 2k added to the state.
   static void key(state_type& s, Word k) {
@@ -67,12 +72,15 @@ struct pcg {
 
   static Word output(Word x) {
     using C = constants;
-    const Word w = static_cast<Word>(((x >> ((x >> C::select_shift) + C::shift_base)) ^ x) * C::output_multiplier);
+    const Word w =
+        static_cast<Word>(((x >> ((x >> C::select_shift) + C::shift_base)) ^ x) * C::output_multiplier);
     return static_cast<Word>(w ^ (w >> C::final_shift));
   }
 
   // The native draw: the permutation of the stepped state.
-  static Word next(state_type& s) { return output(step(s)); }
+  static Word next(state_type& s) {
+    return output(step(s));
+  }
 
   // n steps of state = state * multiplier + increment at once, in O(log n): the composed step
   // (multiplier^n, increment * (multiplier^n - 1) / (multiplier - 1)) built from squarings of the step.
@@ -93,7 +101,9 @@ struct pcg {
     return static_cast<Word>(total_multiplier * x + total_increment);
   }
 
-  static void advance(state_type& s, uint64_t words) { s.state = advanced(s.state, s.increment, words); }
+  static void advance(state_type& s, uint64_t words) {
+    s.state = advanced(s.state, s.increment, words);
+  }
   static void backstep(state_type& s, uint64_t words) {
     s.state = advanced(s.state, s.increment, static_cast<uint64_t>(Word{0} - static_cast<Word>(words)));
   }

@@ -157,12 +157,15 @@ struct threefry {
   using word = W;
   static constexpr int width = Width;
   static constexpr int native_bits = 8 * sizeof(W);
+  static constexpr const char* name = Width == 4 ? "FRY4X64" : native_bits == 64 ? "FRY2X64" : "FRY2X32";
+  static constexpr uint64_t max_seed = static_cast<W>(~W{0});
 
   struct state_type {
     W counter[Width];
     W key[Width];
     W output[Width];
     W output_index;
+    bool operator==(const state_type&) const = default;
   };
 
   static void compute_block(state_type& s) { threefry_rounds::block(s.counter, s.key, s.output); }
@@ -190,10 +193,8 @@ struct threefry {
   // Seeding: key (s, fmix(s + 1), ...), block 1 next, empty buffer. Replaces any key or key offset.
   static void seed(state_type& s, uint64_t seed) {
     if constexpr (Width == 4) {
-      s = state_type{{1, 0, 0, 0},
-                     {seed, fmix64(seed + 1), fmix64(seed + 2), fmix64(seed + 3)},
-                     {0, 0, 0, 0},
-                     0};
+      s = state_type{
+          {1, 0, 0, 0}, {seed, fmix64(seed + 1), fmix64(seed + 2), fmix64(seed + 3)}, {0, 0, 0, 0}, 0};
     } else if constexpr (sizeof(W) == 8) {
       s = state_type{{1, 0}, {seed, fmix64(seed + 1)}, {0, 0}, 0};
     } else {
@@ -313,7 +314,8 @@ struct threefry {
 
   // Native words since seeding, when the first counter word tells it (FRY2X64, FRY2X32; FRY4X64 while
   // the other counter words are 0): (counter - 1) * Width + index, as seek() takes it. False when the
-  // position does not fit 64 bits.
+  // position does not fit 64 bits. The second counter word of the two-word engines holds the key offset,
+  // so FRY2X32's positions count modulo 2^33.
   static bool position(const state_type& s, uint64_t* words) {
     for (int i = (Width == 4 ? 1 : 2); i < Width; ++i)
       if (s.counter[i] != 0) return false;
@@ -341,9 +343,12 @@ using fry4x64 = threefry<uint64_t, 4>;
 namespace qvalea {
 
 // The Threefry-20 block functions with Random123's counter/key shape: threefry4x64(counter, key) is the
-// block Random123's threefry4x64(ctr, key) gives for the same words.
+// block Random123's threefry4x64(ctr, key) gives for the same words. The names are in parentheses so
+// that Random123's macros of the same names leave them alone; where its header is included, a call is
+// written (qvalea::threefry4x64)(counter, key).
 template <class Word, size_t Width>
-std::array<Word, Width> threefry_block(const std::array<Word, Width>& counter, const std::array<Word, Width>& key) {
+std::array<Word, Width> threefry_block(const std::array<Word, Width>& counter,
+                                       const std::array<Word, Width>& key) {
   Word c[Width], k[Width], out[Width];
   for (size_t i = 0; i < Width; ++i) {
     c[i] = counter[i];
@@ -356,16 +361,16 @@ std::array<Word, Width> threefry_block(const std::array<Word, Width>& counter, c
   return result;
 }
 
-inline std::array<uint64_t, 4> threefry4x64(const std::array<uint64_t, 4>& counter,
-                                            const std::array<uint64_t, 4>& key) {
+inline std::array<uint64_t, 4>(threefry4x64)(const std::array<uint64_t, 4>& counter,
+                                             const std::array<uint64_t, 4>& key) {
   return threefry_block(counter, key);
 }
-inline std::array<uint64_t, 2> threefry2x64(const std::array<uint64_t, 2>& counter,
-                                            const std::array<uint64_t, 2>& key) {
+inline std::array<uint64_t, 2>(threefry2x64)(const std::array<uint64_t, 2>& counter,
+                                             const std::array<uint64_t, 2>& key) {
   return threefry_block(counter, key);
 }
-inline std::array<uint32_t, 2> threefry2x32(const std::array<uint32_t, 2>& counter,
-                                            const std::array<uint32_t, 2>& key) {
+inline std::array<uint32_t, 2>(threefry2x32)(const std::array<uint32_t, 2>& counter,
+                                             const std::array<uint32_t, 2>& key) {
   return threefry_block(counter, key);
 }
 
