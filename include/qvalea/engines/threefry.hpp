@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "qvalea/engines/fmix.hpp"
@@ -346,17 +347,17 @@ namespace qvalea {
 // block Random123's threefry4x64(ctr, key) gives for the same words. The names are in parentheses so
 // that Random123's macros of the same names leave them alone; where its header is included, a call is
 // written (qvalea::threefry4x64)(counter, key).
-template <class Word, size_t Width>
+template <class Word, std::size_t Width>
 std::array<Word, Width> threefry_block(const std::array<Word, Width>& counter,
                                        const std::array<Word, Width>& key) {
   Word c[Width], k[Width], out[Width];
-  for (size_t i = 0; i < Width; ++i) {
+  for (std::size_t i = 0; i < Width; ++i) {
     c[i] = counter[i];
     k[i] = key[i];
   }
   engines::threefry_rounds::block(c, k, out);
   std::array<Word, Width> result;
-  for (size_t i = 0; i < Width; ++i)
+  for (std::size_t i = 0; i < Width; ++i)
     result[i] = out[i];
   return result;
 }
