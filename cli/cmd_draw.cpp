@@ -111,13 +111,23 @@ int draw_whole_variates(qvalea::Stream& stream, const std::string& what,
   std::string error;
   const std::optional<DistributionRequest> request = parse_distribution(what, params, &error);
   if (!request) return usage_error(*find_command("draw"), error);
-  if (!is_discrete(*request->distribution))
+  if (!request->row->integral)
     return usage_error(*find_command("draw"),
                        "--int64 writes whole numbers; " + what + " gives doubles (--binary writes them)");
-  const qvalea::DistributionArguments arguments = request->arguments();
+  if (request->row->vector)
+    return usage_error(*find_command("draw"), "--int64 writes one value at a time; " + what +
+                                                  " draws vectors (--binary writes them)");
   std::FILE* out = console().out;
   for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
-    const double value = request->form->scalar(stream, arguments);
+    double value;
+    try {
+      value = request->draw(stream);
+    } catch (const qvalea::Error& refused) {
+      if (refused.code() == qvalea::status::parameter_outside_domain)
+        return usage_error(*find_command("draw"), refused.what());
+      print_error(refused.what());
+      return kExitFailure;
+    }
     if (!(std::fabs(value) <= 9007199254740992.0) || std::floor(value) != value) {
       print_error(what + " gave " + double_17g(value) +
                   " (the missing value, for parameters it does not take): an int64 cannot carry it; "
@@ -158,10 +168,8 @@ constexpr const char* kDrawUsage =
     "(bernoulli binomial geometric hypergeometric negbinomial poisson table) as int64s as well.";
 
 void print_distribution_lists(std::FILE* to) {
-  std::fprintf(to, "Distributions:\n");
+  std::fprintf(to, "Distributions ([NAME=default] may be left out):\n");
   print_distribution_usage(to);
-  std::fprintf(to, "Location and scale forms:\n");
-  print_scaled_usage(to);
 }
 
 int run_draw(const CommandLine& line) {

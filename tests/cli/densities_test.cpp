@@ -12,36 +12,23 @@
 namespace qvtest {
 namespace {
 
-// Parameters for each distribution of the table; both forms of those with a location and scale form.
-const std::map<std::string, std::vector<std::vector<std::string>>> kParameters = {
-    {"bernoulli", {{"0.3"}}},
-    {"beta", {{"0.5", "3"}, {"2", "2"}}},
-    {"binomial", {{"1000", "0.5"}, {"20", "0.1"}}},
-    {"cauchy", {{}}},
-    {"chisquare", {{"3"}, {"0.5"}}},
-    {"erlang", {{"3"}}},
-    {"exponential", {{}, {"2.5"}}},
-    {"f", {{"6", "8"}}},
-    {"gamma", {{"0.5"}, {"4", "3"}}},
-    {"geometric", {{"0.2"}}},
-    {"hypergeometric", {{"50", "20", "10"}}},
-    {"lognormal", {{}, {"1", "0.5"}}},
-    {"negbinomial", {{"0.3", "2.5"}}},
-    {"normal", {{}, {"5", "2"}}},
-    {"poisson", {{"30.5"}, {"3"}, {"500"}}},
-    {"table", {{"0.2", "0.3", "0.4"}, {"0.5", "0.5"}}},
-    {"t", {{"3"}}},
-    {"triangular", {{"0.3"}}},
-    {"uniform", {{}, {"-2", "5"}}},
-    {"weibull", {{"1.5", "2"}}},
+// More parameters than the rows' examples: the other regions of the samplers.
+const std::map<std::pair<std::string, size_t>, std::vector<std::vector<std::string>>> kMoreParameters = {
+    {{"beta", 2}, {{"2", "2"}}},
+    {{"binomial", 2}, {{"20", "0.1"}}},
+    {{"chisquare", 1}, {{"0.5"}}},
+    {{"poisson", 1}, {{"3"}, {"500"}}},
+    {{"table", 1}, {{"0.5", "0.5"}}},
+    {{"vonmises", 2}, {{"0", "1e-6"}, {"1", "2e6"}}},
+    {{"noncentral_chisquare", 2}, {{"0.5", "2"}, {"3", "0"}}},
+    {{"zipf", 1}, {{"1.5"}}},
 };
 
 std::vector<double> sample(const qvcli::DistributionRequest& request, uint64_t seed, int count) {
   qvalea::Stream stream("MT64", seed);
   std::vector<double> values;
-  const qvalea::DistributionArguments arguments = request.arguments();
   for (int i = 0; i < count; ++i)
-    values.push_back(request.form->scalar(stream, arguments));
+    values.push_back(request.draw(stream));
   return values;
 }
 
@@ -52,24 +39,64 @@ qvcli::DistributionRequest request(const std::string& name, const std::vector<st
   return *parsed;
 }
 
+qvcli::DistributionRequest example_request(const qvalea::DistributionRow& row) {
+  qvcli::DistributionRequest example;
+  example.row = &row;
+  example.values.assign(row.example_values.begin(), row.example_values.end());
+  example.list.assign(row.example_list.begin(), row.example_list.end());
+  return example;
+}
+
 // With 40000 values and fixed seeds, a p-value below 1e-4 would be a real misfit (of the density or
 // the sampler): a true density gives one about once in ten thousand.
-TEST(Densities, EveryDistributionFitsItsDensity) {
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    const std::string name(d.name);
-    const auto found = kParameters.find(name);
-    ASSERT_NE(found, kParameters.end()) << name << " needs parameters in this test";
-    for (const std::vector<std::string>& params : found->second) {
-      const qvcli::DistributionRequest wanted = request(name, params);
+TEST(Densities, EveryRowWithADensityFitsIt) {
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (!qvcli::has_density(row)) continue;
+    std::vector<qvcli::DistributionRequest> requests = {example_request(row)};
+    const auto more = kMoreParameters.find({std::string(row.name), row.parameters.size()});
+    if (more != kMoreParameters.end())
+      for (const std::vector<std::string>& params : more->second)
+        requests.push_back(request(std::string(row.name), params));
+    for (const qvcli::DistributionRequest& wanted : requests) {
+      const std::string label = std::string(row.name) + " " + ::testing::PrintToString(wanted.values) +
+                                ::testing::PrintToString(wanted.list);
       std::string error;
       const std::optional<qvcli::Density> density = qvcli::density_of(wanted, &error);
-      ASSERT_TRUE(density) << name << ": " << error;
-      EXPECT_EQ(density->discrete, qvcli::is_discrete(d)) << name;
+      ASSERT_TRUE(density) << label << ": " << error;
+      EXPECT_EQ(density->discrete, row.integral) << label;
       const qvcli::Histogram histogram = qvcli::make_histogram(sample(wanted, 11, 40000), *density, 20);
-      EXPECT_GT(histogram.fit.degrees_of_freedom, 0) << name;
-      EXPECT_GT(histogram.fit.p_value, 1e-4)
-          << name << " " << ::testing::PrintToString(params) << ": chi-square " << histogram.fit.statistic;
+      EXPECT_GT(histogram.fit.degrees_of_freedom, 0) << label;
+      EXPECT_GT(histogram.fit.p_value, 1e-4) << label << ": chi-square " << histogram.fit.statistic;
     }
+  }
+}
+
+// The rows without a Boost.Math density against their known moments, with a fixed seed: von Mises's
+// circular mean and mean resultant length I1(kappa) / I0(kappa), the means of zipf and logseries.
+TEST(Densities, RowsWithoutADensityHaveTheirMoments) {
+  const std::vector<double> angles = sample(request("vonmises", {"0.5", "2"}), 5, 100000);
+  double sines = 0, cosines = 0;
+  for (double x : angles) {
+    sines += std::sin(x);
+    cosines += std::cos(x);
+  }
+  EXPECT_NEAR(std::atan2(sines, cosines), 0.5, 0.01);
+  EXPECT_NEAR(std::hypot(sines, cosines) / 100000, 1.590636854637329 / 2.279585302336067, 0.005);
+  const struct {
+    const char* name;
+    std::vector<std::string> params;
+    double mean;
+    double tolerance;
+  } cases[] = {
+      {"logseries", {"0.6"}, -0.6 / (0.4 * std::log(0.4)), 0.02},
+      {"zipf", {"3.5"}, 1.341487257250917 / 1.126733867317057, 0.015},  // zeta(2.5) / zeta(3.5)
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> values = sample(request(c.name, c.params), 5, 100000);
+    double sum = 0;
+    for (double x : values)
+      sum += x;
+    EXPECT_NEAR(sum / static_cast<double>(values.size()), c.mean, c.tolerance) << c.name;
   }
 }
 
