@@ -120,9 +120,10 @@ bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std
 }
 
 [[noreturn]] void refuse_missing_result(const Stream& stream, const qv::DistributionRow& row) {
-  throw Error(status::stream_repeats, std::string(row.name) +
-                                          ": the sampler gives no value for these parameters from method " +
-                                          stream.method_name() + " (its stream repeats itself)");
+  throw Error(status::stream_repeats, std::string(row.name) + ": no value for these parameters from method " +
+                                          stream.method_name() +
+                                          ": the sampler gave up (its stream repeats itself, or the "
+                                          "parameters overflow its arithmetic)");
 }
 
 double checked_result(const Stream& stream, const qv::DistributionRow& row, double value) {

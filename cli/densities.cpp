@@ -84,6 +84,17 @@ Density table_density(const std::vector<double>& probabilities) {
   return density;
 }
 
+// Boost.Math's incomplete beta sums a continued fraction without a bound on its terms; for shapes
+// above about 1e15 near the mean it takes seconds, then ever longer, and its values are no longer
+// accurate. The densities built on it (beta, F, the negative binomial, power, noncentral F) are left out
+// there.
+constexpr double kLargestBetaShape = 1e15;
+double beta_shape(double shape) {
+  if (shape > kLargestBetaShape)
+    throw std::domain_error("Boost.Math's incomplete beta cannot be evaluated for shapes above 1e15");
+  return shape;
+}
+
 using P = std::vector<double>;
 using Maker = Density (*)(const P& p, const std::vector<double>& list);
 
@@ -94,7 +105,9 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
       {{"bernoulli", 1},
        [](const P& p, const P&) { return from_boost(bm::bernoulli_distribution<double, Bounded>(p[0])); }},
       {{"beta", 2},
-       [](const P& p, const P&) { return from_boost(bm::beta_distribution<double, Bounded>(p[0], p[1])); }},
+       [](const P& p, const P&) {
+         return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), beta_shape(p[1])));
+       }},
       {{"binomial", 2},
        [](const P& p, const P&) {
          return from_boost(bm::binomial_distribution<double, Bounded>(p[0], p[1]));
@@ -113,7 +126,8 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        }},
       {{"f", 2},
        [](const P& p, const P&) {
-         return from_boost(bm::fisher_f_distribution<double, Bounded>(p[0], p[1]));
+         return from_boost(
+             bm::fisher_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2, beta_shape(p[1] / 2) * 2));
        }},
       {{"gamma", 1},
        [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], 1)); }},
@@ -135,7 +149,7 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        }},
       {{"negbinomial", 2},
        [](const P& p, const P&) {
-         return from_boost(bm::negative_binomial_distribution<double, Bounded>(p[1], p[0]));
+         return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[1]), p[0]));
        }},
       {{"normal", 0},
        [](const P&, const P&) { return from_boost(bm::normal_distribution<double, Bounded>(0, 1)); }},
@@ -167,7 +181,7 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        }},
       {{"negative_binomial", 2},
        [](const P& p, const P&) {
-         return from_boost(bm::negative_binomial_distribution<double, Bounded>(p[0], p[1]));
+         return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[0]), p[1]));
        }},
       {{"triangular", 3},
        [](const P& p, const P&) {
@@ -197,7 +211,9 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
          return from_boost(bm::pareto_distribution<double, Bounded>(1, p[0]), -1);
        }},
       {{"power", 1},
-       [](const P& p, const P&) { return from_boost(bm::beta_distribution<double, Bounded>(p[0], 1)); }},
+       [](const P& p, const P&) {
+         return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), 1));
+       }},
       {{"rayleigh", 1},
        [](const P& p, const P&) { return from_boost(bm::rayleigh_distribution<double, Bounded>(p[0])); }},
       {{"noncentral_chisquare", 2},
@@ -206,7 +222,8 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        }},
       {{"noncentral_f", 3},
        [](const P& p, const P&) {
-         return from_boost(bm::non_central_f_distribution<double, Bounded>(p[0], p[1], p[2]));
+         return from_boost(bm::non_central_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2,
+                                                                           beta_shape(p[1] / 2) * 2, p[2]));
        }},
   };
   return *makers;

@@ -36,7 +36,7 @@ double cos(double x);
 double acos(double x);
 
 // log(1 + x) and e^x - 1 without the cancellation near 0 (Kahan's forms over log and exp): error below
-// 2 ulp.
+// 3 ulp.
 double log1p(double x);
 double expm1(double x);
 

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
@@ -174,6 +181,118 @@ TEST(Densities, FarAndWideValuesGetAtMostTheBinsAsked) {
       counted += bin.observed;
     EXPECT_EQ(counted, static_cast<int64_t>(c.sample.size()));
   }
+}
+
+// Ends the process when one case runs longer than its bound: a hang detector, not a timing test.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds bound) : bound_(bound), thread_([this] { watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void start(std::string label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    label_ = std::move(label);
+    ++case_number_;
+    changed_.notify_all();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      const uint64_t watched = case_number_;
+      if (!changed_.wait_for(lock, bound_, [&] { return done_ || case_number_ != watched; })) {
+        std::fprintf(stderr, "hist did not end within %lld s: %s\n", static_cast<long long>(bound_.count()),
+                     label_.c_str());
+        std::abort();
+      }
+    }
+  }
+
+  std::chrono::seconds bound_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string label_;
+  uint64_t case_number_ = 0;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// What hist does for one request: values, the density with its bounded evaluations, the histogram
+// (without its line where the density cannot be evaluated) and its text.
+void run_hist_parts(const qvcli::DistributionRequest& wanted) {
+  qvalea::Stream stream("MT64", 3);
+  std::vector<double> values;
+  try {
+    for (int i = 0; i < 300; ++i) {
+      const double x = wanted.draw(stream);
+      if (!std::isnan(x)) values.push_back(x);
+    }
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::stream_repeats) << error.what();
+  }
+  // A sampler without values here (its parameters overflow it): the density is still evaluated, at
+  // values about the mean of most distributions.
+  if (values.empty()) values = {0.25, 0.5, 0.5, 1, 1, 2};
+  std::string error;
+  const std::optional<qvcli::Density> density = qvcli::density_of(wanted, &error);
+  qvcli::Density shown;
+  shown.discrete = wanted.row->integral;
+  if (density) shown = *density;
+  const qvcli::Histogram histogram = qvcli::make_histogram(values, shown, 20);
+  EXPECT_FALSE(qvcli::render_histogram(histogram, shown.discrete, 50).empty());
+}
+
+// Every row at extreme values of each real parameter in turn (and of all at once): hist ends for each
+// one inside the domain, with or without its density line.
+TEST(Densities, HistEndsAtExtremeParametersOfEveryRow) {
+  constexpr double kExtremes[] = {1e300, 1e-300, 4.9406564584124654e-324, 2.2250738585072009e-308, -1e300};
+  Watchdog watchdog(std::chrono::seconds(60));
+  int cases = 0;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (row.vector) continue;
+    const qvcli::DistributionRequest example = example_request(row);
+    for (double extreme : kExtremes) {
+      for (size_t i = 0; i <= example.values.size(); ++i) {
+        qvcli::DistributionRequest wanted = example;
+        for (size_t j = 0; j < wanted.values.size(); ++j) {
+          const bool real = row.parameters[j].kind == qvalea::ParameterKind::real;
+          if (real && (i == j || i == wanted.values.size())) wanted.values[j] = extreme;
+        }
+        if (qvalea::parameter_problem(row, wanted.values, wanted.list)) continue;
+        watchdog.start(std::string(row.name) + " " + ::testing::PrintToString(wanted.values));
+        run_hist_parts(wanted);
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(cases, 100);
+}
+
+// Where Boost.Math cannot evaluate the distribution function, the histogram has no expected counts and
+// says why; a row without a density says so as well.
+TEST(Densities, AHistogramWithoutItsDensitySaysSo) {
+  qvcli::Density none;
+  const qvcli::Histogram plain = qvcli::make_histogram({1, 2, 2, 3}, none, 5);
+  EXPECT_FALSE(plain.expected_known);
+  EXPECT_NE(qvcli::render_histogram(plain, false, 30).find("no density line: none is known"),
+            std::string::npos);
+  qvcli::Density failing;
+  failing.cdf = [](double) -> double { throw std::runtime_error("series did not converge"); };
+  const qvcli::Histogram failed = qvcli::make_histogram({1, 2, 2, 3}, failing, 5);
+  EXPECT_FALSE(failed.expected_known);
+  const std::string text = qvcli::render_histogram(failed, false, 30);
+  EXPECT_NE(text.find("cannot be evaluated here (series did not converge)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("┊"), std::string::npos) << text;
+  std::string error;
+  EXPECT_FALSE(qvcli::density_of(request("zipf", {"2"}), &error));
+  EXPECT_NE(error.find("zipf: no density"), std::string::npos) << error;
 }
 
 }  // namespace
