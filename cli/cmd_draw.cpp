@@ -184,12 +184,15 @@ constexpr const char* kDrawUsage =
     "(next32 next64 uniform uniform_native32 uniform_scaled u32_redraw u32_mid u32_oc u32_co u32_cc\n"
     "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full),\n"
     "'integers LOW HIGH' (uniform on [LOW, HIGH) without bias), or a distribution with its parameters\n"
-    "('qvrand draw' alone lists them; the C++ names such as chi_square are accepted too). Raw words and\n"
+    "('qvrand draw' alone lists them; the C++ names such as chi_square and numpy's such as\n"
+    "standard_normal are accepted too; a vector, as dirichlet's, prints on one line). Raw words and\n"
     "counts print as decimal integers, doubles with 17 significant digits (--digits N: N, as %.Ng\n"
     "prints them), the missing value as nan.\n"
     "--binary writes doubles as 8 little-endian bytes each (numpy.fromfile(f, \"<f8\")), next32 words and\n"
     "integers as little-endian int64s (\"<i8\"); --int64 writes a discrete distribution's values\n"
-    "(bernoulli binomial geometric hypergeometric negbinomial poisson table) as int64s as well.";
+    "(bernoulli binomial geometric poisson zipf ...: those of whole numbers) as int64s as well. A\n"
+    "parameter outside the distribution's domain exits 2 naming it; --lenient prints the host's\n"
+    "missing value instead.";
 
 void print_distribution_lists(std::FILE* to) {
   std::fprintf(to, "Distributions ([NAME=default] may be left out):\n");

@@ -100,15 +100,12 @@ bool write_draw(std::FILE* out, std::span<const double> values, OutputFormat for
       if (!write_variate(out, value, format)) return false;
     return true;
   }
+  std::string line;
   for (size_t i = 0; i < values.size(); ++i) {
-    if (std::isnan(values[i])) {
-      std::fputs("nan", out);
-    } else {
-      std::fprintf(out, "%.17g", values[i]);
-    }
-    std::fputc(i + 1 == values.size() ? '\n' : ' ', out);
+    line += double_text(values[i], text_digits());
+    line += i + 1 == values.size() ? '\n' : ' ';
   }
-  return !std::ferror(out);
+  return write_bytes(out, line.data(), line.size()) && !std::ferror(out);
 }
 
 int draw_with_array_form(qvalea::Stream& stream, const DistributionRequest& request, int64_t count,
