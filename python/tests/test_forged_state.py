@@ -8,7 +8,7 @@ import pytest
 
 import qvalea
 
-STATE_AREA = 2512
+XOR1024_BYTES = 132  # 16 words and the index
 
 
 def reseal(saved):
@@ -21,8 +21,9 @@ def reseal(saved):
 
 
 def forged_xor1024(saved, p):
-    """XOR1024 keeps 16 words and then its index p; it cannot seek, so no origin follows the state."""
-    area = len(saved) - 8 - 4 - STATE_AREA
+    """XOR1024 keeps 16 words and then its index p; it cannot seek, so an empty origin, the digest of the
+    first state and the checksum follow the state."""
+    area = len(saved) - 8 - 8 - 4 - XOR1024_BYTES
     return reseal(saved[:area + 128] + struct.pack("<i", p) + saved[area + 132:])
 
 

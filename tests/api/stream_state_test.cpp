@@ -150,7 +150,7 @@ TEST(StreamState, RestoreRefusesBytesThatAreNoSavedStream) {
       std::vector<std::byte>(good.begin(), good.begin() + 20),
       std::vector<std::byte>(good.begin(), good.end() - 1),
       with(0, std::byte{'Q'}),                               // magic
-      with(8, std::byte{2}),                                 // version
+      with(8, std::byte{3}),                                 // version
       with(40, good[40] ^ std::byte{1}),                     // a state byte
       with(good.size() - 1, good.back() ^ std::byte{0x80}),  // checksum
       std::vector<std::byte>(good.size(), std::byte{0x5a}),
@@ -259,17 +259,24 @@ void reseal(std::vector<std::byte>& bytes) {
     bytes[bytes.size() - 8 + i] = static_cast<std::byte>(hash >> (8 * i));
 }
 
-// Where the engine state lies in saved bytes: the 2512-byte state area, then the origin's size and bytes,
-// then the checksum.
+uint32_t u32_at(const std::vector<std::byte>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+// Where the engine state lies in saved bytes: its size and bytes, then the origin's size and bytes (none,
+// or as many as the state's), the digest of the first state and the checksum.
 size_t state_area_offset(const std::vector<std::byte>& bytes) {
-  for (size_t origin : {size_t{104}, size_t{56}, size_t{28}, size_t{0}}) {
-    const size_t size_at = bytes.size() - 8 - origin - 4;
-    uint32_t size = 0;
-    for (size_t i = 0; i < 4; ++i)
-      size |= static_cast<uint32_t>(bytes[size_at + i]) << (8 * i);
-    if (size == origin) return size_at - 2512;
+  for (size_t size = 1; size + 40 < bytes.size(); ++size) {
+    for (size_t origin : {size_t{0}, size}) {
+      const size_t origin_size_at = bytes.size() - 16 - origin - 4;
+      if (origin_size_at < size + 4 || u32_at(bytes, origin_size_at) != origin) continue;
+      if (u32_at(bytes, origin_size_at - size - 4) == size) return origin_size_at - size;
+    }
   }
-  ADD_FAILURE() << "no state area found";
+  ADD_FAILURE() << "no state found";
   return 0;
 }
 
