@@ -128,7 +128,9 @@ void add_saved_stream(Tokens& tokens) {
   }
   for (uint64_t flags : {0x1, 0x2, 0x4, 0x6, 0x8, 0xe})
     tokens.insert(bytes_of(uint64_t(flags)));
-  for (uint32_t status : {0x8c7fe80bu, 0x8c7fe80cu, 0x8c7fe80du, 0x8c7fe80fu, 0x8c7fe810u})
+  for (uint32_t status :
+       {qvalea::status::unknown_method, qvalea::status::no_hardware, qvalea::status::seed_not_taken,
+        qvalea::status::key_not_taken, qvalea::status::key_invalid})
     tokens.insert(bytes_of(status));
 }
 
