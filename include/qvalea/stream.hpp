@@ -233,7 +233,7 @@ class Stream {
   // Seed and key from a seed sequence (std::seed_seq, or anything with generate(first, last) over
   // 32-bit words): four words w0..w3 give the seed w0 + 2^32 w1 and the key w2 + 2^32 w3, each reduced
   // modulo one more than the largest value the method takes as given (its max_seed, its key limit); a
-  // method without key gets none.
+  // method without key gets none (qvalea::sequence_seed, seeds.hpp, is the rule).
   template <class SeedSequence>
   requires(!std::is_convertible_v<SeedSequence&, std::string_view> &&
            !std::is_convertible_v<SeedSequence&, const StreamOptions&> &&
