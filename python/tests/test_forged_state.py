@@ -9,7 +9,7 @@ import pytest
 import qvalea
 from qvalea._bit_generator import _read_stream_text, _stream_text
 
-XOR1024_BYTES = 132  # 16 words and the index
+XOR1024_BYTES = 136  # 16 words, the index and 4 bytes of padding
 
 
 def reseal(saved):
