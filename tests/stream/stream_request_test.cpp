@@ -11,18 +11,13 @@
 #include "engines/hardware.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/request_values.h"
 
 namespace {
 
 using StreamRequestTest = qvtest::HostedTest;
 
-qv::RequestValue integer(uint64_t bits, bool negative = false) {
-  qv::RequestValue value;
-  value.kind = qv::RequestValue::kInteger;
-  value.bits = bits;
-  value.negative = negative;
-  return value;
-}
+using qvtest::integer;
 
 TEST_F(StreamRequestTest, TheRoutinesRequestIsTheModulesSetUp) {
   host_.set_double(u"qvbug.RNGSEED", 4242);
