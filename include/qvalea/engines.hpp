@@ -96,11 +96,14 @@ class engine {
     const uint64_t seed_word = value.integral() ? value.bits()
                                : whole          ? static_cast<uint64_t>(value.as_double())
                                                 : 0;
-    if (!whole || seed_word > max_seed) refuse_seed(value);
-    state_type seeded;
-    Core::seed(seeded, seed_word);
-    if (seed_word == 0 && never_changes(seeded)) refuse_zero_seed();
-    state_ = seeded;
+    if (!whole || seed_word > max_seed) [[unlikely]]
+      refuse_seed(value);
+    if (seed_word == 0) [[unlikely]] {
+      state_type seeded;
+      Core::seed(seeded, seed_word);
+      if (never_changes(seeded)) refuse_zero_seed();
+    }
+    Core::seed(state_, seed_word);
   }
   template <class SeedSequence>
   requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
@@ -220,14 +223,14 @@ class engine {
     Core::next(stepped);
     return std::memcmp(&stepped, &s, sizeof s) == 0;
   }
-  [[noreturn]] static void refuse_seed(Number value) {
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuse_seed(Number value) {
     const std::string text = value.integral() ? (value.negative() ? "-" + std::to_string(~value.bits() + 1)
                                                                   : std::to_string(value.bits()))
                                               : std::to_string(value.as_double());
     throw Error(status::seed_mapped, "The seed " + text + " is not a whole number from 0 to " +
                                          std::to_string(max_seed) + " as method " + Core::name + " needs.");
   }
-  [[noreturn]] static void refuse_zero_seed() {
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuse_zero_seed() {
     throw Error(status::seed_mapped, std::string("The seed 0 would leave method ") + Core::name +
                                          " in a state it never leaves; give another seed.");
   }
