@@ -177,42 +177,67 @@ class engine {
 
   bool operator==(const engine&) const = default;
 
-  // The state's words in decimal, separated by spaces, as <random>'s engines write theirs; >> reads them
-  // back, or sets failbit and leaves the engine as it was for words that are no state the engine reaches.
+  // The state's fields element by element in decimal, separated by spaces, as <random>'s engines write
+  // theirs; >> reads them back, or sets failbit and leaves the engine as it was for values that are no
+  // state the engine reaches.
   template <typename Char, typename Traits>
-  friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out,
-                                                      const engine& e) {
-    const word_type* words = reinterpret_cast<const word_type*>(&e.state_);
-    for (size_t i = 0; i < kStateWords; ++i) {
-      if (i != 0) out << out.widen(' ');
-      out << static_cast<uint64_t>(words[i]);
+  friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out, const engine& e) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&e.state_);
+    bool first = true;
+    for (const engines::state_field& field : Core::fields) {
+      for (size_t k = 0; k < field.count; ++k) {
+        if (!first) out << out.widen(' ');
+        first = false;
+        out << element(bytes + field.offset + k * field.width, field.width);
+      }
     }
     return out;
   }
   template <typename Char, typename Traits>
   friend std::basic_istream<Char, Traits>& operator>>(std::basic_istream<Char, Traits>& in, engine& e) {
-    state_type read;
-    word_type* words = reinterpret_cast<word_type*>(&read);
-    for (size_t i = 0; i < kStateWords; ++i) {
-      uint64_t value = 0;
-      if (!(in >> value) || value > static_cast<word_type>(~word_type{0})) {
+    state_type read = e.state_;  // padding, if any, as it was
+    auto* bytes = reinterpret_cast<unsigned char*>(&read);
+    for (const engines::state_field& field : Core::fields) {
+      for (size_t k = 0; k < field.count; ++k) {
+        uint64_t value = 0;
+        if (!(in >> value) || (field.width == 4 && value > UINT32_MAX)) {
+          in.setstate(std::ios_base::failbit);
+          return in;
+        }
+        store_element(bytes + field.offset + k * field.width, field.width, value);
+      }
+    }
+    if constexpr (requires { Core::check(read); }) {
+      if (Core::check(read) != nullptr) {
         in.setstate(std::ios_base::failbit);
         return in;
       }
-      words[i] = static_cast<word_type>(value);
-    }
-    if (Core::check(read) != nullptr) {
-      in.setstate(std::ios_base::failbit);
-      return in;
     }
     e.state_ = read;
     return in;
   }
 
  private:
-  using word_type = typename Core::word;
-  static constexpr size_t kStateWords = sizeof(state_type) / sizeof(word_type);
-  static_assert(sizeof(state_type) % sizeof(word_type) == 0, "the state is a run of words");
+  // One element of a field, 4 or 8 bytes, as an unsigned number (an int32_t index is never negative in
+  // a state the engine reaches).
+  static uint64_t element(const unsigned char* at, size_t width) {
+    if (width == 4) {
+      uint32_t value;
+      std::memcpy(&value, at, 4);
+      return value;
+    }
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    return value;
+  }
+  static void store_element(unsigned char* at, size_t width, uint64_t value) {
+    if (width == 4) {
+      const auto narrow = static_cast<uint32_t>(value);
+      std::memcpy(at, &narrow, 4);
+    } else {
+      std::memcpy(at, &value, 8);
+    }
+  }
 
   static bool is_whole(double x) {
     return x >= 0 && x < 0x1p64 && static_cast<double>(static_cast<uint64_t>(x)) == x;
