@@ -25,10 +25,16 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
+#include "qvalea/engines/mersenne.hpp"
+#include "qvalea/engines/mh3.hpp"
 #include "qvalea/engines/pcg.hpp"
+#include "qvalea/engines/ranuni.hpp"
+#include "qvalea/engines/subkey.hpp"
 #include "qvalea/engines/threefry.hpp"
+#include "qvalea/engines/xorshift.hpp"
 #include "qvalea/stream.hpp"
 
 namespace qvalea {
@@ -99,7 +105,7 @@ class engine {
     if (!whole || seed_word > max_seed) [[unlikely]]
       refuse_seed(value);
     if (seed_word == 0) [[unlikely]] {
-      state_type seeded;
+      state_type seeded = state_;
       Core::seed(seeded, seed_word);
       if (never_changes(seeded)) refuse_zero_seed();
     }
@@ -181,7 +187,8 @@ class engine {
   // theirs; >> reads them back, or sets failbit and leaves the engine as it was for values that are no
   // state the engine reaches.
   template <typename Char, typename Traits>
-  friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out, const engine& e) {
+  friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out,
+                                                      const engine& e) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&e.state_);
     bool first = true;
     for (const engines::state_field& field : Core::fields) {
@@ -260,7 +267,7 @@ class engine {
                                          " in a state it never leaves; give another seed.");
   }
 
-  state_type state_;
+  state_type state_{};  // fields seeding leaves alone (SUBKEY's key) start at 0, as in a fresh stream
 };
 
 // One type per engine, by the method's own name in lower case.
@@ -269,6 +276,23 @@ using pcg32i = engine<engines::pcg32i>;
 using fry2x64 = engine<engines::fry2x64>;
 using fry2x32 = engine<engines::fry2x32>;
 using fry4x64 = engine<engines::fry4x64>;
+using xor64 = engine<engines::xor64>;
+using xor128 = engine<engines::xor128>;
+using xor1024 = engine<engines::xor1024>;
+using xor4096 = engine<engines::xor4096>;
+using xorgens = engine<engines::xorgens>;
+using subkey32 = engine<engines::subkey32>;
+using subkey64 = engine<engines::subkey64>;
+using ranuni = engine<engines::ranuni>;
+using mh3 = engine<engines::mh3>;
+using mt1998 = engine<engines::mt1998>;
+using mt32 = engine<engines::mt32>;
+using mthybrid = engine<engines::mthybrid>;
+using mt64 = engine<engines::mt64>;
+
+// Every typed engine, one per reproducible engine of the engine table (a test holds the two together).
+using typed_engines = std::tuple<pcg64i, pcg32i, fry2x64, fry2x32, fry4x64, xor64, xor128, xor1024, xor4096,
+                                 xorgens, subkey32, subkey64, ranuni, mh3, mt1998, mt32, mthybrid, mt64>;
 
 static_assert(std::uniform_random_bit_generator<pcg64i>);
 

@@ -19,10 +19,10 @@ struct state_field {
 }  // namespace qvalea::engines
 
 // The field `member` of the record State.
-#define QVALEA_STATE_FIELD(State, member)                                                               \
-  ::qvalea::engines::state_field {                                                                      \
-    #member, static_cast<std::uint16_t>(offsetof(State, member)),                                       \
-        static_cast<std::uint8_t>(sizeof(std::remove_all_extents_t<decltype(State::member)>)),          \
-        static_cast<std::uint16_t>(sizeof(State::member) /                                              \
-                                   sizeof(std::remove_all_extents_t<decltype(State::member)>))          \
+#define QVALEA_STATE_FIELD(State, member)                                                         \
+  ::qvalea::engines::state_field {                                                                \
+#member, static_cast < std::uint16_t>(offsetof(State, member)),                               \
+        static_cast < std::uint8_t>(sizeof(std::remove_all_extents_t <decltype(State::member)>)), \
+        static_cast < std::uint16_t>                                                              \
+            (sizeof(State::member) / sizeof(std::remove_all_extents_t <decltype(State::member)>)) \
   }
