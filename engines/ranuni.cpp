@@ -90,7 +90,6 @@ void seed_state_ranuni(void* state, uint64_t seed) {
   seed_state_of<Ranuni>(state, seed);
 }
 
-// A seed is stored as it is, so every 32-bit value is reachable; the first step brings it below 2^31 - 1.
 const StateLayout kStateRanuni = layout_of<Ranuni>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------

@@ -44,6 +44,14 @@ const DegenerateState kDegenerate[] = {
 };
 
 qvalea::Stream degenerate_stream(const DegenerateState& state) {
+  if (std::string_view(state.method) == "RANUNI") {
+    // Only a lenient stream takes these seeds (a strict one refuses a seed that sticks), and only as
+    // its seed: x = 2^31 - 1 as it is, 0 after one draw.
+    qvalea::StreamOptions options{"RANUNI", qvalea::Number(2147483647), {}, 0, true};
+    qvalea::Stream stream(options);
+    if (state.values[0] == 0) stream.discard(1);
+    return stream;
+  }
   std::vector<qvalea::StateField> fields = qvalea::state_layout(state.method);
   for (size_t i = 0; i < fields.size(); ++i)
     fields[i].values.assign(fields[i].values.size(), state.values[i]);

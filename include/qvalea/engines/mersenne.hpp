@@ -139,12 +139,17 @@ struct mersenne {
     }
   }
 
-  // The index runs from 0 (just regenerated) to words (seeded, or every word used); any words are
-  // reachable (a regeneration of nothing but zeros is mended as it happens).
+  // The index runs from 0 (just regenerated) to words (seeded, or every word used). The recurrence's
+  // state is the top bit of word 0 (the top 33 bits of MT64's) and every other word: all zero, it is the
+  // recurrence's fixed point, which no seed and no draw from another state reaches (a regeneration of
+  // nothing but zeros, from bytes that were all 0, is mended as it happens).
   static const char* check(const state_type& s) {
     if (s.index < 0 || s.index > words)
       return words == 624 ? "index is outside 0..624" : "index is outside 0..312";
-    return nullptr;
+    if ((s.mt[0] & recurrence::upper) != 0) return nullptr;
+    for (int32_t i = 1; i < words; ++i)
+      if (s.mt[i] != 0) return nullptr;
+    return "mt is all zero: the recurrence's fixed point";
   }
 };
 

@@ -1,6 +1,5 @@
 // RANUNI as a type: the classic multiplicative congruential generator x = 397204094 x mod (2^31 - 1),
-// one 31-bit value of state, a 32-bit seed and no key. Every value is reachable (0 is a fixed point,
-// from the seeds 2^31 - 1 and 2^32 - 2). Standard library only.
+// one 31-bit value of state, a 32-bit seed and no key. Standard library only.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +31,15 @@ struct ranuni {
     return r;
   }
   static void seed(state_type& st, uint64_t seed) { st.x = static_cast<uint32_t>(seed); }
+
+  // A draw leaves x in 1 .. 2^31 - 2. A seed is stored as it is, so a larger x is only ever a seed's own
+  // word before its first draw, which a saved stream's set-up gives again; and a multiple of 2^31 - 1 (0,
+  // 2^31 - 1, 2^32 - 2) is a fixed point: every word after it is 0.
+  static const char* check(const state_type& st) {
+    if (st.x % modulus == 0) return "x is a multiple of 2^31 - 1: a fixed point";
+    if (st.x >= modulus) return "x is above 2^31 - 2, which no draw leaves";
+    return nullptr;
+  }
 };
 
 }  // namespace qvalea::engines
