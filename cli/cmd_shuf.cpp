@@ -485,21 +485,6 @@ int run_shuffle(const ShufRequest& request, WordSource& words, LineBuffer& lines
   return kExitOk;
 }
 
-// The stream of --method, --seed and --key, or the bytes of --random-source.
-std::optional<qvalea::Stream> open_words(const CommandLine& line, const ShufRequest& request,
-                                         std::optional<WordSource>& words) {
-  if (request.random_source) {
-    std::FILE* file = std::fopen(request.random_source->c_str(), "rb");
-    if (file == nullptr)
-      return shuf_error(*request.random_source + ": " + std::strerror(errno)), std::nullopt;
-    words.emplace(file, *request.random_source);
-    return std::nullopt;
-  }
-  int status = kExitOk;
-  std::optional<qvalea::Stream> stream = open_stream(line, &status);
-  return stream;
-}
-
 int run_shuf(const Command& command, std::span<const std::string> args) {
   std::string error;
   const std::optional<std::vector<std::string>> words_given = getopt_words(command, args, &error);
@@ -518,13 +503,16 @@ int run_shuf(const Command& command, std::span<const std::string> args) {
   const std::optional<ShufRequest> request = read_request(*line, &status);
   if (!request) return status;
 
-  std::optional<WordSource> words;
+  // The random words: the bytes of --random-source, or the stream of --method, --seed and --key.
   std::optional<qvalea::Stream> stream;
+  std::optional<WordSource> words;
   if (request->random_source) {
-    open_words(*line, *request, words);
-    if (!words) return kShufFailure;
+    std::FILE* file = std::fopen(request->random_source->c_str(), "rb");
+    if (file == nullptr) return shuf_error(*request->random_source + ": " + std::strerror(errno));
+    words.emplace(file, *request->random_source);
   } else {
-    stream = open_words(*line, *request, words);
+    int stream_status = kExitOk;
+    stream = open_stream(*line, &stream_status);
     if (!stream) return kShufFailure;  // open_stream has said why
     words.emplace(&*stream);
   }

@@ -102,7 +102,7 @@ bool LineBuffer::pack_lines() {
   // starts_[i + 1] is read before its own place is rewritten.
   for (size_t i = 0; i < lines; ++i)
     starts_[i] = starts_[i] << kLengthBits | (starts_[i + 1] - starts_[i]);
-  starts_.pop_back();
+  if (!starts_.empty()) starts_.pop_back();  // the end of the last line
   packed_ = true;
   return true;
 }
