@@ -10,6 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "cli/draw_blocks.h"
 #include "cli/value_output.h"
 #include "qvalea/distributions.hpp"
 
@@ -187,6 +188,7 @@ int draw_distribution(qvalea::Stream& stream, std::string_view what, const std::
   if (!request) return draw_error(error);
   try {
     if (fill) return draw_with_array_form(stream, *request, count, out, format);
+    if (format != OutputFormat::int64) return draw_in_blocks(stream, *request, count, out, format, progress);
     const qvalea::DistributionArguments arguments = request->arguments();
     for (int64_t i = 0; i < count; ++i) {
       if (!write_variate(out, request->form->scalar(stream, arguments), format)) break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct DistributionRequest {
     all.list = list;
     return all;
   }
+  // One value through the scalar form; values into out through the array form.
+  double draw(qvalea::Stream& stream) const { return form->scalar(stream, arguments()); }
+  void fill(qvalea::Stream& stream, std::span<double> out) const { form->array(stream, out, arguments()); }
 };
 
 // Reads a distribution name and its parameters as the user typed them; nothing (and *error) for an
