@@ -94,5 +94,27 @@ TEST(DrawInBlocks, GivesTheScalarFormsValues) {
   }
 }
 
+// draw's engine operation "uniform" is written through the uniform distribution's blocks: its values
+// are the stream's uniform conversion, one at a time, on every method.
+TEST(DrawInBlocks, TheUniformDistributionIsTheUniformConversion) {
+  std::string error;
+  const std::optional<qvcli::DistributionRequest> request = qvcli::parse_distribution("uniform", {}, &error);
+  ASSERT_TRUE(request.has_value()) << error;
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    if (info.seed_bits == 0) continue;  // not reproducible
+    SCOPED_TRACE(info.name);
+    qvalea::Stream blocks(info.name, 3), single(info.name, 3);
+    std::FILE* out = std::tmpfile();
+    ASSERT_EQ(qvcli::draw_in_blocks(blocks, *request, 9000, out, qvcli::OutputFormat::binary, nullptr), 0);
+    const std::string bytes = contents(out);
+    std::fclose(out);
+    std::vector<double> expected(9000);
+    for (double& value : expected)
+      value = *single.draw("uniform");
+    ASSERT_EQ(bytes.size(), sizeof(double) * expected.size());
+    EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
