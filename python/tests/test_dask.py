@@ -350,7 +350,9 @@ def composed_calls(rng):
     return [rng.random((60, 50), chunks=(7, 11)), rng.normal(size=size, chunks=chunks),
             rng.host_gamma(2.5, size=size, chunks=chunks), rng.multinomial(10, [0.5, 0.5], size=(300, 300), chunks=77),
             rng.normal(da.from_array(np.arange(300.0), chunks=50), 1.0, size=(400, 300), chunks=(50, 70)),
-            rng.choice(50, size=2000, chunks=300)]
+            rng.choice(50, size=2000, chunks=300), rng.choice(5000, size=(40, 50), replace=False, chunks=(7, 50)),
+            rng.dirichlet([1.0, 2.0], size=(100, 700), chunks=(30, 700)),
+            rng.permutation(da.arange(3000, chunks=700)), rng.integers(0, 7, size=(50, 80), chunks=((0, 50), 13))]
 
 
 def test_processes_give_the_arrays_threads_give():
