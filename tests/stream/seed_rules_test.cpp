@@ -59,6 +59,11 @@ TEST_F(SeedRulesTest, SequenceWordsReduceIntoTheMethodsRange) {
     if (taken.has_key) request.key = integer(taken.key);
     EXPECT_EQ(qv::stream_open(stream.get(), request).refusal, qv::Refusal::kNone);
   }
+  // RANUNI's seeds that step onto 0 move up by one.
+  for (uint32_t stuck : {0x7fffffffu, 0xfffffffeu}) {
+    const uint32_t words[4] = {stuck, 0, 0, 0};
+    EXPECT_EQ(qv::sequence_seed(record_of("RANUNI"), words).seed, uint64_t{stuck} + 1);
+  }
 }
 
 // The children of one parent are the keys 1 .. max_key but the parent's own, each once, whatever the
