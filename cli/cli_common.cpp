@@ -383,6 +383,7 @@ int unknown_command(const std::string& name) {
 }
 
 int run_command(const Command& command, std::span<const std::string> args) {
+  if (command.run_words != nullptr) return checked_output(command.run_words(command, args));
   std::string error;
   const std::optional<CommandLine> line = CommandLine::parse(command, args, &error);
   if (!line) return usage_error(command, error);

@@ -47,7 +47,10 @@ struct CommandOption {
 };
 
 class CommandLine;
+struct Command;
 using CommandRun = int (*)(const CommandLine& line);
+// A command that reads its words itself (shuf, whose options follow GNU getopt's conventions).
+using CommandWordsRun = int (*)(const Command& command, std::span<const std::string> args);
 
 struct Command {
   const char* name;
@@ -56,6 +59,7 @@ struct Command {
   const char* usage;                       // the synopsis and description after "usage: qvrand "
   std::span<const CommandOption> options;  // the command's own options; the common ones are added
   CommandRun run;
+  CommandWordsRun run_words = nullptr;  // when set, runs in place of parsing and run
 };
 
 // The command table, filled by QVRAND_COMMAND before main runs, sorted by order.
@@ -66,6 +70,13 @@ bool register_command(const Command* command);
 #define QVRAND_COMMAND(name, order, summary, usage, options, run)                                  \
   static const ::qvcli::Command qvrand_command_##name{#name, order, summary, usage, options, run}; \
   [[maybe_unused]] static const bool qvrand_registered_##name =                                    \
+      ::qvcli::register_command(&qvrand_command_##name)
+
+// A command that parses its own words: run_words gets them all (its --help included).
+#define QVRAND_COMMAND_WORDS(name, order, summary, usage, options, run_words)            \
+  static const ::qvcli::Command qvrand_command_##name{#name,   order,   summary,  usage, \
+                                                      options, nullptr, run_words};      \
+  [[maybe_unused]] static const bool qvrand_registered_##name =                          \
       ::qvcli::register_command(&qvrand_command_##name)
 
 // Options every command takes.

@@ -1628,5 +1628,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("_numpy_names", &numpy_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
-  qvalea_python::add_dask_blocks(m);
+  qvalea_python::add_dask_blocks(m, &qvalea_python::numpy_fill);
 }

@@ -23,80 +23,16 @@
 #include "host/reference_host.h"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/qvrand_process.h"
 
 namespace {
 
-struct Outcome {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-long process_id() {
-#if defined(_WIN32)
-  return static_cast<long>(_getpid());
-#else
-  return static_cast<long>(getpid());
-#endif
-}
-
-std::string scratch_path(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string base = dir != nullptr && *dir != 0 ? dir : "/tmp";
-#if defined(_WIN32)
-  base = ".";
-#endif
-  // Tests run as parallel processes, and other checkouts run the same tests: the process id and the
-  // test's name keep their files apart.
-  static int runs = 0;
-  return base + "/qvrand_cli_test_" + std::to_string(process_id()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(++runs) +
-         "_" + name;
-}
-
-// Text output with Windows line ends read as plain ones.
-std::string plain_lines(std::string text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
-  return out;
-}
-
-Outcome qvrand(const std::string& arguments, bool binary = false) {
-  const std::string out = scratch_path("out");
-  const std::string err = scratch_path("err");
-  const std::string command = "\"" QVALEA_QVRAND_PATH "\" " + arguments + " >" + out + " 2>" + err;
-#if defined(_WIN32)
-  // cmd /c keeps inner quotes only when the whole command is quoted once more.
-  const int status = std::system(("\"" + command + "\"").c_str());
-#else
-  const int status = std::system(command.c_str());
-#endif
-#if defined(_WIN32)
-  const int code = status;
-#else
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-  Outcome run{code, binary ? read_file(out) : plain_lines(read_file(out)), plain_lines(read_file(err))};
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return run;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);)
-    parts.push_back(part);
-  return parts;
-}
+using qvtest::Outcome;
+using qvtest::plain_lines;
+using qvtest::qvrand;
+using qvtest::read_file;
+using qvtest::scratch_path;
+using qvtest::split;
 
 std::vector<std::string> sorted_words(const std::string& line) {
   std::vector<std::string> words = split(line, ' ');
