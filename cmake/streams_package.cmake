@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 add_library(qvalea_streams STATIC api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp
-            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
+            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp api/typed_engines.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
 add_library(qvalea::streams ALIAS qvalea_streams)
 set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
 target_include_directories(qvalea_streams
@@ -25,7 +25,8 @@ if(CMAKE_DL_LIBS)
 endif()
 
 install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp include/qvalea/seeds.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp include/qvalea/seeds.hpp include/qvalea/engines.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(DIRECTORY include/qvalea/engines DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea FILES_MATCHING PATTERN "*.hpp")
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)
