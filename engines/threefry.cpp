@@ -283,8 +283,9 @@ template <class State, class Conversion, auto Draw, class Out>
   State s;
   std::memcpy(&s, state, sizeof s);
   size_t done = 0;
+  const bool lanes = simd_path() != SimdPath::kBaseline;
   while (done < count) {
-    if (s.output_index == 0) {
+    if (lanes && s.output_index == 0) {
       done += fill_from_lanes<Conversion>(s.counter, s.key, s.output, out + done, count - done);
       if (done == count) break;
     }

@@ -67,6 +67,7 @@ void expect_blocks_of_random123(SimdPath path) {
 }
 
 TEST(ThreefryLanes, EveryKernelGivesRandom123sBlocks) {
+  RecordProperty("best_path", qv::simd_path_name(qv::best_simd_path()));
   for (SimdPath path : kernel_paths()) {
     SCOPED_TRACE(qv::simd_path_name(path));
     expect_blocks_of_random123<r123::Threefry4x64, uint64_t, 4>(path);
