@@ -7,8 +7,9 @@ import numpy as np
 import pytest
 
 import qvalea
+from qvalea._bit_generator import _read_stream_text, _stream_text
 
-STATE_AREA = 2512
+XOR1024_BYTES = 136  # 16 words, the index and 4 bytes of padding
 
 
 def reseal(saved):
@@ -21,8 +22,9 @@ def reseal(saved):
 
 
 def forged_xor1024(saved, p):
-    """XOR1024 keeps 16 words and then its index p; it cannot seek, so no origin follows the state."""
-    area = len(saved) - 8 - 4 - STATE_AREA
+    """XOR1024 keeps 16 words and then its index p; it cannot seek, so an empty origin, the digest of the
+    first state and the checksum follow the state."""
+    area = len(saved) - 8 - 8 - 4 - XOR1024_BYTES
     return reseal(saved[:area + 128] + struct.pack("<i", p) + saved[area + 132:])
 
 
@@ -31,9 +33,10 @@ def relabelled(saved, name):
 
 
 def forged_state(state, p):
-    """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream."""
-    saved = forged_xor1024(bytes.fromhex(state["stream"]), p)
-    return dict(state, state=dict(state["state"], p=p % 2**32), stream=saved.hex())
+    """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream (the
+    library's bytes resealed, the children count's check made again)."""
+    saved, children = _read_stream_text(state["stream"])
+    return dict(state, state=dict(state["state"], p=p % 2**32), stream=_stream_text(forged_xor1024(saved, p), children))
 
 
 @pytest.mark.parametrize("p", [2**31 - 1, 16, -1])
@@ -59,6 +62,7 @@ def test_forged_and_relabelled_pickles_are_refused():
         pickle.loads(forged)
     mt = qvalea.BitGenerator("MT64", seed=3).state
     for name in ["XOR1024", "FRY4X64"]:
-        relabel = relabelled(bytes.fromhex(mt["stream"]), name).hex()
+        saved, children = _read_stream_text(mt["stream"])
+        relabel = _stream_text(relabelled(saved, name), children)
         with pytest.raises(ValueError):
             qvalea.BitGenerator(name, seed=3).state = dict(mt, bit_generator=name, stream=relabel)
