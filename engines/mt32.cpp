@@ -10,10 +10,12 @@
 
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/cpu_features.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
+#include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "qvalea/engines/mersenne.hpp"
@@ -61,6 +63,11 @@ void leave_zero_state(uint32_t* mt, Words4 any_bits) {
 
 __attribute__((noinline)) void regenerate(Mt32State& s) {
   uint32_t* mt = s.mt;
+  if (simd_path() != SimdPath::kBaseline) {
+    mt32_regenerate_avx2(mt);
+    s.index = 0;
+    return;
+  }
   Words4 any_bits{0, 0, 0, 0};
   int32_t k = 0;
 #pragma GCC unroll 4

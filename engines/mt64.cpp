@@ -9,11 +9,13 @@
 #include "core/missing_value.h"
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/cpu_features.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/mt32.h"
+#include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "qvalea/engines/mersenne.hpp"
@@ -54,6 +56,11 @@ Words twist(Words current, Words next, Words middle) {
 
 __attribute__((noinline)) void regenerate(Mt64State& s) {
   uint64_t* mt = s.mt;
+  if (simd_path() != SimdPath::kBaseline) {
+    mt64_regenerate_avx2(mt);
+    s.index = 0;
+    return;
+  }
   Words2 any_bits{0, 0};
   int32_t k = 0;
   for (; k < kWrap; k += 2) {
@@ -150,6 +157,34 @@ void mt64_fill_uniform(void* state, double* out, size_t count) {
   cursor.store(state);
 }
 
+// Raw words: the rest of the regenerated words tempered in one run each, four at a time in AVX2 where
+// the processor has it, else two at a time in SSE2.
+void mt64_fill64(void* state, uint64_t* out, size_t count) {
+  Mt64State& s = as_state(state);
+  const bool wide = simd_path() != SimdPath::kBaseline;
+  uint32_t index = static_cast<uint32_t>(s.index);
+  size_t done = 0;
+  while (done < count) {
+    if (index >= static_cast<uint32_t>(kWords)) {
+      regenerate(s);
+      index = 0;
+    }
+    const size_t run = count - done < kWords - index ? count - done : kWords - index;
+    if (wide) {
+      mt64_temper_avx2(s.mt + index, out + done, run);
+    } else {
+      size_t i = 0;
+      for (; i + 2 <= run; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + i),
+                         temper2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + index + i))));
+      if (i < run) out[done + i] = temper(s.mt[index + i]);
+    }
+    index += static_cast<uint32_t>(run);
+    done += run;
+  }
+  s.index = static_cast<int32_t>(index);
+}
+
 // ---- Seeding ---------------------------------------------------------------------------------------
 
 // MT64's seeding is its engine type's (qvalea/engines/mersenne.hpp).
@@ -218,8 +253,7 @@ void seed_state_mt64(void* state, uint64_t seed) {
 }
 
 const BulkMethod kBulkMt64 = table_of<next32_high_half<mt64_next64>, mt64_next64, u64_redraw<mt64_next64>>(
-    fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
-    fill_through<Mt64Cursor, cursor_next64, uint64_t>, mt64_fill_uniform);
+    fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>, mt64_fill64, mt64_fill_uniform);
 
 const StateLayout kStateMt64 = layout_of<Mt64>();
 

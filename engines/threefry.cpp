@@ -20,6 +20,7 @@
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/state_layout.h"
+#include "engines/threefry_lanes.h"
 
 namespace qv {
 
@@ -267,7 +268,12 @@ template <class State, class Conversion, auto Draw, class Out>
   State s;
   std::memcpy(&s, state, sizeof s);
   size_t done = 0;
+  const bool lanes = simd_path() != SimdPath::kBaseline;
   while (done < count) {
+    if (lanes && s.output_index == 0) {
+      done += fill_from_lanes<Conversion>(s.counter, s.key, s.output, out + done, count - done);
+      if (done == count) break;
+    }
     if (s.output_index == 0 && count - done >= 2 * kWidth) {
       State first = s;
       State second = s;
