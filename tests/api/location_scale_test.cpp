@@ -8,10 +8,11 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "qvalea/stream.hpp"
 #include "math/math.h"
+#include "qvalea/stream.hpp"
 
 namespace {
 
@@ -79,27 +80,41 @@ TEST(LocationScale, SpanFormsMatchScalarForms) {
     EXPECT_EQ(x, b.integers(-5, 5));
 }
 
-TEST(LocationScale, BadParametersThrow) {
+// Outside the domain: qvalea::Error naming the parameter, before anything is drawn.
+TEST(LocationScale, BadParametersThrowNamingTheParameter) {
   qvalea::Stream s("PCG64I", 1);
-  const std::function<void()> bad[] = {[&] { s.normal(0, -1); },
-                                       [&] { s.normal(kNaN, 1); },
-                                       [&] { s.normal(0, kInf); },
-                                       [&] { s.lognormal(0, -0.5); },
-                                       [&] { s.exponential(-1); },
-                                       [&] { s.exponential(kNaN); },
-                                       [&] { s.uniform(2, 1); },
-                                       [&] { s.uniform(-kInf, 0); },
-                                       [&] { s.uniform(-1e308, 1e308); },
-                                       [&] { s.gamma(-1, 1); },
-                                       [&] { s.gamma(1, -1); },
-                                       [&] { s.integers(5, 5); },
-                                       [&] { s.integers(6, 5); },
-                                       [&] {
-                                         std::vector<double> out(2);
-                                         s.fill_normal(out, 0, -1);
-                                       }};
-  for (size_t i = 0; i < std::size(bad); ++i)
-    EXPECT_THROW(bad[i](), std::invalid_argument) << "case " << i;
+  const struct {
+    std::function<void()> call;
+    const char* says;
+  } bad[] = {{[&] { s.normal(0, -1); }, "normal: scale must be finite and at least 0, not -1"},
+             {[&] { s.normal(kNaN, 1); }, "normal: loc must be finite, not nan"},
+             {[&] { s.normal(0, kInf); }, "scale must be finite"},
+             {[&] { s.lognormal(0, -0.5); }, "lognormal: sigma must be"},
+             {[&] { s.exponential(-1); }, "exponential: scale must be"},
+             {[&] { s.exponential(kNaN); }, "exponential: scale must be"},
+             {[&] { s.uniform(2, 1); }, "uniform: high must be at least low"},
+             {[&] { s.uniform(-kInf, 0); }, "uniform: low must be finite"},
+             {[&] { s.uniform(-1e308, 1e308); }, "with a finite width"},
+             {[&] { s.gamma(-1, 1); }, "gamma: shape must be"},
+             {[&] { s.gamma(1, -1); }, "gamma: scale must be"},
+             {[&] {
+                std::vector<double> out(2);
+                s.fill_normal(out, 0, -1);
+              },
+              "normal: scale"}};
+  const qvalea::Stream before = s;
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    try {
+      bad[i].call();
+      ADD_FAILURE() << "case " << i << " did not throw";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::parameter_outside_domain) << i;
+      EXPECT_NE(std::string(error.what()).find(bad[i].says), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(s == before);
+  EXPECT_THROW(s.integers(5, 5), std::invalid_argument);
+  EXPECT_THROW(s.integers(6, 5), std::invalid_argument);
 }
 
 TEST(BoundedIntegers, StayInRangeAndCoverIt) {
@@ -134,6 +149,48 @@ TEST(BoundedIntegers, WordsOfTheBiasedTailAreDrawnAgain) {
     while (w < range - 2)
       w = words.next64();
     ASSERT_EQ(s.integers(low, high), static_cast<int64_t>(static_cast<uint64_t>(low) + w % range));
+  }
+}
+
+// Digests of bounded integers as the streams give them: scalar values, then a span of 64-bit values, then
+// a span of 16-bit ones. Narrow, odd, power-of-two and rejection-heavy ranges on 64-bit, 32-bit and
+// counter engines; any change of the values or of the words they consume changes a digest.
+TEST(BoundedIntegers, ValuesMatchTheirDigests) {
+  struct Case {
+    const char* method;
+    int64_t low, high;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {"MT64", 0, 6, 2043320847419450236ULL},
+      {"MT64", -5, 5, 14631385791018870381ULL},
+      {"MT64", 0, int64_t{1} << 40, 5689933979757493202ULL},
+      {"MT64", INT64_MIN, 1, 4353009099158864146ULL},
+      {"MT64", INT64_MIN, INT64_MAX, 14600888244777041698ULL},
+      {"PCG64I", 0, 6, 11132482390177675286ULL},
+      {"PCG64I", 3, 1000003, 5180027879403014427ULL},
+      {"FRY4X64", 0, 6, 14461712993518858963ULL},
+      {"FRY4X64", INT64_MIN, 3, 8559009244324146262ULL},
+      {"MTHYBRID", 0, 6, 8410327639245306942ULL},
+      {"MTHYBRID", INT64_MIN, 1, 8328764905431706480ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " [" + std::to_string(c.low) + ", " + std::to_string(c.high) + ")");
+    qvalea::Stream stream(c.method, 2027, 5);
+    uint64_t digest = 14695981039346656037ULL;
+    const auto mix = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ULL; };
+    for (int i = 0; i < 300; ++i)
+      mix(static_cast<uint64_t>(stream.integers(c.low, c.high)));
+    std::vector<int64_t> wide(777);
+    stream.integers(wide, c.low, c.high);
+    for (int64_t value : wide)
+      mix(static_cast<uint64_t>(value));
+    std::vector<uint16_t> narrow(301);
+    stream.integers(std::span<uint16_t>(narrow), 7, 7 + static_cast<uint16_t>(1 + c.high % 60000));
+    for (uint16_t value : narrow)
+      mix(value);
+    mix(stream.next64());
+    EXPECT_EQ(digest, c.digest);
   }
 }
 
