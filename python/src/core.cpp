@@ -87,6 +87,7 @@ qvalea::Stream strict_stream(const std::string& method, const py::object& seed, 
                              uint64_t key_offset) {
   qvalea::StreamOptions options{method, number_argument(seed, "seed"), number_argument(key, "key"),
                                 key_offset};
+  options.automatic_seed = !options.seed;  // seed=None: a fresh seed, as numpy's
   CollectMessages collect;
   std::optional<qvalea::Stream> stream;
   try {
@@ -181,7 +182,7 @@ class PyStream {
 
   std::string method_name() const { return checked(*this).stream_.method_name(); }
   std::string description() const { return checked(*this).stream_.description(); }
-  uint64_t seed() const { return checked(*this).stream_.seed(); }
+  uint64_t seed() const { return checked(*this).stream_.initial_seed(); }
   uint64_t key() const { return checked(*this).stream_.key(); }
   uint64_t key_offset() const { return checked(*this).key_offset_; }
   int native_bits() const { return checked(*this).stream_.native_bits(); }
@@ -531,12 +532,12 @@ double time_cpp_fill_normal(const std::string& method, uint64_t seed, int64_t n,
 void advance(PyStream& self, uint64_t n, bool jumps) {
   constexpr uint64_t kSlice = uint64_t{1} << 22;
   if (jumps) {
-    self.run(kReleaseGilFrom, [&] { self.stream().discard(n); });
+    self.run(kReleaseGilFrom, [&] { self.stream().skip_native(n); });
     return;
   }
   while (n > 0) {
     const uint64_t step = n < kSlice ? n : kSlice;
-    self.run(static_cast<int64_t>(step), [&] { self.stream().discard(step); });
+    self.run(static_cast<int64_t>(step), [&] { self.stream().skip_native(step); });
     n -= step;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
