@@ -222,8 +222,9 @@ void Stream::seed() {
 // stream turns its refusal, or the first problem of set-up, into the exception.
 void Stream::set_up(const StreamOptions& options) {
   if (options.automatic_seed && options.seed)
-    throw std::invalid_argument("qvalea::StreamOptions: an automatic seed was asked for together with the seed " +
-                                number_text(*options.seed) + "; give one or the other");
+    throw std::invalid_argument(
+        "qvalea::StreamOptions: an automatic seed was asked for together with the seed " +
+        number_text(*options.seed) + "; give one or the other");
   ensure_host();
   HeldMessages held;
   auto record = std::make_unique<qv::RngStream>();

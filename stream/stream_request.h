@@ -4,10 +4,10 @@
 // seed policy lives.
 //
 // - No seed asks for an automatic seed, or for kDefaultSeed where the caller asks for a default seed (the
-//   C++ library's streams: the same stream every time, as <random>'s engines). A given seed is used as it is when it is a whole number from 0 to
-//   the method's max_seed, 0 included (the seed 0, not an automatic one); a key when it is a whole number
-//   from 0 to the largest key the stream applies as given; a key offset up to the engine's field (any
-//   offset on an engine without one, where it changes nothing).
+//   C++ library's streams: the same stream every time, as <random>'s engines). A given seed is used as it is
+//   when it is a whole number from 0 to the method's max_seed, 0 included (the seed 0, not an automatic one);
+//   a key when it is a whole number from 0 to the largest key the stream applies as given; a key offset up to
+//   the engine's field (any offset on an engine without one, where it changes nothing).
 // - Strict (the default): anything else is refused and the stream is not set up. So is the seed 0 on an
 //   engine that it leaves in a state the engine never leaves.
 // - Lenient: the host's behaviour, with its warnings: a seed it cannot take is mapped or replaced by an

@@ -29,8 +29,8 @@
 #include <istream>
 #include <iterator>
 #include <limits>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -241,17 +241,18 @@ class Words32 {
   Holder stream_;
 };
 
-
 // What Stream takes as a seed sequence: std::seed_seq, boost::random::seed_seq, or anything whose
 // generate(first, last) fills a range of 32-bit words. A Stream is none (it is copied, not seeded from).
 template <class T>
-concept seed_sequence = !std::derived_from<std::remove_cvref_t<T>, Stream> &&
-                        requires(T& sequence, uint32_t* words) { sequence.generate(words, words + 4); };
+concept seed_sequence =
+    !std::derived_from<std::remove_cvref_t<T>, Stream> && requires(T & sequence, uint32_t* words) {
+  sequence.generate(words, words + 4);
+};
 
 // An iterator over the whole numbers Stream(first, last) and seed(first, last) take as seed words (the
 // character types are names, not words).
 template <class It>
-concept seed_word_iterator = std::input_iterator<It> && std::integral<std::iter_value_t<It>> &&
+concept seed_word_iterator = std::input_iterator<It> && std::integral<std::iter_value_t<It> > &&
                              !std::same_as<std::iter_value_t<It>, char> &&
                              !std::same_as<std::iter_value_t<It>, wchar_t>;
 
@@ -293,7 +294,8 @@ class Stream {
   template <seed_word_iterator It>
   Stream(It& first, It last) : Stream(options_from_words(taken_words(first, last), {}, 0)) {}
   // A stream with an automatic seed: from the system, or qvbug.RNGSEED when that forces one.
-  static Stream automatic(std::string_view method = {}, std::optional<Number> key = {}, uint64_t key_offset = 0);
+  static Stream automatic(std::string_view method = {}, std::optional<Number> key = {},
+                          uint64_t key_offset = 0);
   ~Stream();
   // A copy continues from the same position with the same outputs, independently of the original. A
   // moved-from stream is empty: it compares equal to other empty streams, copies as an empty stream,
@@ -390,7 +392,8 @@ class Stream {
     return out << wide;
   }
   template <class CharT, class Traits>
-  friend std::basic_istream<CharT, Traits>& operator>>(std::basic_istream<CharT, Traits>& in, Stream& stream) {
+  friend std::basic_istream<CharT, Traits>& operator>>(std::basic_istream<CharT, Traits>& in,
+                                                       Stream& stream) {
     std::basic_string<CharT, Traits> tag;
     std::basic_string<CharT, Traits> digits;
     if (!(in >> tag >> digits)) return in;
@@ -497,7 +500,8 @@ class Stream {
   std::string text_form() const;
   bool read_text_form(const std::string& tag, const std::string& digits);
   template <class CharT, class Traits>
-  static std::string narrowed(std::basic_istream<CharT, Traits>& in, const std::basic_string<CharT, Traits>& text) {
+  static std::string narrowed(std::basic_istream<CharT, Traits>& in,
+                              const std::basic_string<CharT, Traits>& text) {
     std::string narrow;
     for (const CharT c : text)
       narrow += in.narrow(c, '?');
@@ -507,7 +511,8 @@ class Stream {
   static std::array<uint32_t, 4> taken_words(It& first, It last) {
     std::array<uint32_t, 4> words{};
     for (uint32_t& word : words) {
-      if (first == last) throw std::invalid_argument("qvalea::Stream: a seed needs four words from the range");
+      if (first == last)
+        throw std::invalid_argument("qvalea::Stream: a seed needs four words from the range");
       word = static_cast<uint32_t>(*first);
       ++first;
     }

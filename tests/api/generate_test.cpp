@@ -75,7 +75,8 @@ TEST(Words32, GiveStdMt19937sNumbersThroughTheStandardLibrary) {
       ASSERT_EQ(normal(words), reference_normal(reference));
       ASSERT_EQ(real(words), reference_real(reference));
       ASSERT_EQ(coin(words), reference_coin(reference));
-      ASSERT_EQ((std::generate_canonical<double, 64>(words)), (std::generate_canonical<double, 64>(reference)));
+      ASSERT_EQ((std::generate_canonical<double, 64>(words)),
+                (std::generate_canonical<double, 64>(reference)));
     }
     std::vector<int> deck(52), reference_deck(52);
     std::iota(deck.begin(), deck.end(), 0);

@@ -59,7 +59,11 @@ TEST(MovedFrom, EveryMemberThatNeedsAnEngineThrows) {
       {"discard 0", [](Stream& s) { s.discard(0); }},
       {"skip_native", [](Stream& s) { s.skip_native(3); }},
       {"save", [](Stream& s) { (void)s.save(); }},
-      {"operator<<", [](Stream& s) { std::ostringstream out; out << s; }},
+      {"operator<<",
+       [](Stream& s) {
+         std::ostringstream out;
+         out << s;
+       }},
       {"draw", [](Stream& s) { (void)s.draw("u53_co"); }},
       {"has_slot", [](Stream& s) { (void)s.has_slot("u53_co"); }},
       {"normal(mean, sd)", [](Stream& s) { (void)s.normal(1, 2); }},
@@ -72,7 +76,11 @@ TEST(MovedFrom, EveryMemberThatNeedsAnEngineThrows) {
       {"mersenne_jump", [](Stream& s) { (void)qvalea::mersenne_jump(s, 1); }},
       {"state_fields", [](Stream& s) { (void)qvalea::state_fields(s); }},
       {"assign_in_place into", [](Stream& s) { qvalea::assign_in_place(s, Stream("MT64", 1)); }},
-      {"assign_in_place from", [](Stream& s) { Stream target("MT64", 1); qvalea::assign_in_place(target, s); }},
+      {"assign_in_place from",
+       [](Stream& s) {
+         Stream target("MT64", 1);
+         qvalea::assign_in_place(target, s);
+       }},
   };
   for (const Member& member : members) {
     Stream empty = moved_from();

@@ -252,7 +252,8 @@ TEST(StandardEngine, SeedSequencesPlaceSeedAndKey) {
     SCOPED_TRACE(c.method);
     std::seed_seq sequence{1, 2, 3};
     qvalea::Stream stream(sequence, c.method);
-    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key)) << stream.initial_seed() << " " << stream.key();
+    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key))
+        << stream.initial_seed() << " " << stream.key();
     std::seed_seq again{1, 2, 3};
     stream.seed(again);
     EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key));
