@@ -91,6 +91,9 @@ typedef uint32_t QvStatus;
 #define QV_TYPE_DOUBLE 2
 #define QV_TYPE_INTEGER 3 /* signed 64-bit */
 #define QV_TYPE_TEXT 4    /* UTF-16, size in bytes without terminator */
+/* name_value_get with a null name and this type: *buffer receives the store's StoreRecord* (size 8).
+   A host that keeps no such record answers any other status. */
+#define QV_TYPE_STORE_RECORD 5
 
 /* Severities of report() and levels of print(). */
 #define QV_LEVEL_PLAIN 0
@@ -213,6 +216,15 @@ struct HostContext {
   QvStatus (*system_info)(HostContext* self, int32_t n, void* buffer, uint32_t request);
   HostLocale* locale;
 };
+
+/* What name_value_get(QV_TYPE_STORE_RECORD) hands out; it lives as long as the store. The host adds 1
+   to changes after every change of a value (set or erased) and of where values come from, and zeroes
+   the record once, when it makes it. The module keeps the settings it read in the other words, each
+   tagged with the count it read them at. Both sides read and write every word atomically. */
+typedef struct StoreRecord {
+  uint64_t changes;
+  uint64_t settings[7];
+} StoreRecord;
 
 /* ---- Per-call records -------------------------------------------------------------------------- */
 
@@ -407,6 +419,7 @@ QV_STATIC_ASSERT(offsetof(ExtensionInstance, pool) == 88, "word 11");
 QV_STATIC_ASSERT(offsetof(ExtensionInstance, journal) == 96, "word 12");
 QV_STATIC_ASSERT(offsetof(ExtensionInstance, journal_close) == 104, "word 13");
 QV_STATIC_ASSERT(offsetof(ExtensionInstance, catalogue) == 120, "word 15");
+QV_STATIC_ASSERT(sizeof(StoreRecord) == 64 && offsetof(StoreRecord, settings) == 8, "store record");
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -13,8 +13,10 @@
 #include "engines/engine_table.h"
 #include "engines/hardware.h"
 #include "host/reference_host.h"
+#include "qvalea/seeds.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "stream/stream_request.h"
 
 namespace qvalea {
 namespace {
@@ -87,15 +89,12 @@ qv::RngMethod resolved_method(std::string_view method) {
   HeldMessages quiet;
   auto probe = std::make_unique<qv::RngStream>();
   const std::string name(method);
-  probe->method_request = name.empty() ? nullptr : name.c_str();
-  probe->method = &probe->method_record;
-  probe->engine_state = probe->state_area;
-  qv::stream_resolve_method(probe.get());
+  qv::stream_open_method(probe.get(), name.c_str());
   return *probe->method;
 }
 
 std::string default_method() {
-  return qvhost::utf8(qv::kEngineTable[qv::kDefaultEngine].names[0]);
+  return default_method(MethodUse::stream);
 }
 
 bool is_conversion_slot(std::string_view name) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "api/stream_internal.h"
+#include "qvalea/seeds.hpp"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_rules.h"
 #include "stream/stream_request.h"
 
 namespace qvalea {
@@ -96,38 +98,10 @@ size_t message_for_status(uint32_t status, const std::vector<Message>& messages)
   return messages.size();
 }
 
-// True for a double, and for an integer that a double holds exactly.
-bool double_holds(const Number& number) {
-  if (!number.integral()) return true;
-  const uint64_t magnitude = number.negative() ? ~number.bits() + 1 : number.bits();
-  const double value = static_cast<double>(magnitude);
-  if (!(value < 0x1p64)) return false;
-  const uint64_t back = value >= 0x1p63 ? static_cast<uint64_t>(value - 0x1p63) + (uint64_t{1} << 63)
-                                        : static_cast<uint64_t>(value);
-  return back == magnitude;
-}
-
 // A method name given as a C string; null is refused rather than read.
 std::string named_method(const char* method) {
   if (method == nullptr) throw Error(status::unknown_method, "the method name is a null pointer");
   return method;
-}
-
-// What a method takes as given, for seeds and keys made from a seed sequence (0: none).
-struct SequenceLimits {
-  uint64_t max_seed;
-  uint64_t max_key;
-};
-
-SequenceLimits sequence_limits(std::string_view method) {
-  const qv::RngMethod resolved = resolved_method(method);
-  return {takes_seed(resolved) ? resolved.max_seed : 0,
-          takes_key(resolved) ? qv::usable_key_limit(&resolved) : 0};
-}
-
-// A word reduced to 0 .. limit.
-uint64_t reduced(uint64_t word, uint64_t limit) {
-  return limit == UINT64_MAX ? word : word % (limit + 1);
 }
 
 constexpr char kTextTag[] = "qvalea";
@@ -175,10 +149,10 @@ Stream::Stream(const char* method, std::optional<Number> seed, std::optional<Num
 
 StreamOptions Stream::options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
                                          uint64_t key_offset) {
-  const SequenceLimits limits = sequence_limits(method);
+  const SequenceSeed taken = sequence_seed(method, words);  // the stream layer's rule
   StreamOptions options{std::string(method), {}, {}, key_offset, false};
-  if (limits.max_seed != 0) options.seed = reduced(words[0] | uint64_t{words[1]} << 32, limits.max_seed);
-  if (limits.max_key != 0) options.key = reduced(words[2] | uint64_t{words[3]} << 32, limits.max_key);
+  if (taken.seed) options.seed = *taken.seed;
+  if (taken.key) options.key = *taken.key;
   return options;
 }
 
@@ -264,10 +238,16 @@ std::optional<std::string> forced_seed_problem(std::string_view method, const Nu
   const qv::RngMethod resolved = resolved_method(method);
   const std::string given = number_text(seed);
   const std::string name = resolved.name;
-  if (!takes_seed(resolved)) return "method " + name + " takes no seed, forced or not";
-  const double value = seed.as_double();
-  if (!double_holds(seed)) return "the forced seed is a double, which cannot hold " + given + " exactly";
-  if (qv::forced_seed_taken_as_given(value, resolved.seed_bits)) return std::nullopt;
+  switch (qv::forced_seed_fault(resolved, request_value(seed))) {  // the stream layer's rule
+    case qv::ForcedSeedFault::kNone:
+      return std::nullopt;
+    case qv::ForcedSeedFault::kMethodTakesNoSeed:
+      return "method " + name + " takes no seed, forced or not";
+    case qv::ForcedSeedFault::kNotADouble:
+      return "the forced seed is a double, which cannot hold " + given + " exactly";
+    case qv::ForcedSeedFault::kOutOfRange:
+      break;
+  }
   const std::string limit = std::to_string(qv::forced_seed_limit(resolved.seed_bits));
   return "The forced seed " + given + " is not a whole number from 1 to " + limit + " as method " + name +
          " needs.";

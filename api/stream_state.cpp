@@ -16,6 +16,7 @@
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "stream/stream_request.h"
 
 namespace qvalea {
 namespace {
@@ -436,10 +437,7 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   ensure_host();
   HeldMessages quiet;  // the method is rebuilt, not chosen anew
   auto record = std::make_unique<qv::RngStream>();
-  record->method_request = name;
-  record->method = &record->method_record;
-  record->engine_state = record->state_area;
-  qv::stream_resolve_method(record.get());
+  qv::stream_open_method(record.get(), name);
   if (record->status != 0 || std::strcmp(record->method->name, name) != 0)
     throw invalid_state("method '" + std::string(name) + "' is not one this build can run here");
   qv::install_distributions(&record->dist);

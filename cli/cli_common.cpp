@@ -198,6 +198,10 @@ bool CommandLine::apply_settings(qvhost::ReferenceHost& host, std::string* error
       *error = "--" + name + " needs KEY=VALUE, not '" + text + "'";
       return false;
     }
+    if (const std::optional<std::string> problem = forced_seed_problem(text)) {
+      *error = "--" + name + " " + text + ": " + *problem;
+      return false;
+    }
     host.set(setting->first, std::move(setting->second));
   }
   return true;
@@ -249,6 +253,20 @@ std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::
     if (number && std::isfinite(*number)) return std::make_pair(key, qvhost::StoreValue(*number));
   }
   return std::make_pair(key, qvhost::StoreValue(qvhost::utf16(text)));
+}
+
+std::optional<std::string> forced_seed_problem(std::string_view key_value) {
+  const size_t equals = key_value.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string key(key_value.substr(0, equals));
+  for (char& c : key)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (key != "QVBUG.RNGSEED") return std::nullopt;
+  const std::optional<double> number = parse_double(key_value.substr(equals + 1));
+  if (number && std::isfinite(*number)) return std::nullopt;
+  // The module would report the value and go on with automatic seeds: the run would not be the
+  // reproducible one asked for.
+  return "the forced seed must be a finite number";
 }
 
 std::string module_load_error(const qvhost::ModuleLoader& loader) {
@@ -365,6 +383,7 @@ int unknown_command(const std::string& name) {
 }
 
 int run_command(const Command& command, std::span<const std::string> args) {
+  if (command.run_words != nullptr) return checked_output(command.run_words(command, args));
   std::string error;
   const std::optional<CommandLine> line = CommandLine::parse(command, args, &error);
   if (!line) return usage_error(command, error);

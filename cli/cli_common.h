@@ -47,7 +47,10 @@ struct CommandOption {
 };
 
 class CommandLine;
+struct Command;
 using CommandRun = int (*)(const CommandLine& line);
+// A command that reads its words itself (shuf, whose options follow GNU getopt's conventions).
+using CommandWordsRun = int (*)(const Command& command, std::span<const std::string> args);
 
 struct Command {
   const char* name;
@@ -56,6 +59,7 @@ struct Command {
   const char* usage;                       // the synopsis and description after "usage: qvrand "
   std::span<const CommandOption> options;  // the command's own options; the common ones are added
   CommandRun run;
+  CommandWordsRun run_words = nullptr;  // when set, runs in place of parsing and run
 };
 
 // The command table, filled by QVRAND_COMMAND before main runs, sorted by order.
@@ -66,6 +70,13 @@ bool register_command(const Command* command);
 #define QVRAND_COMMAND(name, order, summary, usage, options, run)                                  \
   static const ::qvcli::Command qvrand_command_##name{#name, order, summary, usage, options, run}; \
   [[maybe_unused]] static const bool qvrand_registered_##name =                                    \
+      ::qvcli::register_command(&qvrand_command_##name)
+
+// A command that parses its own words: run_words gets them all (its --help included).
+#define QVRAND_COMMAND_WORDS(name, order, summary, usage, options, run_words)            \
+  static const ::qvcli::Command qvrand_command_##name{#name,   order,   summary,  usage, \
+                                                      options, nullptr, run_words};      \
+  [[maybe_unused]] static const bool qvrand_registered_##name =                          \
       ::qvcli::register_command(&qvrand_command_##name)
 
 // Options every command takes.
@@ -101,7 +112,8 @@ class CommandLine {
   bool help() const { return has("help"); }
 
   std::string module_path() const;  // --module, else the module next to the program
-  // Puts every --set and --set-text into the host's store; false (and *error) for a malformed one.
+  // Puts every --set and --set-text into the host's store; false (and *error) for a malformed one or a
+  // forced seed that is no finite number.
   bool apply_settings(qvhost::ReferenceHost& host, std::string* error) const;
 
  private:
@@ -119,6 +131,10 @@ std::optional<int64_t> parse_integer(std::string_view text);
 // as_text, or the key is an OSENV.* environment variable), otherwise as text.
 std::optional<std::pair<std::u16string, qvhost::StoreValue>> parse_setting(std::string_view key_value,
                                                                            bool as_text);
+
+// The problem with a setting KEY=VALUE that forces the seed (qvbug.RNGSEED, any case) to something that
+// is no finite number (nan, inf, text); nothing for every other setting.
+std::optional<std::string> forced_seed_problem(std::string_view key_value);
 
 // Where the module is looked for without --module: beside qvrand, in ../lib beside it, in the
 // installed library folder.

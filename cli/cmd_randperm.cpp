@@ -32,129 +32,62 @@ struct PermOptions {
   bool varying = false;
   int64_t calls = 1;
   uint32_t key_offset = 0;
-  std::vector<std::string> values;
+  std::vector<std::string> values;  // each value's own text, printed as it is (a line's "\r" kept)
   double k = 0;
   bool lines = false;  // one value per line instead of one call per line
   bool text = false;   // character values even where every value reads as a number
 };
 
-// The characters of a value in the routine's unit: UTF-16LE units, or the UTF-8 bytes as they are.
+// The characters of a value in the routine's unit: UTF-16LE units, or the bytes as they are.
 std::vector<unsigned char> encode(const std::string& text, qvhost::Unit unit) {
   if (unit == qvhost::Unit::bytes) return std::vector<unsigned char>(text.begin(), text.end());
   std::vector<unsigned char> bytes;
-  for (char16_t c : qvhost::utf16(text)) {
-    bytes.push_back(static_cast<unsigned char>(c & 0xff));
-    bytes.push_back(static_cast<unsigned char>(c >> 8));
+  for (char c : text) {
+    bytes.push_back(static_cast<unsigned char>(c));
+    bytes.push_back(0);
   }
   return bytes;
 }
 
-std::string decode(const std::vector<unsigned char>& units, qvhost::Unit unit) {
-  if (unit == qvhost::Unit::bytes) return std::string(units.begin(), units.end());
-  std::u16string wide(units.size() / 2, u'\0');
-  for (size_t i = 0; i < wide.size(); ++i)
-    wide[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
-  return qvhost::utf8(wide);
-}
-
-bool is_valid_utf8(const std::string& text) {
-  return qvhost::encode_utf8(qvhost::decode_utf8(text)) == text;
-}
-
-// The value as a message can show it: control characters and bytes beyond ASCII as \xNN.
-std::string printable(const std::string& value) {
-  std::string shown;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      shown.push_back(c);
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-    shown += escaped;
-  }
-  return shown;
-}
-
-// False for a number that a double would turn into infinity or zero ("1e999", "1e-999").
-bool within_double_range(const std::string& text) {
-  errno = 0;
-  const double value = std::strtod(text.c_str(), nullptr);
-  return errno != ERANGE || (value != 0 && !std::isinf(value));
-}
-
-// A decimal numeral as sign, significant digits (no leading or trailing zeros; none for zero) and the
-// power of ten of the last digit; nothing for other forms (hexadecimal, nan, inf).
-struct Decimal {
-  bool negative = false;
-  std::string digits;
-  int64_t exponent = 0;
-  bool operator==(const Decimal&) const = default;
-};
-
-std::optional<Decimal> decimal_of(std::string_view text) {
-  Decimal number;
-  size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
-  const auto is_digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-  const size_t first = at;
-  for (; is_digit(); ++at)
-    number.digits.push_back(text[at]);
-  if (at < text.size() && text[at] == '.') {
-    for (++at; is_digit(); ++at, --number.exponent)
-      number.digits.push_back(text[at]);
-  }
-  if (number.digits.empty() || at == first) return std::nullopt;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    bool below = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) below = text[at++] == '-';
-    int64_t power = 0;
-    if (!is_digit()) return std::nullopt;
-    for (; is_digit(); ++at)
-      power = std::min<int64_t>(power * 10 + (text[at] - '0'), 1'000'000'000);  // far beyond any double
-    number.exponent += below ? -power : power;
-  }
-  if (at != text.size()) return std::nullopt;
-  number.digits.erase(0, number.digits.find_first_not_of('0'));
-  while (!number.digits.empty() && number.digits.back() == '0') {
-    number.digits.pop_back();
-    ++number.exponent;
-  }
-  if (number.digits.empty()) number.exponent = 0;
-  return number;
-}
-
-// False for a decimal numeral with more than a double holds ("1.00000000000000000001",
-// "9007199254740993"): the value printed after the call would be another number.
-bool printed_back_as_given(const std::string& text) {
-  const std::optional<Decimal> given = decimal_of(text);
-  const std::optional<double> value = parse_double(text);
-  return !given || !value || decimal_of(shortest_double(*value)) == given;
+// The value that decides the kind: its text without the "\r" of a CRLF line end.
+std::string_view without_carriage_return(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
 }
 
 bool all_numbers(const std::vector<std::string>& values) {
-  return std::all_of(values.begin(), values.end(),
-                     [](const std::string& value) { return parse_double(value).has_value(); });
+  return std::all_of(values.begin(), values.end(), [](const std::string& value) {
+    return parse_double(without_carriage_return(value)).has_value();
+  });
 }
 
 // The values of one call site, in an argument block built as the host builds one: numbers, or
-// fixed-length values padded with blanks to the longest, or varying-length ones.
+// fixed-length character values, or varying-length ones. The routine's permutation depends on the
+// number of values and the stream alone, not on what they are, so the block holds each value's
+// position (as a number, or as its decimal digits in characters of one length) and the output prints
+// each position's own text: nothing of a value is lost to a double or to a 16-bit character.
 class CallSite {
  public:
   CallSite(qvhost::ReferenceHost& host, const PermOptions& options)
-      : unit_(options.bytes ? qvhost::Unit::bytes : qvhost::Unit::wide),
+      : values_(options.values),
+        unit_(options.bytes ? qvhost::Unit::bytes : qvhost::Unit::wide),
         numeric_(!options.text && all_numbers(options.values)),
-        fixed_(!numeric_ && !options.varying),
         first_value_(options.k_permutation ? 2 : 1),
+        width_(std::to_string(options.values.size()).size()),
         arguments_(host, unit_, u"qvrand values") {
     if (options.k_permutation) arguments_.add_number(options.k);
-    if (numeric_) {
-      for (const std::string& value : options.values)
-        arguments_.add_number(*parse_double(value));
-    } else {
-      add_characters(options.values);
+    for (size_t position = 0; position < values_.size(); ++position) {
+      if (numeric_) {
+        arguments_.add_number(static_cast<double>(position));
+        continue;
+      }
+      std::string digits = std::to_string(position);
+      digits.insert(0, width_ - digits.size(), '0');
+      if (options.varying) {
+        arguments_.add_varying_units(encode(digits, unit_), width_);
+      } else {
+        arguments_.add_fixed_units(encode(digits, unit_));
+      }
     }
     arguments_.site().key_offset = options.key_offset;
   }
@@ -162,48 +95,32 @@ class CallSite {
   bool numeric() const { return numeric_; }
   ArgumentBlock* block() { return arguments_.block(); }
 
-  // The values after a call, separated by single spaces or by line ends.
+  // The values in the order the call left them, separated by single spaces or by line ends.
   std::string text(char separator) {
     std::string out;
     for (int32_t position = first_value_; position <= arguments_.count(); ++position) {
       if (position > first_value_) out += separator;
-      out += value_text(position);
+      out += values_[original_position(position)];
     }
     return out;
   }
 
  private:
-  void add_characters(const std::vector<std::string>& texts) {
-    std::vector<std::vector<unsigned char>> encoded;
-    size_t longest = 0;
-    for (const std::string& text : texts) {
-      encoded.push_back(encode(text, unit_));
-      longest = std::max(longest, encoded.back().size());
-    }
-    const std::vector<unsigned char> blank = encode(" ", unit_);
-    for (std::vector<unsigned char>& units : encoded) {
-      if (!fixed_) {
-        arguments_.add_varying_units(units, longest / blank.size());
-        continue;
-      }
-      while (units.size() < longest)
-        units.insert(units.end(), blank.begin(), blank.end());
-      arguments_.add_fixed_units(std::move(units));
-    }
+  size_t original_position(int32_t position) {
+    if (numeric_) return static_cast<size_t>(arguments_.number(position));
+    const std::vector<unsigned char> units = arguments_.units(position);
+    const size_t step = unit_ == qvhost::Unit::bytes ? 1 : 2;
+    size_t original = 0;
+    for (size_t i = 0; i < units.size(); i += step)
+      original = original * 10 + static_cast<size_t>(units[i] - '0');
+    return original;
   }
 
-  std::string value_text(int32_t position) {
-    if (arguments_.is_number(position)) return shortest_double(arguments_.number(position));
-    std::string text = decode(arguments_.units(position), unit_);
-    // Fixed-length values are shown without the blanks that pad them.
-    if (fixed_) text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-
+  const std::vector<std::string>& values_;
   qvhost::Unit unit_;
   bool numeric_;
-  bool fixed_;
   int32_t first_value_;
+  size_t width_;
   qvhost::Arguments arguments_;
 };
 
@@ -224,64 +141,40 @@ constexpr CommandOption kPermOptions[] = {
 constexpr const char* kRandpermUsage =
     "randperm [OPTIONS] VALUE...\n\n"
     "Calls RANDPERM through the loaded module at one call site and prints the values after the call on\n"
-    "one line. If every VALUE is a number they are numeric arguments; otherwise fixed-length character\n"
-    "arguments padded with blanks to the longest (--varying: varying-length ones). With '-' or no\n"
-    "VALUE the values are read from standard input, one per line, and printed one per line. A value is\n"
-    "never changed: one that the kind cannot carry (invalid UTF-8 without --bytes, trailing blanks\n"
-    "without --varying, a number beyond a double's range or with more digits than it holds without\n"
-    "--text) is refused with exit 2. Exit 0 when every call returned 0; otherwise no values, the\n"
-    "routine's status with its text on stderr and exit 1.";
+    "one line. If every VALUE is a number the call is the numeric routine's; otherwise the character\n"
+    "routine's, with fixed-length values (--varying: varying-length ones; --bytes: lengths in bytes;\n"
+    "--text: character values even for numbers). With '-' or no VALUE the values are read from standard\n"
+    "input, one per line, and printed one per line. A value is never changed: the routine permutes the\n"
+    "values' positions, and each value is printed as it was given, byte for byte (leading zeros, digits\n"
+    "beyond a double's, the \\r of a CRLF line end). Exit 0 when every call returned 0; otherwise no\n"
+    "values, the routine's status with its text on stderr and exit 1.";
 
 constexpr const char* kRandperkUsage =
     "randperk [OPTIONS] K VALUE...\n\n"
     "Calls RANDPERK with K as its first, numeric argument: a random K-permutation of the values goes\n"
     "into their first K positions. Values, output and exit status as for randperm.";
 
-// Standard input's lines, without their line ends ("\n" or "\r\n"); a last line without one counts.
+// Standard input's lines, each without its "\n" but otherwise whole (the "\r" of a CRLF line end
+// stays and is printed back); a last line without a line end counts.
 std::vector<std::string> read_standard_input() {
   std::vector<std::string> values;
   std::string line;
   bool open_line = false;
-  for (int c; (c = std::fgetc(console().in)) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      open_line = true;
-      continue;
+  char buffer[1 << 16];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, console().in)) > 0;) {
+    for (size_t i = 0; i < got; ++i) {
+      if (buffer[i] != '\n') {
+        line.push_back(buffer[i]);
+        open_line = true;
+        continue;
+      }
+      values.push_back(std::move(line));
+      line.clear();
+      open_line = false;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    values.push_back(std::move(line));
-    line.clear();
-    open_line = false;
   }
   if (open_line) values.push_back(std::move(line));
   return values;
-}
-
-// A value that the chosen kind of argument cannot carry as it is; nothing when every value fits. A
-// NUL byte fits every kind (lengths are explicit); invalid UTF-8 fits only byte values (16-bit values
-// would replace it); trailing blanks do not survive fixed-length values (their padding is blanks).
-std::optional<std::string> unfit_value(const std::vector<std::string>& values, const PermOptions& options) {
-  if (!options.text && all_numbers(values)) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (!within_double_range(values[i]))
-        return "value " + std::to_string(i + 1) + " ('" + printable(values[i]) +
-               "') is beyond the range of a double, which numeric values are; --text keeps it as it is";
-      if (!printed_back_as_given(values[i]))
-        return "value " + std::to_string(i + 1) + " ('" + printable(values[i]) + "') would become " +
-               shortest_double(*parse_double(values[i])) +
-               " as a double, which numeric values are; --text keeps it as it is";
-    }
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < values.size(); ++i) {
-    const std::string& value = values[i];
-    const std::string which = "value " + std::to_string(i + 1) + " ('" + printable(value) + "')";
-    if (!options.bytes && !is_valid_utf8(value))
-      return which + " is not valid UTF-8, which 16-bit values cannot carry; --bytes keeps its bytes";
-    if (!options.varying && !value.empty() && value.back() == ' ')
-      return which + " ends in blanks, which fixed-length values do not keep; --varying keeps them";
-  }
-  return std::nullopt;
 }
 
 // --seed goes into the store as a double, the forced seed of every automatic seed: a value the module
@@ -289,7 +182,7 @@ std::optional<std::string> unfit_value(const std::vector<std::string>& values, c
 bool store_seed(const std::string& text, const std::string& method, bool lenient,
                 qvhost::ReferenceHost& host) {
   std::string error;
-  const std::optional<qvalea::Number> number = parse_seed_literal(text, &error);
+  const std::optional<qvalea::Number> number = parse_seed_literal(text, &error, lenient);
   if (!number) return print_error("--seed " + text + " " + error), false;
   if (const std::optional<std::string> problem = qvalea::forced_seed_problem(method, *number)) {
     if (!lenient) return print_error("--seed " + text + ": " + *problem), false;
@@ -324,14 +217,14 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
   options.lines = line.has("lines");
   options.text = line.has("text");
   const bool lenient = line.has("lenient");
+  std::string error;
+  if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) return print_error(error), false;
   if (auto method = line.value("method")) {
     if (!method_usable(*method, lenient)) return false;
     host.set_text(u"OSENV.NYX_RNG_METHOD", qvhost::utf16(*method));
   }
   if (auto seed = line.value("seed")) {
     // The method as the module will resolve it: --method, else the configured one, else the default.
-    std::string error;
-    if (!line.apply_settings(qvalea::builtin_reference_host(), &error)) return print_error(error), false;
     if (!store_seed(*seed, line.value("method").value_or(""), lenient, host)) return false;
   }
   if (auto calls = line.value("calls")) {
@@ -357,8 +250,6 @@ bool read_options(const CommandLine& line, bool k_permutation, qvhost::Reference
     options.lines = true;
   }
   if (values.empty()) return print_error("no values to permute"), false;
-  if (const std::optional<std::string> problem = unfit_value(values, options))
-    return print_error(*problem), false;
   options.values = std::move(values);
   return true;
 }

@@ -1,6 +1,7 @@
 // Helpers the qvrand commands share: method and seed parsing, number formats, binary output.
 #include "cli/cmd_support.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,48 @@ bool is_integer_literal(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<Decimal> decimal_of(std::string_view text) {
+  Decimal number;
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
+  const auto is_digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const size_t first = at;
+  for (; is_digit(); ++at)
+    number.digits.push_back(text[at]);
+  if (at < text.size() && text[at] == '.') {
+    for (++at; is_digit(); ++at, --number.exponent)
+      number.digits.push_back(text[at]);
+  }
+  if (number.digits.empty() || at == first) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    bool below = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) below = text[at++] == '-';
+    int64_t power = 0;
+    if (!is_digit()) return std::nullopt;
+    for (; is_digit(); ++at)
+      power = std::min<int64_t>(power * 10 + (text[at] - '0'), 1'000'000'000);  // far beyond any double
+    number.exponent += below ? -power : power;
+  }
+  if (at != text.size()) return std::nullopt;
+  number.digits.erase(0, number.digits.find_first_not_of('0'));
+  while (!number.digits.empty() && number.digits.back() == '0') {
+    number.digits.pop_back();
+    ++number.exponent;
+  }
+  if (number.digits.empty()) number.exponent = 0;
+  return number;
+}
+
+bool double_holds_exactly(std::string_view text) {
+  const std::optional<Decimal> given = decimal_of(text);
+  const std::optional<double> value = parse_double(text);
+  if (!given || !value || !std::isfinite(*value)) return true;
+  // A decimal numeral whose value is a double has that double's shortest text among its spellings, so
+  // comparing the two as numbers (digits and power of ten) tells whether rounding changed it.
+  return decimal_of(shortest_double(*value)) == given;
+}
 
 std::string shortest_double(double value) {
   if (std::isnan(value)) return "nan";
@@ -60,7 +103,7 @@ ProgressMode progress_mode(const CommandLine& line) {
   return line.has("progress") ? ProgressMode::always : ProgressMode::automatic;
 }
 
-std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error) {
+std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error, bool lenient) {
   if (is_integer_literal(text)) {
     std::string_view digits = text.front() == '+' ? text.substr(1) : text;
     if (digits.front() == '-') {
@@ -78,6 +121,18 @@ std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::str
   const std::optional<double> number = parse_double(text);
   if (!number) {
     *error = "is not a number";
+    return std::nullopt;
+  }
+  if (!double_holds_exactly(text)) {
+    // Taking the nearest double would draw from another seed than the one written.
+    const std::string nearest = shortest_double(*number);
+    if (lenient) {
+      std::fprintf(console().err, "WARNING: %.*s is not exactly a double; the nearest, %s, is used.\n",
+                   static_cast<int>(text.size()), text.data(), nearest.c_str());
+      return qvalea::Number(*number);
+    }
+    *error = "is not exactly a double (it would be " + nearest +
+             "); write a whole number as plain digits to have it exactly";
     return std::nullopt;
   }
   return qvalea::Number(*number);
@@ -108,7 +163,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
   for (const char* name : {"seed", "key"}) {
     const std::optional<std::string> text = line.value(name);
     if (!text) continue;
-    const std::optional<qvalea::Number> number = parse_seed_literal(*text, &error);
+    const std::optional<qvalea::Number> number = parse_seed_literal(*text, &error, options.lenient);
     if (!number) {
       refuse(std::string("--") + name + " " + *text + " " + error);
       return std::nullopt;

@@ -16,6 +16,19 @@ namespace qvcli {
 
 // The shortest text that reads back as the same double; any NaN is "nan".
 std::string shortest_double(double value);
+// A decimal numeral as sign, significant digits (no leading or trailing zeros; none for zero) and the
+// power of ten of the last digit; nothing for other forms (hexadecimal, nan, inf).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+std::optional<Decimal> decimal_of(std::string_view text);
+// False for a finite decimal numeral that no double holds exactly ("9007199254740993.0",
+// "0.99999999999999999999"); true for every other text, numbers or not.
+bool double_holds_exactly(std::string_view text);
+
 // printf("%.17g"), any NaN as "nan".
 std::string double_17g(double value);
 // The double as 8 little-endian bytes, as numpy.fromfile reads them.
@@ -43,8 +56,10 @@ inline constexpr CommandOption kProgressOptions[] = {
 ProgressMode progress_mode(const CommandLine& line);
 
 // A seed or key literal: a plain integer (with an optional sign) exactly, anything else as a double.
-// Nothing (with *error set) for text that is no number or an integer beyond 64 bits.
-std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error);
+// Nothing (with *error set) for text that is no number, an integer beyond 64 bits, or a decimal that
+// no double holds exactly ("9007199254740993.0"); lenient takes the nearest double after a warning.
+std::optional<qvalea::Number> parse_seed_literal(std::string_view text, std::string* error,
+                                                 bool lenient = false);
 
 // On stderr, for a lenient stream whose set-up fell back to MTHYBRID: which name it was, and why.
 void warn_of_fallback(std::string_view method, uint32_t status);

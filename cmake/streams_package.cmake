@@ -7,7 +7,7 @@ include(CMakePackageConfigHelpers)
 # this tree links the static one, which also shows the tests the layers beneath; with BUILD_SHARED_LIBS
 # the shared one (versioned soname, the module's symbols hidden, only qvalea:: and the host exported)
 # is what gets installed and exported as qvalea::streams instead.
-set(QVALEA_STREAMS_SOURCES api/stream.cpp api/builtin_host.cpp api/method_names.cpp api/stream_state.cpp
+set(QVALEA_STREAMS_SOURCES api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp api/stream_state.cpp
     api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp)
 function(qvalea_streams_library target type)
   add_library(${target} ${type} ${QVALEA_STREAMS_SOURCES} $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})

@@ -1,10 +1,14 @@
 // The steps of the message path before the report: severity remapping, display threshold and the
-// note and error limits, all read from the host's store at every message.
+// note and error limits. The severity and the threshold are read once per change of the host's store
+// (every time while tracing is on, so that each read shows in the trace); the limits at every message
+// that passes the threshold, which counts it down.
 #include "config/messages.h"
 
 #include <string_view>
 
 #include "config/config.h"
+#include "config/settings_cache.h"
+#include "config/store_access.h"
 
 namespace qv {
 namespace {
@@ -20,15 +24,29 @@ constexpr int32_t key_length(std::u16string_view key) {
 
 constexpr int32_t kDefaultThreshold = QV_LEVEL_ERROR;
 constexpr int64_t kInitialLimit = 100;
+constexpr int32_t kNoKeyword = -1;  // no keyword value is negative
+
+// The keyword value of key, default_value when the store holds no keyword there.
+// While tracing is on, every read goes to the store and shows in the trace.
+template <size_t Size>
+int32_t keyword_setting(const StoreSettings& settings, CachedSetting setting, const char16_t (&key)[Size],
+                        const Keyword* keywords, int32_t default_value) {
+  constexpr int32_t length = static_cast<int32_t>(Size - 1);
+  if (tracing_on(settings)) return config_lookup(key, length, default_value, keywords);
+  const int32_t value =
+      settings.value(setting, [&] { return config_lookup(key, length, kNoKeyword, keywords); });
+  return value == kNoKeyword ? default_value : value;
+}
 
 }  // namespace
 
 bool rng_message_admit(int32_t& severity) {
+  const StoreSettings settings;
   if (severity < QV_LEVEL_NOTE) {
-    severity = config_lookup(kSeverityKey, key_length(kSeverityKey), severity, severity_keywords);
+    severity = keyword_setting(settings, CachedSetting::kSeverity, kSeverityKey, severity_keywords, severity);
   }
-  const int32_t threshold =
-      config_lookup(kThresholdKey, key_length(kThresholdKey), kDefaultThreshold, threshold_keywords);
+  const int32_t threshold = keyword_setting(settings, CachedSetting::kThreshold, kThresholdKey,
+                                            threshold_keywords, kDefaultThreshold);
   if (severity < threshold) return false;
 
   if (severity <= QV_LEVEL_NOTE) {

@@ -3,6 +3,7 @@
 #include "config/store_access.h"
 
 #include "config/config.h"
+#include "config/settings_cache.h"
 
 namespace qv {
 namespace {
@@ -25,10 +26,16 @@ KeyName key_name(const char16_t* name, int32_t length) {
   return {name, length};
 }
 
-bool tracing_on() {
+bool tracing_on(const StoreSettings& settings) {
   HostContext* context = host_context;
   if (context == nullptr || context->messages == nullptr) return false;
-  return context->name_present(context, kTraceKey, kTraceKeyLength) != 0;
+  return settings.value(CachedSetting::kTracing, [context] {
+    return context->name_present(context, kTraceKey, kTraceKeyLength) != 0 ? 1 : 0;
+  }) != 0;
+}
+
+bool tracing_on() {
+  return tracing_on(StoreSettings());
 }
 
 void report_status(uint32_t status) {

@@ -24,8 +24,12 @@ struct KeyName {
 KeyName key_name(const char16_t* name, int32_t length);
 int32_t text_length(const char16_t* text, int32_t limit);
 
-// True when OSENV.NYX_QVNR_DEBUG is present and there is a message service to print to.
+class StoreSettings;
+
+// True when OSENV.NYX_QVNR_DEBUG is present and there is a message service to print to; the second
+// form takes the key's presence from settings already fetched.
 bool tracing_on();
+bool tracing_on(const StoreSettings& settings);
 
 // Prints one trace line at level 1; the argument list ends with an extra 0.
 template <class... Args>

@@ -218,8 +218,15 @@ constexpr int32_t engine_index(const char16_t* name) {
   return -1;
 }
 
+// The default method of every use but Dask: the host's own default, so that a stream without a method
+// gives what the host's routines give.
 inline constexpr int32_t kDefaultEngine = engine_index(u"MTHYBRID");
 static_assert(kDefaultEngine >= 0, "the default engine has a row");
+// Dask's default: a Generator's calls and their blocks are children of one key, so its engine needs a
+// key space that holds calls x blocks without collisions (64-bit keys: 2^32 calls of 2^32 blocks each),
+// keys that give independent sequences (a block cipher's keys), and O(1) seeking within a block.
+inline constexpr int32_t kDaskDefaultEngine = engine_index(u"FRY4X64");
+static_assert(kDaskDefaultEngine >= 0, "Dask's default engine has a row");
 
 // The order rule of the table: the engines that take a seed come first and the hardware engine, which
 // takes none (no seed bits, no integer seeding), stands last, so that rows 0 .. kSeededEngineCount - 1

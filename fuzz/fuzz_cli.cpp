@@ -74,6 +74,25 @@ bool asks_for_long_work(const std::vector<std::string>& words) {
   return false;
 }
 
+// shuf words that would write or read files the fuzzer names (-o, --random-source, a path), or ask for
+// ranges of numbers too large to shuffle quickly.
+bool shuf_reaches_outside(const std::vector<std::string>& words) {
+  if (words.empty() || words[0] != "shuf") return false;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool letters = word.size() > 1 && word[0] == '-' && word[1] != '-';
+    if (word.starts_with("--o") || word.starts_with("--ra") ||
+        (letters && word.find('o') != std::string::npos) || word.find('/') != std::string::npos)
+      return true;
+    size_t digits = 0;
+    for (char c : word) {
+      digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+      if (digits > 6) return true;
+    }
+  }
+  return false;
+}
+
 // The library's built-in host keeps its store between runs: each run starts without the settings of
 // the one before (its --set keys and the keys the library keeps its counters under).
 void forget_settings(const std::vector<std::string>& words) {
@@ -110,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blank = input.find("\n\n");
   std::vector<std::string> words = split_words(input.substr(0, blank));
   const std::string_view standard_input = blank == std::string_view::npos ? "" : input.substr(blank + 2);
-  if (words.size() > 64 || asks_for_long_work(words)) return -1;
+  if (words.size() > 64 || asks_for_long_work(words) || shuf_reaches_outside(words)) return -1;
   // The commands that load the module load the one this build made.
   if (!words.empty() && (words[0] == "randperm" || words[0] == "randperk" || words[0] == "info"))
     words.insert(words.begin() + 1, {"--module", QVALEA_FUZZ_MODULE_PATH});

@@ -127,6 +127,13 @@ struct ReferenceHost::Impl {
   mutable std::mutex store_mutex;
   std::map<std::u16string, StoreValue, std::less<>> store;
   std::atomic<bool> environment{false};
+  // The change count of the store and the module's cache of settings, on a line of its own.
+  alignas(64) StoreRecord store_record{};
+
+  // Counts one change of the store, after the change.
+  void store_changed() {
+    std::atomic_ref<uint64_t>(store_record.changes).fetch_add(1, std::memory_order_release);
+  }
 
   // What the store holds under key, else (when environment is on) the library key's environment
   // variable as text; null and false when neither has it. Called with store_mutex held.
@@ -230,6 +237,13 @@ QvStatus context_name_value_get(HostContext* self, const QvChar16* name, int32_t
   if (size == nullptr) return kHostBadRequest;
   const int64_t capacity = *size < 0 ? 0 : *size;
   *size = 0;
+  if (name == nullptr && type == QV_TYPE_STORE_RECORD) {
+    if (buffer == nullptr || capacity < 8) return kHostBadRequest;
+    StoreRecord* record = &ReferenceHost::Impl::from(self)->store_record;
+    std::memcpy(buffer, &record, sizeof record);
+    *size = sizeof record;
+    return QV_OK;
+  }
   if (name == nullptr) return QV_HOST_NO_VALUE;
   if (buffer == nullptr && capacity > 0) return kHostBadRequest;
   ReferenceHost::Impl* host = ReferenceHost::Impl::from(self);
@@ -290,6 +304,7 @@ QvStatus context_name_value_set(HostContext* self, const QvChar16* name, int32_t
   try {
     std::lock_guard<std::mutex> guard(host->store_mutex);
     host->store.insert_or_assign(std::u16string(measured(name, length)), std::move(stored));
+    host->store_changed();
   } catch (...) {
     return QV_HOST_NO_MEMORY;
   }
@@ -561,6 +576,7 @@ Faults& ReferenceHost::faults() {
 void ReferenceHost::set(std::u16string_view name, StoreValue value) {
   std::lock_guard<std::mutex> guard(impl_->store_mutex);
   impl_->store.insert_or_assign(std::u16string(name), std::move(value));
+  impl_->store_changed();
 }
 void ReferenceHost::set_text(std::u16string_view name, std::u16string_view text) {
   set(name, std::u16string(text));
@@ -576,6 +592,7 @@ void ReferenceHost::erase(std::u16string_view name) {
   std::lock_guard<std::mutex> guard(impl_->store_mutex);
   const auto found = impl_->store.find(name);
   if (found != impl_->store.end()) impl_->store.erase(found);
+  impl_->store_changed();
 }
 
 std::optional<StoreValue> ReferenceHost::get(std::u16string_view name) const {
@@ -587,7 +604,9 @@ std::optional<StoreValue> ReferenceHost::get(std::u16string_view name) const {
 }
 
 void ReferenceHost::read_environment(bool on) {
+  std::lock_guard<std::mutex> guard(impl_->store_mutex);
   impl_->environment = on;
+  impl_->store_changed();
 }
 
 Pool* ReferenceHost::create_pool(std::u16string_view name) {

@@ -1,6 +1,7 @@
 // Method selection: resolves a method name (or the configured default) through the alias table to
 // one engine and runs its registration routine; any name that cannot be honoured gives MTHYBRID and a
 // status that stream set-up keeps.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -41,18 +42,59 @@ constexpr bool is_dispatch_letter(char16_t unit) {
 }
 static_assert(is_dispatch_letter(u'm') && is_dispatch_letter(u'X') && !is_dispatch_letter(u'a'));
 
-bool same_name(const char16_t* name, int32_t length, const char16_t* candidate) {
-  int32_t i = 0;
-  for (; i < length; ++i)
-    if (candidate[i] == 0 || fold_lower(name[i]) != fold_lower(candidate[i])) return false;
-  return candidate[i] == 0;
+// Every name of the engine table, folded to lower case, with its length and engine row: built at
+// compile time, so that resolving a name compares lengths and then characters, in table order.
+struct FoldedName {
+  char16_t text[kLongestName + 1];
+  int32_t length;
+  int32_t engine;
+};
+
+constexpr int32_t count_names() {
+  int32_t count = 0;
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names)
+      if (name != nullptr) ++count;
+  return count;
 }
+constexpr int32_t kNameCount = count_names();
+
+constexpr std::array<FoldedName, kNameCount> fold_names() {
+  std::array<FoldedName, kNameCount> folded{};
+  int32_t next = 0;
+  for (int32_t engine = 0; engine < kEngineCount; ++engine) {
+    for (const char16_t* name : kEngineTable[engine].names) {
+      if (name == nullptr) continue;
+      FoldedName& entry = folded[next++];
+      while (name[entry.length] != 0) {
+        entry.text[entry.length] = fold_lower(name[entry.length]);
+        ++entry.length;
+      }
+      entry.engine = engine;
+    }
+  }
+  return folded;
+}
+constexpr std::array<FoldedName, kNameCount> kFoldedNames = fold_names();
+static_assert([] {
+  for (const FoldedName& name : kFoldedNames)
+    if (name.length < 1 || name.length > kLongestName) return false;
+  return true;
+}());
 
 // The table row of the engine that a name selects, or -1.
 int32_t find_engine(const char16_t* name, int32_t length) {
-  for (int32_t engine = 0; engine < kEngineCount; ++engine)
-    for (const char16_t* candidate : kEngineTable[engine].names)
-      if (candidate != nullptr && same_name(name, length, candidate)) return engine;
+  char16_t folded[kLongestName];
+  if (length < 1 || length > kLongestName) return -1;
+  for (int32_t i = 0; i < length; ++i)
+    folded[i] = fold_lower(name[i]);
+  for (const FoldedName& candidate : kFoldedNames) {
+    if (candidate.length != length) continue;
+    int32_t i = 0;
+    while (i < length && candidate.text[i] == folded[i])
+      ++i;
+    if (i == length) return candidate.engine;
+  }
   return -1;
 }
 

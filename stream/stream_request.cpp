@@ -68,12 +68,16 @@ bool state_never_changes(RngStream* stream) {
 
 }  // namespace
 
-StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
-  stream->method_request = request.method != nullptr && request.method[0] != 0 ? request.method : nullptr;
+uint32_t stream_open_method(RngStream* stream, const char* method) {
+  stream->method_request = method != nullptr && method[0] != 0 ? method : nullptr;
   stream->method = &stream->method_record;
   stream->engine_state = stream->state_area;
   stream_resolve_method(stream);
-  const uint32_t method_status = stream->status;
+  return stream->status;
+}
+
+StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
+  const uint32_t method_status = stream_open_method(stream, request.method);
   const RngMethod& method = *stream->method;
   const bool strict = !request.lenient;
   if (strict && method_status != 0) return refused(stream, Refusal::kNone, method_status, 0, method_status);

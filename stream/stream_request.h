@@ -55,6 +55,12 @@ struct StreamOutcome {
   uint32_t method_status = 0;  // select_method's code, which a restart keeps as the first problem
 };
 
+// The first step of every stream set up from outside the module, and of a probe of what a name selects:
+// points the zero-filled record at its own method record and state area and resolves `method` (8-bit,
+// as users write it; null or empty: the configured default). Returns select_method's code, which is
+// also the stream's status.
+uint32_t stream_open_method(RngStream* stream, const char* method);
+
 // Sets up the zero-filled stream (method resolved, seed, key and key offset placed, stream_init run)
 // or, for a strict refusal, leaves it resolved but not set up.
 StreamOutcome stream_open(RngStream* stream, const StreamRequest& request);

@@ -281,7 +281,8 @@ class Stream {
   explicit Stream(T seed) : Stream(StreamOptions{{}, Number(seed), {}, 0, false}) {}
   // Seed and key from a seed sequence: four words w0..w3 give the seed w0 + 2^32 w1 and the key
   // w2 + 2^32 w3, each reduced modulo one more than the largest value the method takes as given (its
-  // max_seed, its key limit); a method without key gets none. The method comes before or after it.
+  // max_seed, its key limit); a method without key gets none (qvalea::sequence_seed, seeds.hpp, is the
+  // rule). The method comes before or after it.
   template <seed_sequence SeedSequence>
   explicit Stream(SeedSequence& sequence, std::string_view method = {})
       : Stream(options_from_words(generated_words(sequence), method, 0)) {}

@@ -23,80 +23,16 @@
 #include "host/reference_host.h"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "support/qvrand_process.h"
 
 namespace {
 
-struct Outcome {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-long process_id() {
-#if defined(_WIN32)
-  return static_cast<long>(_getpid());
-#else
-  return static_cast<long>(getpid());
-#endif
-}
-
-std::string scratch_path(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string base = dir != nullptr && *dir != 0 ? dir : "/tmp";
-#if defined(_WIN32)
-  base = ".";
-#endif
-  // Tests run as parallel processes, and other checkouts run the same tests: the process id and the
-  // test's name keep their files apart.
-  static int runs = 0;
-  return base + "/qvrand_cli_test_" + std::to_string(process_id()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(++runs) +
-         "_" + name;
-}
-
-// Text output with Windows line ends read as plain ones.
-std::string plain_lines(std::string text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
-  return out;
-}
-
-Outcome qvrand(const std::string& arguments, bool binary = false) {
-  const std::string out = scratch_path("out");
-  const std::string err = scratch_path("err");
-  const std::string command = "\"" QVALEA_QVRAND_PATH "\" " + arguments + " >" + out + " 2>" + err;
-#if defined(_WIN32)
-  // cmd /c keeps inner quotes only when the whole command is quoted once more.
-  const int status = std::system(("\"" + command + "\"").c_str());
-#else
-  const int status = std::system(command.c_str());
-#endif
-#if defined(_WIN32)
-  const int code = status;
-#else
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-  Outcome run{code, binary ? read_file(out) : plain_lines(read_file(out)), plain_lines(read_file(err))};
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return run;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);)
-    parts.push_back(part);
-  return parts;
-}
+using qvtest::Outcome;
+using qvtest::plain_lines;
+using qvtest::qvrand;
+using qvtest::read_file;
+using qvtest::scratch_path;
+using qvtest::split;
 
 std::vector<std::string> sorted_words(const std::string& line) {
   std::vector<std::string> words = split(line, ' ');
@@ -125,7 +61,7 @@ TEST(Qvrand, RandpermIsReproducibleWithASeedAndContinuesAcrossCalls) {
 TEST(Qvrand, RandpermPrintsNumbersAndCharacterValues) {
   const Outcome numbers = qvrand("randperm --seed 1 0.1 -2.5 1e300 3");
   ASSERT_EQ(numbers.exit_code, 0) << numbers.err;
-  EXPECT_EQ(sorted_words(numbers.out.substr(0, numbers.out.size() - 1)), sorted_words("0.1 -2.5 1e+300 3"));
+  EXPECT_EQ(sorted_words(numbers.out.substr(0, numbers.out.size() - 1)), sorted_words("0.1 -2.5 1e300 3"));
   for (const char* variant : {"", "--bytes", "--varying", "--varying --bytes"}) {
     const Outcome texts = qvrand(std::string("randperm --seed 7 ") + variant + " kiwi fig banana 1");
     ASSERT_EQ(texts.exit_code, 0) << variant << ": " << texts.err;
@@ -501,6 +437,18 @@ TEST(Qvrand, SeedsAreUsedAsGivenOrRefused) {
       {"randperm --seed 1.5 1 2 3", "The forced seed 1.5"},
       {"randperm --seed 4294967296 1 2 3", "as method MTHYBRID needs"},
       {"randperm --method RDRAND --seed 5 1 2 3", ""},  // no seed at all, or no hardware generator
+      // A literal no double holds exactly would be another seed.
+      {"draw --method MT64 --seed 9007199254740993.0 next64",
+       "is not exactly a double (it would be 9007199254740992)"},
+      {"draw --seed 0.99999999999999999999 uniform", "(it would be 1)"},
+      {"draw --method FRY4X64 --seed 1 --key 1.00000000000000000001 uniform",
+       "--key 1.00000000000000000001 is not exactly"},
+      {"randperm --seed 4294967297.0000000001 1 2 3", "is not exactly a double"},
+      // A forced seed that is no finite number would leave the seeds automatic.
+      {"randperm --set qvbug.RNGSEED=nan 1 2 3",
+       "--set qvbug.RNGSEED=nan: the forced seed must be a finite number"},
+      {"draw --set QVBUG.rngseed=-inf uniform", "the forced seed must be a finite number"},
+      {"randperm --lenient --set-text qvbug.RNGSEED=1e999 1 2 3", "the forced seed must be a finite number"},
   };
   for (const auto& c : refused) {
     const Outcome run = qvrand(c.arguments);
@@ -509,13 +457,16 @@ TEST(Qvrand, SeedsAreUsedAsGivenOrRefused) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
   }
   EXPECT_EQ(qvrand("randperm --method MT64 --seed 4294967296 1 2 3").exit_code, 0);
+  EXPECT_EQ(qvrand("draw --method MT64 --seed 9007199254740992.0 next64").out,
+            qvrand("draw --method MT64 --seed 9007199254740992 next64").out);
+  EXPECT_EQ(qvrand("randperm --set qvbug.RNGSEED=5 1 2 3").out, qvrand("randperm --seed 5e0 1 2 3").out);
   EXPECT_EQ(qvrand("draw --method MT64 --seed 1 --key-offset 1e3 next64").out,
             qvrand("draw --method MT64 --seed 1 --key-offset 1000 next64").out);
   EXPECT_EQ(qvrand("draw --method FRY4X64 --seed 1 --key-offset 18446744073709551615 next64").exit_code, 0);
   for (const char* arguments :
        {"draw --lenient --seed -1 uniform", "draw --lenient --method MT32 --seed 1.5 uniform",
-        "draw --lenient --method MT32 --key-offset 4294967296 uniform",
-        "randperm --lenient --seed 1.5 1 2 3"}) {
+        "draw --lenient --method MT32 --key-offset 4294967296 uniform", "randperm --lenient --seed 1.5 1 2 3",
+        "draw --lenient --seed 0.99999999999999999999 uniform"}) {
     const Outcome run = qvrand(arguments);
     EXPECT_EQ(run.exit_code, 0) << arguments;
     EXPECT_NE(run.out, "") << arguments;
@@ -649,58 +600,56 @@ TEST(Qvrand, NewCommandsFailWhenTheyCannotWrite) {
 
 // Values from standard input reach the routine as they are, or are refused naming the option that
 // keeps them.
-TEST(Qvrand, StandardInputValuesAreKeptOrRefused) {
+// Values come back byte for byte, whatever the routine's kind would make of them, in the order the
+// routine's permutation gives: the order that plain values of the same kind come back in.
+TEST(Qvrand, StandardInputValuesAreKeptByteForByte) {
   const struct {
     const char* options;
-    std::string input;
-    int exit_code;
-    const char* says;  // on stderr; for exit 0 the values come back sorted as given
+    std::string input;  // eight lines
+    std::string plain;  // eight plain values of the same kind, whose order the call must give
   } cases[] = {
-      {"", std::string("a\0b\nc\n", 6), 0, ""},
-      {"--bytes", std::string("a\0b\nc\n", 6), 0, ""},
-      {"--varying", std::string("a\0b\nc\n", 6), 0, ""},
-      {"", "caf\xe9\nx\n", 2,
-       "value 1 ('caf\\xe9') is not valid UTF-8, which 16-bit values cannot carry; --bytes"},
-      {"--bytes", "caf\xe9\nx\n", 0, ""},
-      {"--bytes --varying", "caf\xe9\nx\n", 0, ""},
-      {"", "caf\xc3\xa9\nx\n", 0, ""},
-      {"", "a\nb \n", 2, "value 2 ('b ') ends in blanks, which fixed-length values do not keep; --varying"},
-      {"--varying", "a\nb \n", 0, ""},
-      {"", "1\n2 \n", 2, "ends in blanks"},
-      {"", "1e999\n2\n", 2,
-       "value 1 ('1e999') is beyond the range of a double, which numeric values are; --text"},
-      {"", "1e-999\n2\n", 2, "value 1 ('1e-999') is beyond the range of a double"},
-      {"--text", "1e999\n2\n", 0, ""},
-      {"--text", "007\n1.50\n", 0, ""},
-      {"", "5e-324\n2\n", 0, ""},  // the least subnormal is a double
-      // More digits than a double holds would come back as another number.
-      {"", "1.00000000000000000001\n2\n", 2,
-       "value 1 ('1.00000000000000000001') would become 1 as a double, which numeric values are; --text"},
-      {"", "2\n9007199254740993\n", 2, "value 2 ('9007199254740993') would become 9007199254740992"},
-      {"", "4.9e-324\n2\n", 2, "would become 5e-324"},
-      {"--text", "1.00000000000000000001\n2\n", 0, ""},
-      {"", "0.1\n-0\n1.7976931348623157e+308\n", 0, ""},
+      {"", "02134\n1.50\n1e3\n0x10\n100000\n-0\n+7\n.5\n", "0\n1\n2\n3\n4\n5\n6\n7\n"},
+      {"", "9007199254740993\n1.00000000000000000001\n1e999\n1e-999\n4.9e-324\n-0.0\n2\n2.0\n",
+       "0\n1\n2\n3\n4\n5\n6\n7\n"},
+      {"", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8", "0\n1\n2\n3\n4\n5\n6\n7\n"},  // CRLF, no last line end
+      {"", std::string("a\0b\ncaf\xe9\nx \n\r\n\n  \nz\nb\n", 22), "a\nb\nc\nd\ne\nf\ng\nh\n"},
+      {"--bytes", "caf\xe9\nx \n1\n1\n1\n2\n3\nq\n", "a\nb\nc\nd\ne\nf\ng\nh\n"},
+      {"--varying", "a\nbb \nccc  \nd\ne\nf\ng\n\n", "a\nb\nc\nd\ne\nf\ng\nh\n"},
+      {"--text", "007\n1.50\n1e3\n-0\n5\n6\n7\n8\n", "a\nb\nc\nd\ne\nf\ng\nh\n"},
   };
   const std::string input = scratch_path("values");
-  for (const auto& c : cases) {
+  const auto run_on = [&](const std::string& options, const std::string& text) {
     {
       std::ofstream values(input, std::ios::binary);
-      values << c.input;
+      values << text;
     }
-    const std::string arguments = std::string("randperm --seed 3 ") + c.options + " <" + input;
-    const Outcome run = qvrand(arguments);
-    EXPECT_EQ(run.exit_code, c.exit_code) << arguments << ": " << run.err;
-    if (c.exit_code != 0) {
-      EXPECT_EQ(run.out, "") << arguments;
-      EXPECT_NE(run.err.find(c.says), std::string::npos) << arguments << ": " << run.err;
-      continue;
+    return qvrand("randperm --seed 3 --calls 2 " + options + " <" + input, true);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.input);
+    const Outcome run = run_on(c.options, c.input);
+    const Outcome plain = run_on(c.options, c.plain);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    std::vector<std::string> given = split(c.input, '\n'), shown = split(run.out, '\n'),
+                             order = split(plain.out, '\n');
+    ASSERT_EQ(shown.size(), 16u);
+    ASSERT_EQ(order.size(), 16u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const size_t from = static_cast<size_t>(order[i][0] - (order[i][0] >= 'a' ? 'a' : '0'));
+      EXPECT_EQ(shown[i], given[from]) << "line " << i;
     }
-    std::vector<std::string> given = split(c.input, '\n'), shown = split(run.out, '\n');
-    std::sort(given.begin(), given.end());
-    std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, given) << arguments;
   }
   std::remove(input.c_str());
+}
+
+// The routines' permutations are those qvrand printed when it passed the values themselves.
+TEST(Qvrand, RandpermKeepsTheRoutinesPermutations) {
+  EXPECT_EQ(qvrand("randperm --seed 20240601 --calls 3 1 2 3 4 5 6 7 8 9 10").out,
+            "2 10 8 6 7 9 4 3 1 5\n2 4 3 9 1 7 10 5 8 6\n1 6 3 9 2 10 5 8 7 4\n");
+  EXPECT_EQ(qvrand("randperm --seed 20240601 --calls 3 1 2.0 03 4 5 6 7 8 9 1e1").out,
+            "2.0 1e1 8 6 7 9 4 03 1 5\n2.0 4 03 9 1 7 1e1 5 8 6\n1 6 03 9 2.0 1e1 5 8 7 4\n");
+  EXPECT_EQ(qvrand("randperk --seed 7 2 apple pear fig plum kiwi").out, "kiwi plum fig pear apple\n");
 }
 
 TEST(Qvrand, HistShowsTheValuesAgainstTheDensity) {

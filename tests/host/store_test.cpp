@@ -1,6 +1,7 @@
 // The host's name-value store: statuses, text sizes, every type, refused types and bad requests.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,45 @@ TEST_F(StoreTest, WritesEveryTypeAndNamesCanBeCounted) {
   host_.erase(u"D");
   EXPECT_FALSE(host_.get(u"D").has_value());
   EXPECT_EQ(context()->name_present(context(), u"I", 0), 1);
+}
+
+// The store record: one record for the store's life, its count raised by every change and nothing else.
+TEST_F(StoreTest, StoreRecordCountsEveryChange) {
+  const auto record = [this] {
+    StoreRecord* found = nullptr;
+    int64_t size = sizeof found;
+    EXPECT_EQ(context()->name_value_get(context(), nullptr, 0, QV_TYPE_STORE_RECORD, &found, &size), QV_OK);
+    EXPECT_EQ(size, 8);
+    return found;
+  };
+  StoreRecord* const first = record();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(record(), first);
+  int64_t small = 4;
+  EXPECT_EQ(context()->name_value_get(context(), nullptr, 0, QV_TYPE_STORE_RECORD, &small, &small),
+            kHostBadRequest);
+
+  const double value = 1.5;
+  std::vector<uint8_t> out;
+  struct Step {
+    const char* label;
+    std::function<void()> act;
+    uint64_t added;
+  } const steps[] = {
+      {"set_text", [&] { host_.set_text(u"T", u"x"); }, 1},
+      {"set_integer", [&] { host_.set_integer(u"I", 3); }, 1},
+      {"name_value_set", [&] { write(u"D", QV_TYPE_DOUBLE, &value, 8); }, 1},
+      {"erase", [&] { host_.erase(u"T"); }, 1},
+      {"read_environment", [&] { host_.read_environment(false); }, 1},
+      {"reads", [&] { read(u"I", QV_TYPE_INTEGER, 8, out), host_.get(u"D"); }, 0},
+      {"refused write", [&] { write(u"D", 7, &value, 8); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    const uint64_t before = first->changes;
+    step.act();
+    EXPECT_EQ(first->changes, before + step.added);
+  }
 }
 
 TEST_F(StoreTest, RefusedTypesAndBadRequests) {
