@@ -122,6 +122,8 @@ TEST(StrictSeeds, RefuseWhatTheMethodWouldNotTakeAsGiven) {
     } catch (const qvalea::Error& error) {
       EXPECT_EQ(error.code(), c.code);
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+      // It says what happened: nothing was used in the refused value's place.
+      EXPECT_EQ(std::string(error.what()).find("instead"), std::string::npos) << error.what();
     }
     SeenMessages messages;
     EXPECT_EQ(lenient(c.method, c.seed, c.key, c.key_offset).status(), c.lenient_status);
