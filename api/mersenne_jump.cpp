@@ -188,25 +188,73 @@ const Poly& cached_jump_polynomial(int log2_distance) {
   return found->second;
 }
 
+// The window moved on by J words, for r = x^(J-1) mod phi: one step, then r(T) of the window after it.
+template <class Word>
+void jump_window(Window<Word>& window, const Poly& r) {
+  window.step();
+  const Window<Word> first = window;
+  Window<Word> sum{};
+  for (size_t i = r.size() * 64; i-- > 0;) {
+    sum.step();
+    if (bit(r, i)) sum.add(first);
+  }
+  window = sum;
+}
+
 template <class Word>
 void jump_state(void* engine_state, uint64_t jumps, int log2_distance) {
   using R = Recurrence<Word>;
   auto* state = static_cast<qv::MtState<Word, R::kWords>*>(engine_state);
   const Poly& r = cached_jump_polynomial<Word>(log2_distance);
   Window<Word> window = window_of(*state);
-  for (uint64_t n = 0; n < jumps; ++n) {
-    window.step();
-    const Window<Word> first = window;
-    Window<Word> sum{};
-    for (size_t i = r.size() * 64; i-- > 0;) {
-      sum.step();
-      if (bit(r, i)) sum.add(first);
-    }
-    window = sum;
-  }
+  for (uint64_t n = 0; n < jumps; ++n)
+    jump_window(window, r);
   for (int j = 0; j < R::kWords; ++j)
     state->mt[j] = window.at(j);
   state->index = 0;
+}
+
+// x^e mod phi, by squaring and multiplying from the top bit of e.
+Poly power_of_x(uint64_t e, const Poly& phi) {
+  Poly r{1};
+  for (int b = 63 - __builtin_clzll(e | 1); b >= 0; --b) {
+    r = square(r, phi);
+    if (((e >> b) & 1) != 0) r = times_x(r, phi);
+  }
+  return r;
+}
+
+// Below this many words a block is reached sooner by stepping than through a polynomial.
+constexpr uint64_t kStepBelow = 4 * kDegree;
+
+// The state that `words` draws leave, as the engine lays it out: the block of the recurrence that the
+// last of them came from, and the index after it. The block is the block of the state moved on by whole
+// regenerations, reached by the jump polynomial of that many words.
+template <class Word>
+void advance_state(void* engine_state, uint64_t words) {
+  using R = Recurrence<Word>;
+  constexpr uint64_t kWords = R::kWords;
+  auto* state = static_cast<qv::MtState<Word, R::kWords>*>(engine_state);
+  if (words == 0) return;
+  const uint64_t index = state->index < R::kWords ? static_cast<uint64_t>(state->index) : kWords;
+  const uint64_t target = index + words;  // words < 2^63: no overflow
+  const uint64_t blocks = (target - 1) / kWords;
+  const uint64_t landing = target - blocks * kWords;  // 1 .. kWords
+  if (blocks > 0) {
+    Window<Word> window;
+    std::memcpy(window.ring, state->mt, sizeof window.ring);
+    const uint64_t distance = blocks * kWords;
+    if (distance < kStepBelow) {
+      for (uint64_t n = 0; n < distance; ++n)
+        window.step();
+    } else {
+      static const Poly phi = characteristic_polynomial<Word>();
+      jump_window(window, power_of_x(distance - 1, phi));
+    }
+    for (int j = 0; j < R::kWords; ++j)
+      state->mt[j] = window.at(j);
+  }
+  state->index = static_cast<int32_t>(landing);
 }
 
 // 32 or 64 for an engine whose state is a Mersenne Twister's (624 or 312 words and an index), else 0.
@@ -228,6 +276,22 @@ bool mersenne_jump(Stream& stream, uint64_t jumps, int log2_distance) {
     jump_state<uint32_t>(state, jumps, log2_distance);
   } else {
     jump_state<uint64_t>(state, jumps, log2_distance);
+  }
+  return true;
+}
+
+}  // namespace qvalea
+
+namespace qvalea {
+
+bool mersenne_advance(Stream& stream, uint64_t words) {
+  const int width = mersenne_width(stream.method_name());
+  if (width == 0 || words > static_cast<uint64_t>(INT64_MAX)) return false;
+  void* state = StreamAccess::record(stream)->engine_state;
+  if (width == 32) {
+    advance_state<uint32_t>(state, words);
+  } else {
+    advance_state<uint64_t>(state, words);
   }
   return true;
 }

@@ -159,6 +159,13 @@ class Session {
   qvhost::ModuleLoader loader_;
 };
 
+// A command line of the manual's examples: the words after "qvrand", and what it shows.
+struct CommandExample {
+  const char* arguments;
+  const char* what;
+};
+std::span<const CommandExample> command_examples();
+
 // Prints the usage of one command, or of qvrand as a whole, to the stream.
 void print_command_usage(const Command& command, std::FILE* to);
 void print_usage(std::FILE* to);

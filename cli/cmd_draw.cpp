@@ -1,9 +1,10 @@
 // qvrand draw: one stream, COUNT results of an engine operation or a distribution, one per line (or as
 // little-endian doubles).
-#include <cinttypes>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "cli/cmd_support.h"
 #include "cli/densities.h"
 #include "cli/draw_distributions.h"
+#include "cli/value_output.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -55,22 +57,41 @@ int draw_engine_operation(qvalea::Stream& stream, std::string_view what, int64_t
     print_error("--int64 writes whole numbers; " + name + " gives doubles (--binary writes them)");
     return kExitUsage;
   }
-  std::FILE* out = console().out;
-  for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
+  // Words come in blocks through the engine's bulk path (the words n single draws give), conversions
+  // one at a time; the block goes out in one write.
+  BlockOutput output(console().out);
+  constexpr size_t kBlock = 4096;
+  std::vector<uint64_t> words(kBlock);
+  std::vector<uint32_t> halves(kBlock);
+  for (int64_t done = 0; done < count && !output.failed();) {
+    const size_t block = static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(kBlock)));
     if (what == "next32") {
-      const uint32_t word = stream.next32();
-      if (format == OutputFormat::text) {
-        std::fprintf(out, "%" PRIu32 "\n", word);
-      } else {
-        write_little_endian_int64(out, word);
+      stream.generate(std::span<uint32_t>(halves.data(), block));
+      for (size_t i = 0; i < block; ++i) {
+        if (format == OutputFormat::text) {
+          output.text_line(uint64_t{halves[i]});
+        } else {
+          output.little_endian(int64_t{halves[i]});
+        }
       }
     } else if (what == "next64") {
-      std::fprintf(out, "%" PRIu64 "\n", stream.next64());
+      stream.generate(std::span<uint64_t>(words.data(), block));
+      for (size_t i = 0; i < block; ++i)
+        output.text_line(words[i]);
     } else {
-      write_variate(out, *stream.draw(what), format);
+      for (size_t i = 0; i < block; ++i) {
+        const double value = *stream.draw(what);
+        if (format == OutputFormat::text) {
+          output.text_line(value);
+        } else {
+          output.little_endian(value);
+        }
+      }
     }
-    progress.advance(1);
+    done += static_cast<int64_t>(block);
+    progress.advance(block);
   }
+  output.flush();
   return kExitOk;
 }
 
@@ -83,21 +104,22 @@ int draw_integers(qvalea::Stream& stream, const std::vector<std::string>& params
     high = parse_integer(params[1]);
   }
   if (!low || !high) return usage_error(*find_command("draw"), "integers takes 2 whole numbers (low high)");
-  std::FILE* out = console().out;
+  BlockOutput output(console().out);
   try {
-    for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
+    for (int64_t i = 0; i < count && !output.failed(); ++i) {
       const int64_t value = stream.integers(*low, *high);
       if (format == OutputFormat::text) {
-        std::fprintf(out, "%" PRId64 "\n", value);
+        output.text_line(value);
       } else {
-        write_little_endian_int64(out, value);
+        output.little_endian(value);
       }
       progress.advance(1);
     }
   } catch (const std::invalid_argument& bad) {
     return usage_error(*find_command("draw"), bad.what());
   } catch (const qvalea::Error& stuck) {  // the stream repeats itself
-    std::fflush(stdout);
+    output.flush();
+    std::fflush(console().out);
     print_error(stuck.what());
     return kExitFailure;
   }
@@ -141,6 +163,7 @@ constexpr CommandOption kDrawOptions[] = {
     {"binary", nullptr,
      "write little-endian binary: doubles, but int64s for next32 and integers (numpy.fromfile reads them)"},
     {"int64", nullptr, "write a discrete distribution's values as little-endian int64s"},
+    {"digits", "N", "write doubles as text with N significant digits, 1 to 17 (printf's %.Ng; default 17)"},
     kProgressOptions[0],
     kProgressOptions[1],
 };
@@ -152,7 +175,8 @@ constexpr const char* kDrawUsage =
     "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full),\n"
     "'integers LOW HIGH' (uniform on [LOW, HIGH) without bias), or a distribution with its parameters\n"
     "('qvrand draw' alone lists them; the C++ names such as chi_square are accepted too). Raw words and\n"
-    "counts print as decimal integers, doubles with 17 significant digits, the missing value as nan.\n"
+    "counts print as decimal integers, doubles with 17 significant digits (--digits N: N, as %.Ng\n"
+    "prints them), the missing value as nan.\n"
     "--binary writes doubles as 8 little-endian bytes each (numpy.fromfile(f, \"<f8\")), next32 words and\n"
     "integers as little-endian int64s (\"<i8\"); --int64 writes a discrete distribution's values\n"
     "(bernoulli binomial geometric hypergeometric negbinomial poisson table) as int64s as well.";
@@ -201,12 +225,24 @@ int run_draw(const CommandLine& line) {
   const OutputFormat format = line.has("int64")    ? OutputFormat::int64
                               : line.has("binary") ? OutputFormat::binary
                                                    : OutputFormat::text;
+  int digits = kAllDigits;
+  if (auto text = line.value("digits")) {
+    const std::optional<int64_t> parsed = parse_integer(*text);
+    if (!parsed || *parsed < 1 || *parsed > kAllDigits)
+      return usage_error(draw, "--digits needs a whole number from 1 to 17, not '" + *text + "'");
+    if (format != OutputFormat::text)
+      return usage_error(draw, "--digits is for text; binary output has every bit");
+    digits = static_cast<int>(*parsed);
+  }
+  const TextDigits digits_of_this_run(digits);
   int exit_code = kExitOk;
   std::optional<qvalea::Stream> stream = open_stream(line, &exit_code);
   if (!stream) return exit_code;
 #if defined(_WIN32)
   if (format != OutputFormat::text && console().out == stdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  // Values go out in large blocks: one write a megabyte rather than one a few kilobytes.
+  if (count > 4096) std::setvbuf(console().out, nullptr, _IOFBF, 1 << 20);
   Progress progress(progress_mode(line), static_cast<uint64_t>(count), "values");
   if (engine_operation) return draw_engine_operation(*stream, what, count, format, progress);
   if (what == "integers") return draw_integers(*stream, params, count, format, progress);

@@ -33,6 +33,11 @@ std::string roff(std::string_view text) {
   return out;
 }
 
+void roff_examples(std::FILE* out) {
+  for (const CommandExample& example : command_examples())
+    std::fprintf(out, ".TP\n.B qvrand %s\n%s\n", roff(example.arguments).c_str(), roff(example.what).c_str());
+}
+
 void roff_options(std::span<const CommandOption> options, std::FILE* out) {
   for (const CommandOption& option : options)
     std::fprintf(out, ".TP\n.B %s\n%s\n", roff(option_label(option)).c_str(), roff(option.help).c_str());
@@ -69,6 +74,8 @@ int run_manpage(const CommandLine& line) {
     roff_usage(*command, out);
   std::fprintf(out, ".SH OPTIONS OF EVERY COMMAND\n");
   roff_options(kCommonOptions, out);
+  std::fprintf(out, ".SH EXAMPLES\n");
+  roff_examples(out);
   std::fprintf(
       out,
       ".SH ENVIRONMENT\n"
@@ -76,7 +83,8 @@ int run_manpage(const CommandLine& line) {
       "environment variable \\fBNYX_\\fR\\fINAME\\fR, as a host kernel passes its environment on:\n"
       "\\fBNYX_RNG_METHOD=FRY4X64 qvrand draw uniform\\fR. \\fB\\-\\-set\\fR wins.\n"
       ".SH EXIT STATUS\n0 on success, 1 when the work could not be done (a routine's status, a write\n"
-      "that failed, a module that does not load), 2 for a mistake on the command line.\n"
+      "that failed, a module that does not load), 2 for a mistake on the command line; \\fBshuf\\fR exits 1\n"
+      "for every failure, as GNU shuf does.\n"
       ".SH SEE ALSO\nThe README and docs/ of the qvalea sources.\n");
   return kExitOk;
 }
@@ -174,6 +182,29 @@ constexpr const char* kCompletionUsage =
     "hist take. Load it with 'source <(qvrand completion)'; 'cmake --install' installs it.";
 
 }  // namespace
+
+std::span<const CommandExample> command_examples() {
+  // Each runs as it stands (the CLI tests run them all), from a fresh checkout's build folder or PATH.
+  static constexpr CommandExample kExamples[] = {
+      {"randperm --seed 20240601 --calls 3 1 2 3 4 5 6 7 8 9 10",
+       "three calls of RANDPERM at one call site: one stream, continuing"},
+      {"randperk --seed 7 2 apple pear fig plum kiwi", "a random 2-permutation of the values goes first"},
+      {"randperm --seed 8 --lines 02134 1.50 0x10", "values come back as they were given, one per line"},
+      {"shuf --seed 5 -n 3 -e clubs hearts diamonds spades", "three cards, as GNU shuf deals them"},
+      {"shuf --seed 7 -i 1-49 -n 6", "six numbers of 1 to 49, without repeats"},
+      {"shuf --seed 7 -r -n 5 -e heads tails", "five tosses of a coin (lines may repeat)"},
+      {"draw --method FRY4X64 --seed 7 -n 2 normal 100 15", "two normal variates of mean 100 and sd 15"},
+      {"draw --seed 3 -n 10 integers 1 7", "ten dice, without bias"},
+      {"draw --seed 1 -n 5 --digits 6 gamma 2.5",
+       "gamma variates with six significant digits, as gsl-randist prints"},
+      {"draw --method MT64 --seed 0 next64", "std::mt19937_64(0)'s first word: seeds are used as given"},
+      {"hist --seed 1 -n 20000 poisson 3", "a histogram against the mass function, with a chi-square fit"},
+      {"raw --method PCG64I --seed 1 --bytes 16", "raw words for a statistical test suite (binary)"},
+      {"methods", "the methods, their aliases, seed and key bits"},
+  };
+  return kExamples;
+}
+
 }  // namespace qvcli
 
 QVRAND_COMMAND(manpage, 95, "print the manual page qvrand(1) as roff", qvcli::kManpageUsage, {},

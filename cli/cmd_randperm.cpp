@@ -23,6 +23,11 @@
 #include "host/unicode.h"
 #include "qvalea/stream.hpp"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace qvcli {
 namespace {
 
@@ -161,6 +166,10 @@ std::vector<std::string> read_standard_input() {
   std::string line;
   bool open_line = false;
   char buffer[1 << 16];
+#if defined(_WIN32)
+  // Lines are read as bytes: a text-mode stdin would drop the "\r" of CRLF line ends.
+  if (console().in == stdin) _setmode(_fileno(stdin), _O_BINARY);
+#endif
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, console().in)) > 0;) {
     for (size_t i = 0; i < got; ++i) {
       if (buffer[i] != '\n') {
@@ -272,6 +281,10 @@ int run_permutation(const CommandLine& line, bool k_permutation) {
     return kExitFailure;
   }
   CallContext* context = session.host().new_call_context(true);
+#if defined(_WIN32)
+  // Values are printed as the bytes they are: a text-mode stdout would add a "\r" to every line.
+  if (console().out == stdout) _setmode(_fileno(stdout), _O_BINARY);
+#endif
   for (int64_t call = 0; call < options.calls; ++call) {
     double result = 0;
     const uint32_t status = routine(site.block(), &result, context);

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "api/builtin_host.h"
+#include "cli/value_output.h"
 
 namespace qvcli {
 namespace {
@@ -95,7 +96,7 @@ void write_little_endian_word(std::FILE* out, uint64_t bits) {
   unsigned char bytes[8];
   for (int i = 0; i < 8; ++i)
     bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-  std::fwrite(bytes, 1, sizeof bytes, out);
+  write_bytes(out, bytes, sizeof bytes);
 }
 
 ProgressMode progress_mode(const CommandLine& line) {

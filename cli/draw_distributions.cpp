@@ -10,6 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "cli/value_output.h"
 #include "qvalea/distributions.hpp"
 
 namespace qvcli {
@@ -154,10 +155,8 @@ bool write_variate(std::FILE* out, double value, OutputFormat format) {
     write_little_endian_double(out, value);
   } else if (format == OutputFormat::int64) {
     write_little_endian_int64(out, static_cast<int64_t>(value));
-  } else if (std::isnan(value)) {
-    std::fputs("nan\n", out);
   } else {
-    std::fprintf(out, "%.17g\n", value);
+    write_double_line(out, value);
   }
   return !std::ferror(out);
 }

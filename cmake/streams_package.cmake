@@ -8,7 +8,8 @@ include(CMakePackageConfigHelpers)
 # the shared one (versioned soname, the module's symbols hidden, only qvalea:: and the host exported)
 # is what gets installed and exported as qvalea::streams instead.
 set(QVALEA_STREAMS_SOURCES api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp api/stream_state.cpp
-    api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp)
+    api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp
+    api/typed_engines.cpp)
 function(qvalea_streams_library target type)
   add_library(${target} ${type} ${QVALEA_STREAMS_SOURCES} $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
   set_target_properties(${target} PROPERTIES EXPORT_NAME streams OUTPUT_NAME qvalea_streams)

@@ -34,24 +34,6 @@ uint32_t scramble32(uint32_t k) {
 
 }  // namespace
 
-uint32_t fmix32(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
-
-uint64_t fmix64(uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdULL;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ULL;
-  k ^= k >> 33;
-  return k;
-}
-
 uint32_t key_hash32(const void* bytes, int32_t length, uint32_t seed) {
   const auto* data = static_cast<const unsigned char*>(bytes);
   const uint32_t size = length > 0 ? static_cast<uint32_t>(length) : 0;  // a negative length hashes nothing

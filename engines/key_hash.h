@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "qvalea/engines/fmix.hpp"
+
 namespace qv {
 
-uint32_t fmix32(uint32_t h);
-uint64_t fmix64(uint64_t k);
+using qvalea::engines::fmix32;
+using qvalea::engines::fmix64;
 // MurmurHash3_x86_32 of length bytes with the given seed.
 uint32_t key_hash32(const void* bytes, int32_t length, uint32_t seed);
 // The 64-bit key hash: the block loop of MurmurHash3_x64_128 over count 64-bit words (an odd count is

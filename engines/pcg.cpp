@@ -1,6 +1,7 @@
-// The permuted congruential engines PCG64I and PCG32I: a linear congruential step on the state word,
-// then pcg-cpp's RXS M XS output permutation (random xorshift, multiply, xorshift) of the new state.
-// The key selects the generator's stream through the increment.
+// The module's PCG64I and PCG32I over their engine type (qvalea/engines/pcg.hpp): registration, key
+// slots, skips, state fields and bulk draws.
+#include "qvalea/engines/pcg.hpp"
+
 #include <cstdint>
 
 #include "engines/bulk.h"
@@ -16,62 +17,22 @@
 namespace qv {
 namespace {
 
-// The state word as a plain load into a register. AMD Zen cores hand a stored word to a later plain
-// load of it without the store-forwarding delay, but not to a load folded into a multiply; as every
-// draw stores the state that the next draw loads, the empty asm (which emits nothing) keeps the
-// compiler from folding the load and roughly halves the time of a draw there.
-template <class Word>
-inline Word load_state(const Word& word) {
-  Word value = word;
-  asm("" : "+r"(value));
-  return value;
-}
-
-// ---- State, seeding and key of both engines ------------------------------------------------------
+// ---- The engine type of each width, and its slots over the untyped state --------------------------------
 
 template <class Word>
-struct PcgState {
-  Word state;
-  Word increment;  // 1 after seeding, 2k + 1 after key k
-};
+using PcgCore = qvalea::engines::pcg<Word>;
+template <class Word>
+using PcgState = typename PcgCore<Word>::state_type;
 
 template <class Word>
 void seed_state(void* state, uint64_t seed) {
-  *static_cast<PcgState<Word>*>(state) = PcgState<Word>{static_cast<Word>(seed) + 1, 1};
+  PcgCore<Word>::seed(*static_cast<PcgState<Word>*>(state), seed);
 }
 
-// Key k: increment 2k + 1, and 2k added to the state.
 template <class Word>
 void apply_key(void* state, Word key) {
-  auto& g = *static_cast<PcgState<Word>*>(state);
-  g.increment = 2 * key + 1;
-  g.state += 2 * key;
+  PcgCore<Word>::key(*static_cast<PcgState<Word>*>(state), key);
 }
-
-// ---- The step and the output permutation, for both word widths ----------------------------------------
-
-// The constants of each width: the congruential multiplier, the output multiplier and the shifts of
-// RXS M XS (the top bits that select the random shift, its base, and the final xorshift).
-template <class Word>
-struct PcgConstants;
-
-template <>
-struct PcgConstants<uint64_t> {
-  static constexpr uint64_t kMultiplier = 6364136223846793005ULL;         // 0x5851F42D4C957F2D
-  static constexpr uint64_t kOutputMultiplier = 12605985483714917081ULL;  // 0xAEF17502108EF2D9
-  static constexpr int kSelectShift = 59;
-  static constexpr int kShiftBase = 5;
-  static constexpr int kFinalShift = 43;
-};
-
-template <>
-struct PcgConstants<uint32_t> {
-  static constexpr uint32_t kMultiplier = 747796405U;        // 0x2C9277B5
-  static constexpr uint32_t kOutputMultiplier = 277803737U;  // 0x108EF2D9
-  static constexpr int kSelectShift = 28;
-  static constexpr int kShiftBase = 4;
-  static constexpr int kFinalShift = 22;
-};
 
 using Pcg64State = PcgState<uint64_t>;
 using Pcg32State = PcgState<uint32_t>;
@@ -80,69 +41,62 @@ static_assert(sizeof(Pcg64State::state) == registration::kPcg64i.state_bytes);
 static_assert(sizeof(Pcg32State) == registration::kPcg32i.storage);
 static_assert(sizeof(Pcg32State::state) == registration::kPcg32i.state_bytes);
 
-template <class Word>
-inline Word pcg_step(PcgState<Word>& g) {
-  g.state = load_state(g.state) * PcgConstants<Word>::kMultiplier + g.increment;
-  return g.state;
-}
-
-template <class Word>
-inline Word rxs_m_xs(Word s) {
-  using C = PcgConstants<Word>;
-  const Word w = ((s >> ((s >> C::kSelectShift) + C::kShiftBase)) ^ s) * C::kOutputMultiplier;
-  return w ^ (w >> C::kFinalShift);
-}
-
 // The native draw: next64 of PCG64I, next32 of PCG32I.
 template <class Word>
 Word pcg_next(void* state) {
-  return rxs_m_xs(pcg_step(*static_cast<PcgState<Word>*>(state)));
-}
-
-// ---- Jump-ahead ------------------------------------------------------------------------------------
-
-// n steps of state = state * multiplier + increment at once, in O(log n): the composed step
-// (multiplier^n, increment * (multiplier^n - 1) / (multiplier - 1)) built from squarings of the step.
-template <class Word>
-Word advance_lcg(Word state, Word multiplier, Word increment, uint64_t steps) {
-  Word total_multiplier = 1;
-  Word total_increment = 0;
-  while (steps > 0) {
-    if ((steps & 1) != 0) {
-      total_multiplier = static_cast<Word>(total_multiplier * multiplier);
-      total_increment = static_cast<Word>(total_increment * multiplier + increment);
-    }
-    increment = static_cast<Word>((multiplier + 1) * increment);
-    multiplier = static_cast<Word>(multiplier * multiplier);
-    steps >>= 1;
-  }
-  return static_cast<Word>(total_multiplier * state + total_increment);
+  return PcgCore<Word>::next(*static_cast<PcgState<Word>*>(state));
 }
 
 }  // namespace
 
 bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
   if (method.next64 == pcg_next<uint64_t>) {
-    auto& g = *static_cast<Pcg64State*>(state);
-    g.state = advance_lcg(g.state, PcgConstants<uint64_t>::kMultiplier, g.increment, words);
+    PcgCore<uint64_t>::advance(*static_cast<Pcg64State*>(state), words);
   } else if (method.next32 == pcg_next<uint32_t>) {
-    auto& g = *static_cast<Pcg32State*>(state);
-    g.state = advance_lcg(g.state, PcgConstants<uint32_t>::kMultiplier, g.increment, words);
+    PcgCore<uint32_t>::advance(*static_cast<Pcg32State*>(state), words);
   } else {
     return false;
   }
   return true;
 }
 
+bool pcg_backstep(const RngMethod& method, void* state, uint64_t words) {
+  if (method.next64 == pcg_next<uint64_t>) {
+    PcgCore<uint64_t>::backstep(*static_cast<Pcg64State*>(state), words);
+  } else if (method.next32 == pcg_next<uint32_t>) {
+    PcgCore<uint32_t>::backstep(*static_cast<Pcg32State*>(state), words);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+template <class Word>
+bool distance_between(const void* origin, const void* state, uint64_t* words) {
+  const auto from = read_state<PcgState<Word>>(origin);
+  const auto to = read_state<PcgState<Word>>(state);
+  if (from.increment != to.increment) return false;
+  *words = PcgCore<Word>::distance(from.state, to.state, to.increment);
+  return true;
+}
+
+}  // namespace
+
+bool pcg_position(const RngMethod& method, const void* origin, const void* state, uint64_t* words) {
+  if (method.next64 == pcg_next<uint64_t>) return distance_between<uint64_t>(origin, state, words);
+  if (method.next32 == pcg_next<uint32_t>) return distance_between<uint32_t>(origin, state, words);
+  return false;
+}
+
 // ---- State fields and checks -----------------------------------------------------------------------
 
 namespace {
 
-// Seeding sets the increment to 1 and a key to 2k + 1: it is always odd. Any state word is reachable.
 template <class Word>
 const char* check_pcg(const void* state) {
-  return (read_state<PcgState<Word>>(state).increment & 1) == 0 ? "increment is even; it is always odd"
-                                                                : nullptr;
+  return PcgCore<Word>::check(read_state<PcgState<Word>>(state));
 }
 
 template <class Word>
@@ -216,7 +170,7 @@ namespace {
 template <class Word, UniformFn Uniform>
 void pcg_fill_uniform(void* state, double* out, size_t count) {
   auto& g = *static_cast<PcgState<Word>*>(state);
-  constexpr Word kM = PcgConstants<Word>::kMultiplier;
+  constexpr Word kM = PcgCore<Word>::constants::multiplier;
   const Word increment = g.increment;
   const Word double_multiplier = kM * kM;
   const Word double_increment = kM * increment + increment;
@@ -225,8 +179,8 @@ void pcg_fill_uniform(void* state, double* out, size_t count) {
   Word second = first * kM + increment;
   size_t done = 0;
   for (; done + 2 <= count; done += 2) {
-    const Word x = rxs_m_xs(first);
-    const Word y = rxs_m_xs(second);
+    const Word x = PcgCore<Word>::output(first);
+    const Word y = PcgCore<Word>::output(second);
     if (!usable_as_is(x) || !usable_as_is(y)) break;
     out[done] = uniform_of(x);
     out[done + 1] = uniform_of(y);

@@ -52,7 +52,7 @@ class BuildWithCMake(build_ext):
 
 core = Extension(
     "qvalea._core",
-    sources=["src/core.cpp", "src/dask_blocks.cpp"],
+    sources=sorted(str(path.relative_to(HERE)) for path in (HERE / "src").glob("*.cpp")),
     include_dirs=[str(SOURCE / "include"), numpy.get_include(), sysconfig.get_paths()["include"]],
     extra_compile_args=CXX_FLAGS,
     libraries=["pthread", "dl"],

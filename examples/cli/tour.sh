@@ -25,6 +25,14 @@ first=$(head -n 1 "$work/shuffles" | tr ' ' '\n' | sort -n | tr '\n' ' ')
 echo "-- values from standard input, one per line"
 printf 'new york\nlos angeles\nst louis\n' | "$qvrand" randperm --seed 8
 
+echo "-- shuf as GNU shuf speaks it, reproducible with a seed; lines come back byte for byte"
+"$qvrand" shuf --seed 5 -e clubs hearts diamonds spades | tee "$work/deal"
+[ "$(sort "$work/deal" | tr '\n' ' ')" = "clubs diamonds hearts spades " ] || fail "shuf lost or changed a card"
+printf '02134\r\n1.50\r\n0x10\r\n' >"$work/zips"
+"$qvrand" shuf --seed 5 "$work/zips" | sort | cmp -s - <(sort "$work/zips") || fail "shuf changed a line"
+"$qvrand" shuf --seed 5 -i 1-49 -n 6 | tr '\n' ' '
+echo
+
 echo "-- a reproducible stream: method, seed and key fix every value"
 "$qvrand" draw --method FRY4X64 --seed 7 --key 1 -n 3 normal 100 15 | tee "$work/normal"
 "$qvrand" draw --method FRY4X64 --seed 7 --key 1 -n 3 normal 100 15 | cmp -s - "$work/normal" ||

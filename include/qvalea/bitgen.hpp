@@ -37,4 +37,10 @@ void assign_in_place(Stream& target, const Stream& source);
 // jumps 2^128. False, and nothing changed, for other engines.
 bool mersenne_jump(Stream& stream, uint64_t jumps, int log2_distance = 128);
 
+// The Mersenne Twister engines: the state that `words` draws of native words leave, byte for byte, in
+// time of order log(words) (Stream::advance). The count is of the recurrence's words: the engines skip
+// a tempered word of 0 (about one in 2^32), and a skip inside the distance is not counted. False, and
+// nothing changed, for other engines and for more than 2^63 - 1 words.
+bool mersenne_advance(Stream& stream, uint64_t words);
+
 }  // namespace qvalea

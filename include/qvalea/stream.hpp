@@ -371,6 +371,14 @@ class Stream {
   void discard(uint64_t z);
   // Skips n native words (next64 on 64-bit engines, next32 on 32-bit ones) as if they had been drawn.
   void skip_native(uint64_t n);
+  // Moves the stream by n native words (as seek() counts them), forward for n > 0 and back for n < 0,
+  // where the engine can jump: PCG in O(log n) both ways, Threefry in O(1) both ways, the Mersenne
+  // Twisters forward by the jump polynomial. The state is the one n draws leave (or lead from); the
+  // sampler caches stay as they are. False, and nothing changed, elsewhere.
+  [[nodiscard]] bool advance(int64_t n);
+  // Native words drawn since the stream was seeded (what seek() takes to come back here), where the
+  // engine's state tells it: Threefry and PCG. Nothing for the other engines.
+  std::optional<uint64_t> position() const;
 
   // The stream's whole state: method, seed, key, engine state, sampler caches (a versioned format with
   // a checksum). restore() rebuilds the stream, or throws qvalea::Error (status::state_invalid) for

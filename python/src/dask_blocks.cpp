@@ -4,7 +4,9 @@
 // - one stream (no blocks): value i is the stream's i-th value of its kind, reached by skipping the
 //   words of the values before it (Threefry in O(1), PCG in O(log n));
 // - blocks of `block_length` values: value i is value i mod block_length of block i / block_length,
-//   which draws from a stream of its own, keyed by Python with the block's key.
+//   which draws from a stream of its own.
+// Each call of a Generator has streams of its own: block b of call c (the one stream of a seeking call
+// is its block 0) is keyed qvalea::call_block_key(parent key, c, b, max_key), the stream layer's rule.
 // A chunk is a series of runs, contiguous in both the chunk and the array; each run is drawn straight
 // into the chunk's memory, and the values between runs are skipped (by seeking where the kind takes a
 // fixed number of words per value, else by drawing them).
@@ -15,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "qvalea/distributions.hpp"
+#include "qvalea/seeds.hpp"
 #include "qvalea/stream.hpp"
 
 namespace py = pybind11;
@@ -172,6 +176,9 @@ class NumpyNamed final : public ValueKind {
   qvalea_python::NumpyFill fill_;
 };
 
+// numpy's distributions as fills, handed over by the module file when it registers the chunks.
+qvalea_python::NumpyFillMaker numpy_fill_maker = nullptr;
+
 std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& arguments,
                                       const py::dtype& dtype) {
   std::vector<double> parameters;
@@ -182,7 +189,7 @@ std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& 
                     : is_type(dtype, 'i', 8) ? 'q'
                                              : 0;
   if (code == 0) throw py::type_error(name + ": the output needs dtype float64, float32 or int64");
-  return std::make_unique<NumpyNamed>(qvalea_python::numpy_fill(name, parameters, code));
+  return std::make_unique<NumpyNamed>(numpy_fill_maker(name, parameters, code));
 }
 
 template <class T>
@@ -306,16 +313,15 @@ std::vector<int64_t> int_list(const py::sequence& items) {
   return values;
 }
 
-// Fills `out` (a C-contiguous chunk of an array of `shape` starting at `start`) in place. With no
-// block keys, from the one stream of (method, seed, key, key_offset); else value i from block
-// i / block_length, whose stream has the key block_keys[i / block_length - first_block]. The kind is
+// Fills `out` (a C-contiguous chunk of an array of `shape` starting at `start`) in place, for call
+// `call` of a Generator of (method, seed, parent_key, key_offset) whose method's keys go up to max_key.
+// Without blocks, from the call's one stream (its block 0); with blocks of block_length values, value i
+// from block i / block_length. The kind is
 // "random", "raw", "integers" (arguments: low and range), a numpy distribution's name (arguments: its
 // parameters) or the index of a distribution of the library's table (its own form's parameters).
-void fill_chunk(py::array out, const std::string& method, uint64_t seed, const std::optional<uint64_t>& key,
-                uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
-                const py::sequence& shape_list, const py::sequence& start_list,
-                const std::optional<std::vector<uint64_t>>& block_keys, uint64_t first_block,
-                uint64_t block_length) {
+void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_t parent_key, uint64_t max_key,
+                uint64_t call, uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
+                const py::sequence& shape_list, const py::sequence& start_list, uint64_t block_length) {
   if (!out.writeable() || !(out.flags() & py::array::c_style))
     throw py::value_error("the output must be a writeable C-contiguous array");
   const std::vector<int64_t> shape = int_list(shape_list);
@@ -327,23 +333,21 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, const s
   for (size_t d = 0; d < shape.size(); ++d)
     if (start[d] < 0 || start[d] > shape[d] || extents[d] > shape[d] - start[d])
       throw py::value_error("the chunk lies outside the array");
-  const bool blocks = block_keys.has_value();
-  if (blocks && block_length == 0) throw py::value_error("blocks need a length");
+  const bool blocks = block_length != 0;
 
   auto make_stream = [&](uint64_t block) {
-    std::optional<qvalea::Number> stream_key;
-    if (blocks) {
-      const uint64_t index = block - first_block;
-      if (block < first_block || index >= block_keys->size()) throw std::out_of_range("no key for a block");
-      stream_key = qvalea::Number((*block_keys)[index]);
-    } else if (key.has_value()) {
-      stream_key = qvalea::Number(*key);
-    }
     // Set-up reads the host's store: it runs under the GIL, as every other stream's set-up does.
     py::gil_scoped_acquire gil;
-    return qvalea::Stream(method, qvalea::Number(seed), stream_key, key_offset);
+    const uint64_t key = qvalea::call_block_key(parent_key, call, block, max_key);
+    return qvalea::Stream(method, qvalea::Number(seed), qvalea::Number(key), key_offset);
   };
-  uint64_t current_block = blocks ? first_block : 0;
+  uint64_t first_block = 0;
+  if (blocks && !shape.empty()) {
+    for (size_t d = 0; d < shape.size(); ++d)
+      first_block = first_block * static_cast<uint64_t>(shape[d]) + static_cast<uint64_t>(start[d]);
+    first_block /= block_length;
+  }
+  uint64_t current_block = first_block;
   std::optional<qvalea::Stream> stream(make_stream(current_block));
   const std::unique_ptr<ValueKind> kind =
       value_kind(kind_name, arguments, out.dtype(), stream->native_bits());
@@ -376,9 +380,35 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, const s
 
 }  // namespace
 
-void qvalea_python::add_dask_blocks(py::module_& m) {
-  m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("key"),
-        py::arg("key_offset"), py::arg("kind"), py::arg("arguments"), py::arg("shape"), py::arg("start"),
-        py::arg("block_keys"), py::arg("first_block"), py::arg("block_length"),
-        "Fills a chunk of a qvalea.dask array in place (see qvalea/dask.py).");
+void qvalea_python::add_dask_blocks(py::module_& m, NumpyFillMaker make_numpy_fill) {
+  numpy_fill_maker = make_numpy_fill;
+  m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("parent_key"),
+        py::arg("max_key"), py::arg("call"), py::arg("key_offset"), py::arg("kind"), py::arg("arguments"),
+        py::arg("shape"), py::arg("start"), py::arg("block_length"),
+        "Fills a chunk of call `call` of a qvalea.dask Generator in place (see qvalea/dask.py).");
+  m.def(
+      "_dask_default_method", [] { return qvalea::default_method(qvalea::MethodUse::dask); },
+      "The method of a qvalea.dask Generator that names none (the stream layer's default for Dask).");
+  m.def(
+      "_call_block_key",
+      [](uint64_t parent_key, uint64_t call, uint64_t block, uint64_t max_key) {
+        try {
+          return qvalea::call_block_key(parent_key, call, block, max_key);
+        } catch (const qvalea::Error& error) {
+          throw py::value_error(error.what());
+        }
+      },
+      py::arg("parent_key"), py::arg("call"), py::arg("block"), py::arg("max_key"),
+      "The key of block `block` of call `call` (qvalea/seeds.hpp); ValueError beyond the key space.");
+  m.def("_blocks_per_call", &qvalea::blocks_per_call, py::arg("max_key"),
+        "How many blocks one call of a qvalea.dask Generator has room for.");
+  m.def(
+      "_sequence_seed",
+      [](const std::string& method, const std::array<uint32_t, 4>& words) {
+        const qvalea::SequenceSeed taken = qvalea::sequence_seed(method, words);
+        return py::make_tuple(taken.seed ? py::object(py::int_(*taken.seed)) : py::object(py::none()),
+                              taken.key ? py::object(py::int_(*taken.key)) : py::object(py::none()));
+      },
+      py::arg("method"), py::arg("words"),
+      "(seed, key) from a seed sequence's first four 32-bit words, reduced as the stream layer rules.");
 }

@@ -130,24 +130,41 @@ def test_seeds_as_numpy_takes_them():
     assert qvalea.Stream(7) == qvalea.Stream(qvalea.DEFAULT_METHOD, seed=7)
     with pytest.raises(TypeError, match="give the seed once"):
         qvalea.BitGenerator(7, seed=8)
-    # A SeedSequence gives the seed (its first word) and, for a method with keys, the key (its second).
+    # A SeedSequence gives the seed (its first two 32-bit words) and, for a method with keys, the key (the
+    # next two), each reduced into what the method takes (FRY2X32: 32-bit seeds and keys).
     sequence = np.random.SeedSequence(2026)
-    first, second = (int(word) for word in sequence.generate_state(2, np.uint64))
-    info = qvalea._method_info("FRY2X32")
+    words = [int(word) for word in sequence.generate_state(4, np.uint32)]
     stream = qvalea.Stream("FRY2X32", seed=sequence)
-    assert (stream.seed, stream.key) == (1 + first % info["max_seed"], 1 + second % info["max_key"])
+    assert (stream.seed, stream.key) == ((words[0] + 2**32 * words[1]) % 2**32, (words[2] + 2**32 * words[3]) % 2**32)
+    assert qvalea.Stream("FRY2X32", seed=[2026]) == stream
     assert qvalea.Stream("FRY2X32", seed=sequence, key=5).key == 5
     assert qvalea.Stream("XOR64", seed=sequence).key == 0
     children = [qvalea.Stream("FRY4X64", seed=child) for child in sequence.spawn(2)]
     assert children[0] != children[1]
 
 
-def test_default_rng_gives_a_numpy_generator():
+@pytest.mark.parametrize("seed", [0, 11, 2**40, 2**100, [1234, 5678], np.arange(4), np.uint8(3)])
+def test_default_rng_takes_what_numpys_takes_with_its_meaning(seed):
+    generator = qvalea.default_rng(seed, method="FRY4X64")
+    numpy_generator = np.random.default_rng(seed)  # numpy takes the same seed
+    assert isinstance(generator, np.random.Generator) and isinstance(numpy_generator, np.random.Generator)
+    expected = qvalea.BitGenerator("FRY4X64", seed=np.random.SeedSequence(seed))
+    assert generator.bit_generator == expected
+    np.testing.assert_array_equal(generator.random(4), np.random.Generator(expected.__copy__()).random(4))
+
+
+@pytest.mark.parametrize("seed, error", [(-1, ValueError), (1.5, TypeError), (np.array([1.5]), TypeError),
+                                         ([1, -2], ValueError)])
+def test_default_rng_refuses_what_numpys_refuses(seed, error):
+    with pytest.raises(error):
+        np.random.default_rng(seed)
+    with pytest.raises(error):
+        qvalea.default_rng(seed)
+
+
+def test_default_rng_passes_generators_on():
     generator = qvalea.default_rng(11, method="FRY4X64", key=3)
-    assert isinstance(generator, np.random.Generator)
-    assert generator.bit_generator == qvalea.BitGenerator("FRY4X64", seed=11, key=3)
-    np.testing.assert_array_equal(generator.random(4),
-                                  np.random.Generator(qvalea.BitGenerator("FRY4X64", seed=11, key=3)).random(4))
+    assert generator.bit_generator.key == 3
     assert qvalea.default_rng(generator) is generator
     assert qvalea.default_rng(generator.bit_generator).bit_generator is generator.bit_generator
     assert qvalea.default_rng().bit_generator.method == qvalea.DEFAULT_METHOD
@@ -176,9 +193,10 @@ def test_mersenne_twisters_jump_by_their_polynomial(engine):
     assert np.random.Generator(once).random() != np.random.Generator(original.__copy__()).random()
 
 
-def test_engines_that_cannot_jump_say_so():
-    with pytest.raises(ValueError, match="XOR64 cannot jump"):
-        qvalea.Stream("XOR64", seed=1).jumped()
+def test_engines_that_cannot_jump_have_no_jumped():
+    assert not hasattr(qvalea.Stream("XOR64", seed=1), "jumped")
+    with pytest.raises(AttributeError, match="XOR64 has no jumped"):
+        qvalea.BitGenerator("XOR64", seed=1).jumped()
     with pytest.raises(ValueError, match="jumps must be"):
         qvalea.Stream("FRY4X64", seed=1).jumped(-1)
 

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import qvalea
+from qvalea._bit_generator import _read_stream_text, _stream_text
 
 STATE_AREA = 2512
 
@@ -31,9 +32,10 @@ def relabelled(saved, name):
 
 
 def forged_state(state, p):
-    """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream."""
-    saved = forged_xor1024(bytes.fromhex(state["stream"]), p)
-    return dict(state, state=dict(state["state"], p=p % 2**32), stream=saved.hex())
+    """numpy's state dict with XOR1024's index forged alike in its fields and in its saved stream (the
+    library's bytes resealed, the children count's check made again)."""
+    saved, children = _read_stream_text(state["stream"])
+    return dict(state, state=dict(state["state"], p=p % 2**32), stream=_stream_text(forged_xor1024(saved, p), children))
 
 
 @pytest.mark.parametrize("p", [2**31 - 1, 16, -1])
@@ -59,6 +61,7 @@ def test_forged_and_relabelled_pickles_are_refused():
         pickle.loads(forged)
     mt = qvalea.BitGenerator("MT64", seed=3).state
     for name in ["XOR1024", "FRY4X64"]:
-        relabel = relabelled(bytes.fromhex(mt["stream"]), name).hex()
+        saved, children = _read_stream_text(mt["stream"])
+        relabel = _stream_text(relabelled(saved, name), children)
         with pytest.raises(ValueError):
             qvalea.BitGenerator(name, seed=3).state = dict(mt, bit_generator=name, stream=relabel)

@@ -37,7 +37,8 @@ def same_default(ours, theirs):
 
 
 def test_every_name_stream_shares_with_numpy_takes_numpy_parameters():
-    shared = {name for name in dir(np.random.Generator) if not name.startswith("_")} & set(dir(qvalea.Stream))
+    shared = {name for name in dir(np.random.Generator)
+              if not name.startswith("_") and callable(getattr(np.random.Generator, name))} & set(dir(qvalea.Stream))
     assert set(NUMPY_DISTRIBUTIONS) | {"integers", "random", "bytes", "choice", "shuffle", "permutation",
                                        "permuted"} <= shared
     for name in sorted(shared):
@@ -418,6 +419,7 @@ def test_the_composed_distributions_refuse_bad_parameters():
 
 def test_the_stubs_declare_every_public_method():
     stub = ast.parse((Path(qvalea.__file__).parent / "__init__.pyi").read_text())
-    declared = {node.name for cls in stub.body if isinstance(cls, ast.ClassDef) and cls.name in ("Stream", "_StreamState")
+    declared = {node.name for cls in stub.body if isinstance(cls, ast.ClassDef) and cls.name == "Stream"
                 for node in cls.body if isinstance(node, ast.FunctionDef)}
-    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} <= declared
+    # What Stream adds to numpy's Generator, whose own stubs declare the rest.
+    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} - set(dir(np.random.Generator)) <= declared

@@ -82,12 +82,20 @@ def test_seek_makes_the_next_native_word_the_one_at_that_position(engine, positi
 
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)
-def test_advance_skips_native_words_as_drawing_does(engine):
+def test_advance_skips_native_words_as_drawing_does_where_it_is_cheap(engine):
+    info = next(row for row in qvalea.methods() if row["name"] == engine)
+    if not (info["seekable"] or info["engine"].startswith("PCG")):
+        # As on numpy's MT19937: no advance at all where it would step word by word.
+        assert not hasattr(make(engine), "advance") and not hasattr(make(engine, qvalea.BitGenerator), "advance")
+        return
     words = make(engine).random_raw(300)
     for skip in (0, 1, 7, 250):
         stream = make(engine)
-        stream.advance(skip)
+        assert stream.advance(skip) is stream
         np.testing.assert_array_equal(stream.random_raw(50), words[skip:skip + 50])
+    huge = make(engine, qvalea.BitGenerator)
+    huge.advance(2**64 - 1)  # O(log n): at once
+    assert huge.random_raw() >= 0
 
 
 @pytest.mark.parametrize("engine, key", [("FRY4X64", None), ("FRY4X64", 5), ("MT64", 3), ("MTHYBRID", None),
@@ -132,8 +140,11 @@ def test_integral_seeds_are_exact(engine, seed):
     assert qvalea.Stream(engine, seed=seed - 1).next64() != qvalea.Stream(engine, seed=seed).next64()
 
 
-def test_a_double_seed_takes_the_hosts_path_and_gives_the_same_stream():
-    assert qvalea.Stream("MT64", seed=12345.0) == qvalea.Stream("MT64", seed=12345)
+def test_a_float_seed_is_refused_and_an_integer_one_is_exact():
+    with pytest.raises(TypeError, match="never truncated"):
+        qvalea.Stream("MT64", seed=12345.0)
+    assert qvalea.Stream("MT64", seed=np.int64(12345)) == qvalea.Stream("MT64", seed=np.array(12345)) == \
+        qvalea.Stream("MT64", seed=12345)
 
 
 @pytest.mark.parametrize("engine", REPRODUCIBLE)

@@ -1,5 +1,7 @@
 """Code as users write it, for the type checker (scripts/python.sh runs mypy over it): the stubs must
 accept it. Not a test module: pytest does not collect it."""
+from typing import Any
+
 import numpy as np
 
 import qvalea
@@ -23,3 +25,12 @@ generator: np.random.Generator = qvalea.default_rng(np.random.SeedSequence(5), m
 bit_generator = qvalea.BitGenerator(7)
 print(qvalea.__version__, z, counts, k, floats, low_high, word, picked, copy, children, host, generator,
       bit_generator.method)
+# Sized calls are arrays, as on numpy's Generator; numpy's clients take the bit generator and the stream.
+mean: float = float(stream.normal(size=1000).mean())
+draws: np.ndarray[Any, Any] = stream.gamma(2.0, size=(3, 3))
+numpy_generator = np.random.Generator(qvalea.BitGenerator("FRY4X64", seed=7))
+legacy = np.random.RandomState(qvalea.BitGenerator("PCG64I", seed=7))
+as_generator: np.random.Generator = stream
+words = stream.random_raw(4).sum()
+host_array = stream.host_normal(size=5).std()
+print(mean, draws, numpy_generator.normal(size=2).mean(), legacy.rand(), as_generator, words, host_array)

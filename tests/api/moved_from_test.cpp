@@ -58,6 +58,8 @@ TEST(MovedFrom, EveryMemberThatNeedsAnEngineThrows) {
       {"discard", [](Stream& s) { s.discard(3); }},
       {"discard 0", [](Stream& s) { s.discard(0); }},
       {"skip_native", [](Stream& s) { s.skip_native(3); }},
+      {"advance", [](Stream& s) { (void)s.advance(-3); }},
+      {"position", [](Stream& s) { (void)s.position(); }},
       {"save", [](Stream& s) { (void)s.save(); }},
       {"operator<<",
        [](Stream& s) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/cli_common.h"
 #include "core/host_context.h"
 #include "host/reference_host.h"
 #include "qvalea/stream.hpp"
@@ -754,7 +756,7 @@ TEST(Qvrand, ManualPageRendersWhatHelpSays) {
   ASSERT_EQ(std::system(("MANWIDTH=200 man -l " + page + ".1 >" + page + " 2>&1").c_str()), 0);
   const std::string shown = read_file(page);
   // Every command's summary and every option's help, as --help gives them.
-  for (const char* command : {"randperm", "randperk", "draw", "hist", "raw", "methods", "info"}) {
+  for (const char* command : {"randperm", "randperk", "shuf", "draw", "hist", "raw", "methods", "info"}) {
     const std::string help = qvrand(std::string(command) + " --help").out;
     for (const std::string& line : split(help, '\n')) {
       const size_t at = line.find("  ", 2);
@@ -764,9 +766,53 @@ TEST(Qvrand, ManualPageRendersWhatHelpSays) {
     }
   }
   EXPECT_NE(shown.find("NYX_RNG_METHOD"), std::string::npos);
+  // The examples, each of which runs as it is shown.
+  ASSERT_NE(shown.find("EXAMPLES"), std::string::npos);
+  for (const qvcli::CommandExample& example : qvcli::command_examples()) {
+    EXPECT_NE(shown.find(std::string("qvrand ") + example.arguments), std::string::npos) << example.arguments;
+    EXPECT_NE(shown.find(std::string(example.what).substr(0, 30)), std::string::npos) << example.what;
+    const Outcome run = qvrand(example.arguments, true);
+    EXPECT_EQ(run.exit_code, 0) << example.arguments << ": " << run.err;
+    EXPECT_NE(run.out, "") << example.arguments;
+  }
   std::remove(page.c_str());
   std::remove((page + ".1").c_str());
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// --digits N writes what printf's %.Ng writes of the same values; text of every kind comes in blocks
+// that keep the values' order.
+TEST(Qvrand, DigitsShortenTheTextOfTheSameValues) {
+  const Outcome full = qvrand("draw --method FRY4X64 --seed 5 -n 9000 normal 0 1e-3");
+  const Outcome six = qvrand("draw --method FRY4X64 --seed 5 -n 9000 --digits 6 normal 0 1e-3");
+  ASSERT_EQ(six.exit_code, 0) << six.err;
+  const std::vector<std::string> values = split(full.out, '\n'), shown = split(six.out, '\n');
+  ASSERT_EQ(values.size(), 9000u);
+  ASSERT_EQ(shown.size(), 9000u);
+  for (size_t i = 0; i < values.size(); i += 97) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6g", std::strtod(values[i].c_str(), nullptr));
+    EXPECT_EQ(shown[i], expected) << i;
+  }
+  EXPECT_EQ(qvrand("draw --method FRY4X64 --seed 5 -n 9000 --digits 17 normal 0 1e-3").out, full.out);
+  EXPECT_EQ(split(qvrand("draw --seed 2 -n 9000 --digits 3 uniform").out, '\n')[8999].size() <= 5, true);
+  for (const char* refused : {"draw --digits 0 uniform", "draw --digits 18 uniform",
+                              "draw --digits x uniform", "draw --binary --digits 6 uniform"}) {
+    const Outcome run = qvrand(refused);
+    EXPECT_EQ(run.exit_code, 2) << refused;
+    EXPECT_EQ(run.out, "") << refused;
+  }
+  // Words through the bulk path in blocks: std::mt19937_64's words, across the blocks' edges.
+  const std::vector<std::string> words =
+      split(qvrand("draw --method MT64 --seed 0 -n 10000 next64").out, '\n');
+  ASSERT_EQ(words.size(), 10000u);
+  std::mt19937_64 oracle(0);
+  for (const std::string& word : words)
+    ASSERT_EQ(word, std::to_string(oracle()));
+}
 
 }  // namespace

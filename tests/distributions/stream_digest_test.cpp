@@ -1,13 +1,18 @@
-// Every sampler's output, bit for bit, on real streams of every reproducible engine: a digest per
-// case of scalar draws, then array draws, then the engine's next uniform (which shows how many
+// Every sampler's output, bit for bit, on real streams of every reproducible engine: a digest per case
+// and engine of scalar draws, then array draws, then the engine's next uniform (which shows how many
 // uniforms the case took). The digests were taken once and hold on every platform; a change that
-// moves one bit of one variate of one engine shows here, with the case it is in.
+// moves one bit of one variate of one engine shows here, with the case and engine it is in. Each
+// engine's digests sit in its known answers file (tests/engines/known_answers/<ENGINE>.txt, lines
+// "digest 0x... <case>"), so a new engine brings its own and changes none; an engine without them
+// fails with the lines to add.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "engines/engine_table.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/known_answers.h"
 
 namespace qvtest {
 namespace {
@@ -27,13 +33,12 @@ struct DigestCase {
   const char* name;
   std::function<double(RngStream*)> scalar;
   std::function<int32_t(RngStream*)> fill;
-  uint64_t digest;
 };
 
-#define QV_CASE(label, call, digest)                             \
-  DigestCase {                                                   \
-    label, [](RngStream* s) { return s->dist.rand_##call; },     \
-        [](RngStream* s) { return s->dist.fill_##call; }, digest \
+#define QV_CASE(label, call)                                 \
+  DigestCase {                                               \
+    label, [](RngStream* s) { return s->dist.rand_##call; }, \
+        [](RngStream* s) { return s->dist.fill_##call; }     \
   }
 
 const double kTable[] = {0.2, 0.5, 0.3};
@@ -42,43 +47,43 @@ const double kTable[] = {0.2, 0.5, 0.3};
 // Poisson's methods, the limits where a sampler changes its way.
 std::vector<DigestCase> digest_cases() {
   return {
-      QV_CASE("bernoulli(0.3)", bernoulli(s, 0.3), 0x190168bebf2d537f),
-      QV_CASE("beta(0.5, 0.5)", beta(s, 0.5, 0.5), 0x9386cd304eddcf51),
-      QV_CASE("beta(0.2, 0.9)", beta(s, 0.2, 0.9), 0x4cd91d1523bddcdd),
-      QV_CASE("beta(2, 3)", beta(s, 2, 3), 0x6e11bf8c9ab5bb5f),
-      QV_CASE("beta(40, 1.5)", beta(s, 40, 1.5), 0x96db508c2599fc38),
-      QV_CASE("beta(0.5, 3)", beta(s, 0.5, 3), 0xf151cd3deb72a93a),
-      QV_CASE("beta(7, 0.3)", beta(s, 7, 0.3), 0xd2c071f1e59eac07),
-      QV_CASE("beta(1, 2.5)", beta(s, 1, 2.5), 0xc4a617f39560f85),
-      QV_CASE("binomial(10, 0.3)", binomial(s, 10, 0.3), 0x71a9de2cfae44639),
-      QV_CASE("binomial(1000, 0.5)", binomial(s, 1000, 0.5), 0x38fc60b1cb895c42),
-      QV_CASE("binomial(200000, 0.9)", binomial(s, 200000, 0.9), 0xe6f12330addf2f16),
-      QV_CASE("cauchy", cauchy(s), 0x25cc58ed5638b45a),
-      QV_CASE("chi_square(0.7)", chi_square(s, 0.7), 0xcfb02a52a202d524),
-      QV_CASE("chi_square(5)", chi_square(s, 5), 0x2d0dee23b3b973aa),
-      QV_CASE("erlang(3)", erlang(s, 3), 0xcd9c0cde286ef55),
-      QV_CASE("exponential", exponential(s), 0xf8c0dc6d1acf8bb3),
-      QV_CASE("f(3, 5)", f(s, 3, 5), 0x2e6724c76344d30d),
-      QV_CASE("gamma(0.5)", gamma(s, 0.5), 0x1a4b07413389f36),
-      QV_CASE("gamma(1)", gamma(s, 1), 0xf8c0dc6d1acf8bb3),
-      QV_CASE("gamma(2.5)", gamma(s, 2.5), 0x347f232ac6761862),
-      QV_CASE("gamma(3)", gamma(s, 3), 0xcd9c0cde286ef55),
-      QV_CASE("gamma(1000)", gamma(s, 1000), 0x3858713b8642ea18),
-      QV_CASE("geometric(0.2)", geometric(s, 0.2), 0x3965c743606a538c),
-      QV_CASE("geometric(0.002)", geometric(s, 0.002), 0xc4ea42dbadd1b86d),
-      QV_CASE("hypergeometric(50, 20, 10)", hypergeometric(s, 50, 20, 10), 0x866a17ae9ef7451f),
-      QV_CASE("lognormal", lognormal(s), 0x7caae69fc8d8ddc0),
-      QV_CASE("neg_binomial(0.4, 3.5)", neg_binomial(s, 0.4, 3.5), 0x4b4f8f0cfd37f77a),
-      QV_CASE("normal", normal(s), 0xd3504a2061010f2c),
-      QV_CASE("poisson(3)", poisson(s, 3), 0x17690af0fb889b87),
-      QV_CASE("poisson(100)", poisson(s, 100), 0xc136e713e215452),
-      QV_CASE("poisson(1e6)", poisson(s, 1e6), 0x4a7b1ce666c84170),
-      QV_CASE("table", table(s, 3, kTable), 0x9388c0bf6262bc4),
-      QV_CASE("t(0.5)", t(s, 0.5), 0x8c537eb35e07345a),
-      QV_CASE("t(4)", t(s, 4), 0xd658507be2e4bc3a),
-      QV_CASE("triangular(0.3)", triangular(s, 0.3), 0x1e646e468e5139f2),
-      QV_CASE("uniform", uniform(s), 0x45b34481d4200e8c),
-      QV_CASE("weibull(1.5, 2)", weibull(s, 1.5, 2), 0x78c001c60a834e59),
+      QV_CASE("bernoulli(0.3)", bernoulli(s, 0.3)),
+      QV_CASE("beta(0.5, 0.5)", beta(s, 0.5, 0.5)),
+      QV_CASE("beta(0.2, 0.9)", beta(s, 0.2, 0.9)),
+      QV_CASE("beta(2, 3)", beta(s, 2, 3)),
+      QV_CASE("beta(40, 1.5)", beta(s, 40, 1.5)),
+      QV_CASE("beta(0.5, 3)", beta(s, 0.5, 3)),
+      QV_CASE("beta(7, 0.3)", beta(s, 7, 0.3)),
+      QV_CASE("beta(1, 2.5)", beta(s, 1, 2.5)),
+      QV_CASE("binomial(10, 0.3)", binomial(s, 10, 0.3)),
+      QV_CASE("binomial(1000, 0.5)", binomial(s, 1000, 0.5)),
+      QV_CASE("binomial(200000, 0.9)", binomial(s, 200000, 0.9)),
+      QV_CASE("cauchy", cauchy(s)),
+      QV_CASE("chi_square(0.7)", chi_square(s, 0.7)),
+      QV_CASE("chi_square(5)", chi_square(s, 5)),
+      QV_CASE("erlang(3)", erlang(s, 3)),
+      QV_CASE("exponential", exponential(s)),
+      QV_CASE("f(3, 5)", f(s, 3, 5)),
+      QV_CASE("gamma(0.5)", gamma(s, 0.5)),
+      QV_CASE("gamma(1)", gamma(s, 1)),
+      QV_CASE("gamma(2.5)", gamma(s, 2.5)),
+      QV_CASE("gamma(3)", gamma(s, 3)),
+      QV_CASE("gamma(1000)", gamma(s, 1000)),
+      QV_CASE("geometric(0.2)", geometric(s, 0.2)),
+      QV_CASE("geometric(0.002)", geometric(s, 0.002)),
+      QV_CASE("hypergeometric(50, 20, 10)", hypergeometric(s, 50, 20, 10)),
+      QV_CASE("lognormal", lognormal(s)),
+      QV_CASE("neg_binomial(0.4, 3.5)", neg_binomial(s, 0.4, 3.5)),
+      QV_CASE("normal", normal(s)),
+      QV_CASE("poisson(3)", poisson(s, 3)),
+      QV_CASE("poisson(100)", poisson(s, 100)),
+      QV_CASE("poisson(1e6)", poisson(s, 1e6)),
+      QV_CASE("table", table(s, 3, kTable)),
+      QV_CASE("t(0.5)", t(s, 0.5)),
+      QV_CASE("t(4)", t(s, 4)),
+      QV_CASE("triangular(0.3)", triangular(s, 0.3)),
+      QV_CASE("uniform", uniform(s)),
+      QV_CASE("weibull(1.5, 2)", weibull(s, 1.5, 2)),
   };
 }
 #undef QV_CASE
@@ -107,28 +112,52 @@ class SamplerDigests : public HostedTest {
     return stream;
   }
 
-  uint64_t digest_of(const DigestCase& c) {
-    uint64_t digest = 0xcbf29ce484222325ULL;
+  uint64_t digest_of(const DigestCase& c, const std::string& engine, uint64_t digest) {
     std::vector<double> values(kDraws);
-    for (const std::string& engine : reproducible_engines()) {
-      const std::unique_ptr<RngStream> stream = stream_of(engine);
-      for (int64_t i = 0; i < kDraws; ++i)
-        fold(digest, c.scalar(stream.get()));
-      stream->fill_array = values.data();
-      stream->fill_count = kDraws;
-      c.fill(stream.get());
-      for (double value : values)
-        fold(digest, value);
-      fold(digest, stream->uniform(stream->engine_state));
-    }
+    const std::unique_ptr<RngStream> stream = stream_of(engine);
+    for (int64_t i = 0; i < kDraws; ++i)
+      fold(digest, c.scalar(stream.get()));
+    stream->fill_array = values.data();
+    stream->fill_count = kDraws;
+    c.fill(stream.get());
+    for (double value : values)
+      fold(digest, value);
+    fold(digest, stream->uniform(stream->engine_state));
     return digest;
   }
 };
 
-TEST_F(SamplerDigests, EveryCaseGivesTheBitsItAlwaysGave) {
-  for (const DigestCase& c : digest_cases()) {
-    const uint64_t digest = digest_of(c);
-    EXPECT_EQ(digest, c.digest) << c.name << ": 0x" << std::hex << digest;
+// The digests an engine's file lists, by case.
+std::map<std::string, uint64_t> known_digests(const std::string& engine) {
+  std::map<std::string, uint64_t> digests;
+  for (const std::string& line : known_answer_lines(engine, "digest")) {
+    const size_t space = line.find(' ');
+    digests[line.substr(space + 1)] = std::stoull(line.substr(0, space), nullptr, 16);
+  }
+  return digests;
+}
+
+TEST_F(SamplerDigests, EveryCaseGivesTheBitsItAlwaysGaveOnEveryEngine) {
+  const std::vector<DigestCase> cases = digest_cases();
+  for (const std::string& engine : reproducible_engines()) {
+    std::map<std::string, uint64_t> known = known_digests(engine);
+    std::string missing;
+    for (const DigestCase& c : cases) {
+      const uint64_t digest = digest_of(c, engine, 0xcbf29ce484222325ULL);
+      char line[160];
+      std::snprintf(line, sizeof line, "digest 0x%016" PRIx64 " %s\n", digest, c.name);
+      const auto listed = known.find(c.name);
+      if (listed == known.end()) {
+        missing += line;
+        continue;
+      }
+      EXPECT_EQ(digest, listed->second) << engine << ", " << line;
+      known.erase(listed);
+    }
+    EXPECT_TRUE(missing.empty()) << engine << " has no digests for these cases; its known answers take:\n"
+                                 << missing;
+    for (const auto& [name, digest] : known)
+      ADD_FAILURE() << engine << " lists a digest of no case: " << name;
   }
 }
 

@@ -1,0 +1,204 @@
+"""qvalea.Stream: a numpy.random.Generator whose bit generator is a qvalea.BitGenerator and whose
+methods draw with the module's own samplers, and the module's own forms (host_<name>)."""
+import inspect
+
+import numpy as np
+
+from . import _composed, _core, _permutations
+from ._bit_generator import BitGenerator, _Absent, _can_jump, _jumps_by_counter
+from ._numpy_names import HOST_METHODS
+
+
+class Stream(np.random.Generator):
+    """One stream of the library as a numpy Generator: ``Stream("FRY4X64", seed=7)``, ``Stream(7)``
+    for the default method, or ``Stream(bit_generator)`` over a qvalea.BitGenerator.
+
+    The methods are numpy's Generator's, with numpy's names, parameters, defaults, argument handling
+    and return types, computed by the module's samplers with numpy's parameters mapped onto theirs
+    (``qvalea._numpy_names`` has the table), so they equal qvrand's and the C++ library's numbers.
+    ``.bit_generator`` is the stream's qvalea.BitGenerator; its lock is taken by every draw. The
+    module's own forms are ``host_<name>`` with qvrand's names and parameters.
+
+    Parameters
+    ----------
+    method : str or BitGenerator, optional
+        A method name or alias, or a qvalea.BitGenerator to draw from; the default is
+        ``qvalea.DEFAULT_METHOD``. A first argument that is neither is the seed.
+    seed : None, int, SeedSequence or sequence of ints, optional
+        None takes an automatic seed; an int is that seed exactly (0 to 2**64 - 1, as the method takes
+        it); a SeedSequence or a sequence of ints gives seed and key from its words. Floats are refused.
+    key, key_offset : int, optional
+
+    Examples
+    --------
+    >>> import qvalea
+    >>> stream = qvalea.Stream("FRY4X64", seed=2026)
+    >>> stream.normal(size=3)
+    array([0.67256643, 0.28031584, 0.8569329 ])
+    """
+
+    def __init__(self, method=None, seed=None, key=None, key_offset=0):
+        if isinstance(method, BitGenerator) and seed is None and key is None and key_offset == 0:
+            bit_generator = method
+        else:
+            bit_generator = BitGenerator(method, seed=seed, key=key, key_offset=key_offset)
+        super().__init__(bit_generator)
+        self._core = bit_generator._core
+
+    method = property(lambda self: self.bit_generator.method, doc="The method's name.")
+    seed = property(lambda self: self.bit_generator.seed, doc="The seed (the automatic one for seed=None).")
+    key = property(lambda self: self.bit_generator.key, doc="The key (0 for none).")
+    key_offset = property(lambda self: self.bit_generator.key_offset, doc="The key offset.")
+    native_bits = property(lambda self: self.bit_generator.native_bits, doc="Bits of the native word.")
+    description = property(lambda self: self.bit_generator.description, doc="The engine's description.")
+
+    @property
+    def state(self):
+        """The bit generator's state (see BitGenerator.state); assigning it restores the stream."""
+        return self.bit_generator.state
+
+    @state.setter
+    def state(self, value):
+        self.bit_generator.state = value
+
+    def random_raw(self, size=None):
+        """Native words: next64 on 64-bit engines, next32 on 32-bit ones (uint64 arrays)."""
+        return self._core.random_raw(size)
+
+    def next64(self, size=None):
+        """64-bit words (two native words each on 32-bit engines)."""
+        return self._core.next64(size)
+
+    def next32(self, size=None):
+        """32-bit words."""
+        return self._core.next32(size)
+
+    def _integers_by_word(self, low, high, size=None):
+        """low + word % (high - low) for one next64 word per value, never drawn again (qvalea.dask's
+        integers)."""
+        return self._core._integers_by_word(low, high, size)
+
+    def _seek(self, position):
+        """The next native word becomes word `position` (from 0) of those the stream gave since it was
+        seeded (the Threefry engines). Returns self."""
+        self.bit_generator.seek(position)
+        return self
+
+    def _advance(self, delta):
+        """Skips `delta` native words as if they had been drawn (Threefry O(1), PCG O(log delta)).
+        Returns self."""
+        self.bit_generator.advance(delta)
+        return self
+
+    def _jumped(self, jumps=1):
+        """A Stream over ``bit_generator.jumped(jumps)``."""
+        return type(self)(self.bit_generator.jumped(jumps))
+
+    seek = _Absent(_seek, lambda info: info["seekable"], "only the Threefry engines seek")
+    advance = _Absent(_advance, _jumps_by_counter, "only the Threefry and PCG engines skip ahead")
+    jumped = _Absent(_jumped, _can_jump, "only the Mersenne Twisters, Threefry and PCG engines jump")
+
+    def spawn(self, n_children):
+        """n_children new Streams over ``bit_generator.spawn(n_children)``: the same method, seed and
+        key offset, keyed by child_key() from this stream's key and their index.
+
+        Examples
+        --------
+        >>> import qvalea
+        >>> workers = qvalea.Stream("FRY4X64", seed=2026).spawn(8)
+        """
+        return [type(self)(child) for child in self.bit_generator.spawn(n_children)]
+
+    def __reduce__(self):
+        return (_stream_of, (self.method,), self.bit_generator.state)
+
+    def __copy__(self):
+        return type(self)(self.bit_generator.__copy__())
+
+    def __deepcopy__(self, memo):
+        return self.__copy__()
+
+    def __eq__(self, other):
+        return isinstance(other, Stream) and self.bit_generator == other.bit_generator
+
+    __hash__ = None
+
+    def __repr__(self):
+        return (f"qvalea.Stream(method={self.method!r}, seed={self.seed}, key={self.key}, "
+                f"key_offset={self.key_offset})")
+
+    __str__ = __repr__
+
+
+def _stream_of(method):
+    from ._bit_generator import _bit_generator_of
+    return Stream(_bit_generator_of(method))
+
+
+_core._install_stream_methods(Stream)
+for _name in ("shuffle", "permutation", "permuted", "choice"):
+    setattr(Stream, _name, getattr(_permutations, _name))
+for _name in ("dirichlet", "multinomial", "noncentral_chisquare", "noncentral_f", "multivariate_normal",
+              "multivariate_hypergeometric"):
+    setattr(Stream, _name, getattr(_composed, _name))
+for _name in ("shuffle", "permutation", "permuted", "choice", "dirichlet", "multinomial", "noncentral_chisquare",
+              "noncentral_f", "multivariate_normal", "multivariate_hypergeometric"):
+    getattr(Stream, _name).__qualname__ = "Stream." + _name
+
+
+# ---- The module's own forms, from the library's distribution table ---------------------------------
+
+def _parameter_name(name, kind):
+    return "probabilities" if kind == "list" else name
+
+
+def _signature(parameters):
+    names = [_parameter_name(name, kind) for name, kind in parameters]
+    return inspect.Signature(
+        [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+        + [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in names]
+        + [inspect.Parameter("size", inspect.Parameter.KEYWORD_ONLY, default=None)])
+
+
+def _host_method(index, name, standard, scaled):
+    forms = [_signature(standard)] + ([_signature(scaled)] if scaled is not None else [])
+    method_name = HOST_METHODS[name]
+
+    def draw(self, *parameters, size=None, **named):
+        if named:
+            for form in forms:
+                try:
+                    bound = form.bind(self, *parameters, size=size, **named)
+                except TypeError:
+                    continue
+                parameters = tuple(bound.arguments[name] for name in list(form.parameters)[1:-1])
+                break
+            else:
+                raise TypeError(f"{method_name}() got parameters {sorted(named)} it does not take")
+        return self._draw(index, parameters, size)
+
+    def text(parameters):
+        listed = [_parameter_name(n, k) for n, k in parameters] + ["size=None"]
+        return f"{method_name}({', '.join(listed)})"
+
+    draw.__name__ = method_name
+    draw.__qualname__ = "Stream." + method_name
+    draw.__signature__ = forms[0]
+    draw.__doc__ = (f"The module's own {name} sampler as the host calls it, as qvrand draw {name}: "
+                    + text(standard)
+                    + (", or its location and scale form " + text(scaled) if scaled is not None else "")
+                    + ". Floats (counts too); NaN, the host's missing value, for parameters outside the"
+                    " sampler's domain. One float, or an array of the shape size= by the array form.")
+    return draw
+
+
+def distributions():
+    """The module's distribution table: (qvrand's name, the Stream method of the module's own form,
+    standard parameters, location and scale parameters or None), each parameter a (name, kind)
+    pair. numpy's distributions over these are in qvalea._numpy_names."""
+    return [(name, HOST_METHODS[name], standard, scaled)
+            for name, _, standard, scaled in _core._distributions()]
+
+
+for _index, (_name, _method_name, _standard, _scaled) in enumerate(distributions()):
+    setattr(Stream, _method_name, _host_method(_index, _name, _standard, _scaled))

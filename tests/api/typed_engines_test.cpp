@@ -1,0 +1,304 @@
+// The typed engines of qvalea/engines.hpp against Stream of the same method (words, seeds, refusals,
+// conversions both ways), the standard engine's members, and their positions: advance forward and back,
+// position() and seek(). Every typed engine runs every case (a typed test over the list below).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qvalea/engines.hpp"
+#include "qvalea/stream.hpp"
+
+namespace {
+
+template <class Engine>
+class TypedEngine : public ::testing::Test {};
+
+using Engines =
+    ::testing::Types<qvalea::pcg64i, qvalea::pcg32i, qvalea::fry2x64, qvalea::fry2x32, qvalea::fry4x64>;
+TYPED_TEST_SUITE(TypedEngine, Engines);
+
+std::string name_of(std::string_view method) {
+  return std::string(method);
+}
+
+// 400 words in a mixed order, so that a 32-bit engine's pairs and a counter engine's blocks both show.
+template <class Source>
+std::vector<uint64_t> words_of(Source& source) {
+  std::vector<uint64_t> words;
+  for (int i = 0; i < 100; ++i) {
+    words.push_back(source.next64());
+    words.push_back(source.next32());
+    words.push_back(source.next32());
+    words.push_back(source());
+  }
+  return words;
+}
+
+TYPED_TEST(TypedEngine, GivesTheWordsOfStreamForEverySeed) {
+  using Engine = TypeParam;
+  const std::string method = name_of(Engine::method());
+  for (const uint64_t seed : {uint64_t{0}, uint64_t{1}, uint64_t{20261226}, Engine::max_seed}) {
+    SCOPED_TRACE(seed);
+    Engine typed(seed);
+    qvalea::Stream stream(method, seed);
+    EXPECT_EQ(words_of(typed), words_of(stream));
+  }
+  Engine unseeded;
+  qvalea::Stream default_seeded(method, Engine::default_seed);
+  EXPECT_EQ(words_of(unseeded), words_of(default_seeded));
+}
+
+TYPED_TEST(TypedEngine, RefusesTheSeedsStreamRefuses) {
+  using Engine = TypeParam;
+  const std::string method = name_of(Engine::method());
+  std::vector<qvalea::Number> refused = {-1, 0.5, -0.0 - 1, 1e30};
+  if (Engine::max_seed < UINT64_MAX) refused.emplace_back(Engine::max_seed + 1);
+  for (const qvalea::Number& seed : refused) {
+    uint32_t stream_code = 0;
+    try {
+      qvalea::Stream stream(method, seed);
+    } catch (const qvalea::Error& error) {
+      stream_code = error.code();
+    }
+    ASSERT_NE(stream_code, 0u) << "Stream takes seed " << seed.as_double();
+    Engine engine(7);
+    const Engine before = engine;
+    try {
+      engine.seed(seed);
+      ADD_FAILURE() << "the typed engine took seed " << seed.as_double();
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), stream_code);
+    }
+    EXPECT_TRUE(engine == before) << "a refused seed changed the engine";
+  }
+  // A double that holds a whole number is that number.
+  Engine from_double(42.0);
+  EXPECT_TRUE(from_double == Engine(42));
+}
+
+TYPED_TEST(TypedEngine, ConvertsToAndFromAStreamOfItsMethod) {
+  using Engine = TypeParam;
+  const std::string method = name_of(Engine::method());
+  // A stream with key and key offset, part-way through a block.
+  qvalea::Stream stream(method, 99, 5, 3);
+  stream.next32();
+  stream.next64();
+  Engine typed(stream);
+  qvalea::Stream copy(stream);
+  EXPECT_EQ(words_of(typed), words_of(copy));
+
+  qvalea::Stream back = typed.to_stream();
+  EXPECT_EQ(words_of(back), words_of(typed));
+  EXPECT_EQ(back.method_name(), method);
+
+  const std::string other = method == "PCG64I" ? "FRY4X64" : "PCG64I";
+  EXPECT_THROW(Engine{qvalea::Stream(other, 1)}, qvalea::Error);
+}
+
+TYPED_TEST(TypedEngine, MeetsTheStandardEngineRequirements) {
+  using Engine = TypeParam;
+  static_assert(std::uniform_random_bit_generator<Engine>);
+  static_assert(Engine::min() == 0 && Engine::max() == UINT64_MAX);
+  static_assert(std::is_trivially_copyable_v<Engine>);
+  Engine a(11);
+  Engine b = a;
+  EXPECT_TRUE(a == b);
+  a();
+  EXPECT_TRUE(a != b);
+  b();
+  EXPECT_TRUE(a == b);
+
+  // seed() is the default seed, seed(s) is Engine(s), seed(q) is Engine(q) is Stream(q, method).
+  a.seed(12);
+  EXPECT_TRUE(a == Engine(12));
+  a.seed();
+  EXPECT_TRUE(a == Engine());
+  std::seed_seq sequence{1, 2, 3};
+  Engine from_sequence(sequence);
+  a.seed(sequence);
+  EXPECT_TRUE(a == from_sequence);
+  qvalea::Stream stream_from_sequence(sequence, name_of(Engine::method()));
+  EXPECT_EQ(words_of(from_sequence), words_of(stream_from_sequence));
+
+  // discard(z) is z calls of operator().
+  for (const unsigned long long z : {0ULL, 1ULL, 3ULL, 7ULL, 1000ULL}) {
+    Engine skipped(5), drawn(5);
+    skipped.discard(z);
+    for (unsigned long long i = 0; i < z; ++i)
+      drawn();
+    EXPECT_TRUE(skipped == drawn) << z;
+  }
+
+  // << and >> give back the same engine; words that are no state set failbit and change nothing.
+  Engine written(13);
+  written.next32();
+  std::stringstream text;
+  text << written;
+  Engine read;
+  text >> read;
+  EXPECT_FALSE(text.fail());
+  EXPECT_TRUE(read == written);
+  std::wstringstream wide;
+  wide << written;
+  Engine read_wide;
+  wide >> read_wide;
+  EXPECT_TRUE(read_wide == written);
+  const Engine untouched = read;
+  std::stringstream broken(text.str().substr(0, text.str().rfind(' ')));
+  broken >> read;
+  EXPECT_TRUE(broken.fail());
+  EXPECT_TRUE(read == untouched);
+
+  // <random>'s distributions draw from it as from the stream.
+  Engine engine(21);
+  qvalea::Stream stream(name_of(Engine::method()), 21);
+  std::uniform_int_distribution<int> dice(1, 6);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(dice(engine), dice(stream));
+}
+
+TYPED_TEST(TypedEngine, StateIsTheEnginesOwn) {
+  using Engine = TypeParam;
+  EXPECT_EQ(sizeof(Engine), sizeof(typename Engine::state_type));
+}
+
+// ---- Positions ---------------------------------------------------------------------------------------
+
+// n native words drawn.
+template <class Engine>
+void draw_native(Engine& engine, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) {
+    if constexpr (Engine::native_bits == 64) {
+      engine.next64();
+    } else {
+      engine.next32();
+    }
+  }
+}
+
+TYPED_TEST(TypedEngine, AdvanceForwardAndBackIsDrawing) {
+  using Engine = TypeParam;
+  for (const uint64_t start : {0u, 1u, 2u, 3u, 5u}) {
+    for (const uint64_t n : {1u, 2u, 3u, 4u, 5u, 8u, 1001u}) {
+      SCOPED_TRACE(testing::Message() << "start " << start << ", n " << n);
+      Engine origin(31);
+      draw_native(origin, start);
+      Engine advanced = origin, drawn = origin;
+      advanced.advance(static_cast<int64_t>(n));
+      draw_native(drawn, n);
+      EXPECT_TRUE(advanced == drawn);
+      advanced.advance(-static_cast<int64_t>(n));
+      Engine again = advanced;
+      draw_native(again, n);
+      EXPECT_TRUE(again == drawn) << "back by n, then n draws, is where n draws from the start lead";
+      EXPECT_EQ(words_of(advanced), words_of(origin));
+    }
+  }
+  // Back from the seeded state and forward again wraps the period.
+  Engine seeded(3);
+  Engine moved = seeded;
+  moved.advance(-1);
+  moved.advance(1);
+  EXPECT_EQ(words_of(moved), words_of(seeded));
+}
+
+template <class Engine>
+constexpr bool is_counter_engine = requires(const Engine& e) {
+  e.position();
+};
+
+TYPED_TEST(TypedEngine, PositionAndSeekCountNativeWords) {
+  using Engine = TypeParam;
+  if constexpr (is_counter_engine<Engine>) {
+    Engine engine(8);
+    for (uint64_t k = 0; k < 11; ++k) {
+      ASSERT_EQ(engine.position(), k);
+      draw_native(engine, 1);
+    }
+    Engine sought(8);
+    sought.seek(7);
+    Engine drawn(8);
+    draw_native(drawn, 7);
+    EXPECT_EQ(words_of(sought), words_of(drawn));
+    // FRY2X32's first counter word holds 2^33 words' worth; the 64-bit ones far more.
+    const int64_t far = Engine::native_bits == 64 ? int64_t{1} << 40 : int64_t{1} << 30;
+    const uint64_t before = drawn.position().value();
+    drawn.advance(far);
+    EXPECT_EQ(drawn.position(), before + static_cast<uint64_t>(far));
+    drawn.advance(-2 * far);
+    if (Engine::native_bits == 64) {  // FRY2X32 counts modulo 2^33
+      EXPECT_EQ(drawn.position(), std::nullopt) << "before the seeded state the counter tells no position";
+    }
+  } else {
+    GTEST_SKIP() << "no position for this engine";
+  }
+}
+
+// ---- Positions of Stream ---------------------------------------------------------------------------
+
+// A stream of the method after n native words.
+qvalea::Stream drawn_stream(const std::string& method, uint64_t n) {
+  qvalea::Stream stream(method, 77, 3);
+  for (uint64_t i = 0; i < n; ++i) {
+    if (stream.native_bits() == 64) {
+      stream.next64();
+    } else {
+      stream.next32();
+    }
+  }
+  return stream;
+}
+
+TEST(StreamAdvance, IsDrawingWhereTheEngineCanJump) {
+  for (const char* method :
+       {"PCG64I", "PCG32I", "FRY2X64", "FRY2X32", "FRY4X64", "MT32", "MT64", "MT1998", "MTHYBRID"}) {
+    SCOPED_TRACE(method);
+    const bool mersenne = std::string_view(method).starts_with("MT");
+    for (const uint64_t n : {1u, 5u, 623u, 624u, 625u, 1000u, 100000u}) {
+      qvalea::Stream advanced = drawn_stream(method, 3);
+      ASSERT_TRUE(advanced.advance(static_cast<int64_t>(n)));
+      EXPECT_TRUE(advanced == drawn_stream(method, 3 + n)) << n;
+      if (mersenne) {
+        EXPECT_FALSE(advanced.advance(-1)) << "the Mersenne Twisters go forward only";
+        continue;
+      }
+      ASSERT_TRUE(advanced.advance(-static_cast<int64_t>(n)));
+      EXPECT_TRUE(advanced == drawn_stream(method, 3)) << n;
+    }
+  }
+}
+
+TEST(StreamAdvance, OtherEnginesChangeNothing) {
+  for (const char* method : {"XOR64", "XOR4096", "RANUNI", "MH3", "SUBKEY64"}) {
+    qvalea::Stream stream(method, 9);
+    EXPECT_FALSE(stream.advance(5)) << method;
+    EXPECT_FALSE(stream.advance(-5)) << method;
+    EXPECT_TRUE(stream == qvalea::Stream(method, 9)) << method;
+    EXPECT_EQ(stream.position(), std::nullopt) << method;
+  }
+}
+
+TEST(StreamPosition, CountsTheNativeWordsSinceSeeding) {
+  for (const char* method : {"PCG64I", "PCG32I", "FRY2X64", "FRY2X32", "FRY4X64"}) {
+    SCOPED_TRACE(method);
+    for (const uint64_t n : {0u, 1u, 3u, 4u, 1000u}) {
+      qvalea::Stream stream = drawn_stream(method, n);
+      ASSERT_EQ(stream.position(), n);
+      qvalea::Stream sought(method, 77, 3);
+      if (sought.seek(n)) {
+        EXPECT_TRUE(sought == stream);
+      }
+    }
+    // Far, within the period of the 32-bit engines (PCG32I: 2^32 words; FRY2X32's first counter word).
+    qvalea::Stream far(method, 1);
+    const int64_t distance = far.native_bits() == 64 ? int64_t{1} << 50 : int64_t{1} << 31;
+    ASSERT_TRUE(far.advance(distance));
+    EXPECT_EQ(far.position(), static_cast<uint64_t>(distance));
+  }
+}
+
+}  // namespace
