@@ -114,6 +114,8 @@ qvhost::ReferenceHost& builtin_reference_host() {
 std::string status_text(uint32_t code) {
   if (code == status::state_invalid) return "The bytes are not a saved stream of this library.";
   if (code == status::stream_repeats) return "The stream repeats itself and cannot give another value.";
+  if (code == status::parameter_outside_domain)
+    return "A parameter of the distribution is outside its domain.";
   if (code == status::stream_moved_from) return "The stream was moved from and has no engine.";
   const char16_t* text = qvhost::ReferenceHost::catalogue_text(code);
   if (text == nullptr) return "unknown status " + hex(code);

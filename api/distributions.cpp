@@ -1,10 +1,20 @@
-// The distributions of qvalea::Stream, forwarded to the stream's samplers, and its raw words and
-// conversion slots.
-#include "distributions/distributions.h"
+// The distribution table as the C++ face shows it, its draws with the faces' rule for parameters
+// outside the domain, the distribution members of qvalea::Stream (each the table's row of its name),
+// and the stream's raw words and conversion slots.
+#include "qvalea/distributions.hpp"
 
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "api/stream_access.h"
+#include "distributions/distribution_table.h"
+#include "distributions/sampler_support.h"
 #include "engines/conversion_slots.h"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
@@ -17,20 +27,205 @@ qv::UniformFn find_slot(const qv::RngMethod& method, std::string_view name) {
   return slot != nullptr ? method.*slot : nullptr;
 }
 
-// Points the stream's fill buffer at the span for one array-form call, then forgets it again. The array
-// forms' own results (1 for nothing to fill, and always for some of them) say nothing the caller needs:
-// every element is written, so the result is 0.
-template <class Call>
-int32_t fill_into(qv::RngStream* stream, std::span<double> out, Call call) {
-  stream->fill_array = out.empty() ? nullptr : out.data();
-  stream->fill_count = static_cast<int64_t>(out.size());
-  call();
-  stream->fill_array = nullptr;
-  stream->fill_count = 0;
+size_t number_parameter_count(const qv::DistributionRow& row) {
+  const bool list =
+      row.parameter_count > 0 && row.parameters[row.parameter_count - 1].kind == qv::ParameterKind::list;
+  return static_cast<size_t>(row.parameter_count - (list ? 1 : 0));
+}
+
+// ---- the table as the C++ face lists it -------------------------------------------------------------
+struct PublicTable {
+  std::vector<DistributionRow> rows;
+  std::vector<std::vector<RowParameter>> parameters;
+
+  PublicTable() {
+    const std::span<const qv::DistributionRow> table = qv::distribution_table();
+    parameters.resize(table.size());
+    for (size_t k = 0; k < table.size(); ++k) {
+      const qv::DistributionRow& row = table[k];
+      for (int i = 0; i < row.parameter_count; ++i) {
+        const qv::ParameterSpec& p = row.parameters[i];
+        parameters[k].push_back({p.name, static_cast<ParameterKind>(p.kind),
+                                 std::isnan(p.fallback) ? std::nullopt : std::optional<double>(p.fallback)});
+      }
+    }
+    for (size_t k = 0; k < table.size(); ++k) {
+      const qv::DistributionRow& row = table[k];
+      const size_t numbers = number_parameter_count(row);
+      const std::span<const double> list(row.example_list,
+                                         numbers < static_cast<size_t>(row.parameter_count) ? 3 : 0);
+      rows.push_back({k, row.name, row.cpp_name, row.numpy_name, row.summary, parameters[k], row.integral,
+                      row.vector, std::span<const double>(row.example, numbers), list});
+    }
+  }
+};
+static_assert(static_cast<int>(ParameterKind::real) == static_cast<int>(qv::ParameterKind::real) &&
+              static_cast<int>(ParameterKind::whole) == static_cast<int>(qv::ParameterKind::whole) &&
+              static_cast<int>(ParameterKind::list) == static_cast<int>(qv::ParameterKind::list));
+
+const PublicTable& public_table() {
+  static const PublicTable* table = new PublicTable();
+  return *table;
+}
+
+const qv::DistributionRow& module_row(const DistributionRow& row) {
+  return qv::distribution_table()[row.index];
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The sampler's arguments, the defaults filling what values leave out; a problem for too many values or
+// a required one left out.
+std::optional<std::string> arguments_of(const qv::DistributionRow& row, std::span<const double> values,
+                                        std::span<const double> list, qv::SamplerArguments* arguments) {
+  const size_t numbers = number_parameter_count(row);
+  if (values.size() > numbers)
+    return std::string(row.name) + " takes " + std::to_string(numbers) + " number parameters, got " +
+           std::to_string(values.size());
+  for (size_t i = 0; i < numbers; ++i) {
+    const double fallback = row.parameters[i].fallback;
+    if (i >= values.size() && std::isnan(fallback))
+      return std::string(row.name) + ": " + row.parameters[i].name + " must be given";
+    arguments->value[i] = i < values.size() ? values[i] : fallback;
+  }
+  arguments->list = list.empty() ? nullptr : list.data();
+  arguments->list_size = static_cast<int64_t>(list.size());
+  return std::nullopt;
+}
+
+std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::SamplerArguments& arguments) {
+  const qv::DomainProblem problem = row.domain(arguments);
+  if (!problem) return std::nullopt;
+  std::string text =
+      std::string(row.name) + ": " + row.parameters[problem.parameter].name + " " + problem.requirement;
+  if (row.parameters[problem.parameter].kind != qv::ParameterKind::list)
+    text += ", not " + number_text(arguments.value[problem.parameter]);
+  return text;
+}
+
+// The arguments of a call that may draw: on a strict stream every problem throws; a lenient one passes
+// them to the sampler, which gives the missing value for what it cannot take (false: not even that).
+bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
+                       std::span<const double> list, qv::SamplerArguments* arguments) {
+  if (const std::optional<std::string> bad = arguments_of(row, values, list, arguments))
+    throw Error(status::parameter_outside_domain, *bad);
+  if (StreamAccess::lenient(stream)) return true;
+  if (const std::optional<std::string> bad = problem_of(row, *arguments))
+    throw Error(status::parameter_outside_domain, *bad);
+  return true;
+}
+
+[[noreturn]] void refuse_missing_result(const Stream& stream, const qv::DistributionRow& row) {
+  throw Error(status::stream_repeats, std::string(row.name) + ": no value for these parameters from method " +
+                                          stream.method_name() +
+                                          ": the sampler gave up (its stream repeats itself, or the "
+                                          "parameters overflow its arithmetic)");
+}
+
+double checked_result(const Stream& stream, const qv::DistributionRow& row, double value) {
+  if (qv::is_missing(value) && !StreamAccess::lenient(stream)) [[unlikely]]
+    refuse_missing_result(stream, row);
+  return value;
+}
+
+double draw_module_row(Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
+                       std::span<const double> list = {}) {
+  if (row.scalar == nullptr)
+    throw Error(status::parameter_outside_domain,
+                std::string(row.name) + " draws vectors: fill() takes them");
+  qv::SamplerArguments arguments;
+  checked_arguments(stream, row, values, list, &arguments);
+  return checked_result(stream, row, row.scalar(StreamAccess::record(stream), arguments));
+}
+
+void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<double> out,
+                     std::span<const double> values, std::span<const double> list = {}) {
+  qv::SamplerArguments arguments;
+  checked_arguments(stream, row, values, list, &arguments);
+  int64_t count = static_cast<int64_t>(out.size());
+  if (row.vector) {
+    if (list.empty() || out.size() % list.size() != 0)
+      throw Error(status::parameter_outside_domain,
+                  std::string(row.name) + ": the output holds " + std::to_string(out.size()) +
+                      " values, not a whole number of vectors of " + std::to_string(list.size()));
+    count = static_cast<int64_t>(out.size() / list.size());
+  }
+  if (out.empty()) return;
+  row.array(StreamAccess::record(stream), arguments, out.data(), count);
+  if (StreamAccess::lenient(stream)) return;
+  for (double value : out)
+    checked_result(stream, row, value);
+}
+
+// The row of a Stream member: its C++ name with `count` parameters, looked up once per member.
+const qv::DistributionRow& member_row(std::string_view cpp_name, size_t count) {
+  const qv::DistributionRow* row = qv::find_distribution_row(cpp_name, count);
+  if (row == nullptr)
+    throw Error(status::parameter_outside_domain, "no distribution " + std::string(cpp_name));
+  return *row;
+}
+
+const qv::DistributionRow& host_row(qv::DistributionId id) {
+  return qv::distribution_table()[static_cast<size_t>(id)];
+}
+
+double host_value(Stream& stream, qv::DistributionId id, std::initializer_list<double> values) {
+  return draw_module_row(stream, host_row(id), std::span<const double>(values.begin(), values.size()));
+}
+
+int32_t host_fill(Stream& stream, qv::DistributionId id, std::span<double> out,
+                  std::initializer_list<double> values) {
+  fill_module_row(stream, host_row(id), out, std::span<const double>(values.begin(), values.size()));
   return 0;
 }
 
 }  // namespace
+
+std::span<const DistributionRow> distribution_table() {
+  return public_table().rows;
+}
+
+const DistributionRow* find_table_row(std::string_view name, size_t count) {
+  const qv::DistributionRow* row = qv::find_distribution_row(name, count);
+  return row == nullptr ? nullptr : &public_table().rows[qv::row_index(*row)];
+}
+
+const DistributionRow* find_numpy_row(std::string_view numpy_name) {
+  if (numpy_name.empty()) return nullptr;
+  for (const DistributionRow& row : public_table().rows)
+    if (row.numpy_name == numpy_name) return &row;
+  return nullptr;
+}
+
+std::optional<std::string> parameter_problem(const DistributionRow& row, std::span<const double> values,
+                                             std::span<const double> list) {
+  qv::SamplerArguments arguments;
+  if (std::optional<std::string> bad = arguments_of(module_row(row), values, list, &arguments)) return bad;
+  return problem_of(module_row(row), arguments);
+}
+
+double draw(Stream& stream, const DistributionRow& row, std::span<const double> values,
+            std::span<const double> list) {
+  return draw_module_row(stream, module_row(row), values, list);
+}
+
+double draw(Stream& stream, size_t index, std::span<const double> values, std::span<const double> list) {
+  return draw(stream, distribution_table()[index], values, list);
+}
+
+void fill(Stream& stream, const DistributionRow& row, std::span<double> out, std::span<const double> values,
+          std::span<const double> list) {
+  fill_module_row(stream, module_row(row), out, values, list);
+}
+
+void fill(Stream& stream, size_t index, std::span<double> out, std::span<const double> values,
+          std::span<const double> list) {
+  fill(stream, distribution_table()[index], out, values, list);
+}
 
 void Stream::generate(std::span<uint32_t> out) {
   qv::draw_words32(live(), out.data(), out.size());
@@ -51,149 +246,180 @@ bool Stream::has_slot(std::string_view slot) const {
 }
 
 double Stream::bernoulli(double p) {
-  return live()->dist.rand_bernoulli(stream_, p);
+  return host_value(*this, qv::DistributionId::bernoulli, {p});
 }
 double Stream::beta(double a, double b) {
-  return live()->dist.rand_beta(stream_, a, b);
+  return host_value(*this, qv::DistributionId::beta, {a, b});
 }
 double Stream::binomial(int32_t n, double p) {
-  return live()->dist.rand_binomial(stream_, n, p);
+  return host_value(*this, qv::DistributionId::binomial, {static_cast<double>(n), p});
 }
 double Stream::cauchy() {
-  return live()->dist.rand_cauchy(stream_);
+  return host_value(*this, qv::DistributionId::cauchy, {});
 }
 double Stream::chi_square(double df) {
-  return live()->dist.rand_chi_square(stream_, df);
+  return host_value(*this, qv::DistributionId::chi_square, {df});
 }
 double Stream::erlang(int32_t shape) {
-  return live()->dist.rand_erlang(stream_, shape);
+  return host_value(*this, qv::DistributionId::erlang, {static_cast<double>(shape)});
 }
 double Stream::exponential() {
-  return live()->dist.rand_exponential(stream_);
+  return host_value(*this, qv::DistributionId::exponential, {});
 }
 double Stream::f(double df1, double df2) {
-  return live()->dist.rand_f(stream_, df1, df2);
+  return host_value(*this, qv::DistributionId::f, {df1, df2});
 }
 double Stream::gamma(double shape) {
-  return live()->dist.rand_gamma(stream_, shape);
+  return host_value(*this, qv::DistributionId::gamma, {shape});
 }
 double Stream::geometric(double p) {
-  return live()->dist.rand_geometric(stream_, p);
+  return host_value(*this, qv::DistributionId::geometric, {p});
 }
 double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
-  return live()->dist.rand_hypergeometric(stream_, population, successes, draws);
+  return host_value(
+      *this, qv::DistributionId::hypergeometric,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
 }
 double Stream::lognormal() {
-  return live()->dist.rand_lognormal(stream_);
+  return host_value(*this, qv::DistributionId::lognormal, {});
 }
 double Stream::neg_binomial(double p, double r) {
-  return live()->dist.rand_neg_binomial(stream_, p, r);
+  return host_value(*this, qv::DistributionId::neg_binomial, {p, r});
 }
 double Stream::normal() {
-  return live()->dist.rand_normal(stream_);
+  return host_value(*this, qv::DistributionId::normal, {});
 }
 double Stream::poisson(double mean) {
-  return live()->dist.rand_poisson(stream_, mean);
+  return host_value(*this, qv::DistributionId::poisson, {mean});
 }
 double Stream::table(std::span<const double> probabilities) {
-  return live()->dist.rand_table(stream_, static_cast<int32_t>(probabilities.size()), probabilities.data());
+  return draw_module_row(*this, host_row(qv::DistributionId::table), {}, probabilities);
 }
 double Stream::t(double df) {
-  return live()->dist.rand_t(stream_, df);
+  return host_value(*this, qv::DistributionId::t, {df});
 }
 double Stream::triangular(double mode) {
-  return live()->dist.rand_triangular(stream_, mode);
+  return host_value(*this, qv::DistributionId::triangular, {mode});
 }
 double Stream::uniform_variate() {
-  return live()->dist.rand_uniform(stream_);
+  return host_value(*this, qv::DistributionId::uniform, {});
 }
 double Stream::weibull(double shape, double scale) {
-  return live()->dist.rand_weibull(stream_, shape, scale);
+  return host_value(*this, qv::DistributionId::weibull, {shape, scale});
 }
 
 int32_t Stream::fill_bernoulli(std::span<double> out, double p) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_bernoulli(stream_, p); });
+  return host_fill(*this, qv::DistributionId::bernoulli, out, {p});
 }
-
 int32_t Stream::fill_beta(std::span<double> out, double a, double b) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_beta(stream_, a, b); });
+  return host_fill(*this, qv::DistributionId::beta, out, {a, b});
 }
-
 int32_t Stream::fill_binomial(std::span<double> out, int32_t n, double p) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_binomial(stream_, n, p); });
+  return host_fill(*this, qv::DistributionId::binomial, out, {static_cast<double>(n), p});
 }
-
 int32_t Stream::fill_cauchy(std::span<double> out) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_cauchy(stream_); });
+  return host_fill(*this, qv::DistributionId::cauchy, out, {});
 }
-
 int32_t Stream::fill_chi_square(std::span<double> out, double df) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_chi_square(stream_, df); });
+  return host_fill(*this, qv::DistributionId::chi_square, out, {df});
 }
-
 int32_t Stream::fill_erlang(std::span<double> out, int32_t shape) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_erlang(stream_, shape); });
+  return host_fill(*this, qv::DistributionId::erlang, out, {static_cast<double>(shape)});
 }
-
 int32_t Stream::fill_exponential(std::span<double> out) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_exponential(stream_); });
+  return host_fill(*this, qv::DistributionId::exponential, out, {});
 }
-
 int32_t Stream::fill_f(std::span<double> out, double df1, double df2) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_f(stream_, df1, df2); });
+  return host_fill(*this, qv::DistributionId::f, out, {df1, df2});
 }
-
 int32_t Stream::fill_gamma(std::span<double> out, double shape) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_gamma(stream_, shape); });
+  return host_fill(*this, qv::DistributionId::gamma, out, {shape});
 }
-
 int32_t Stream::fill_geometric(std::span<double> out, double p) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_geometric(stream_, p); });
+  return host_fill(*this, qv::DistributionId::geometric, out, {p});
 }
-
 int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
                                     int32_t draws) {
-  return fill_into(live(), out,
-                   [&] { return live()->dist.fill_hypergeometric(stream_, population, successes, draws); });
+  return host_fill(
+      *this, qv::DistributionId::hypergeometric, out,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
 }
-
 int32_t Stream::fill_lognormal(std::span<double> out) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_lognormal(stream_); });
+  return host_fill(*this, qv::DistributionId::lognormal, out, {});
 }
-
 int32_t Stream::fill_neg_binomial(std::span<double> out, double p, double r) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_neg_binomial(stream_, p, r); });
+  return host_fill(*this, qv::DistributionId::neg_binomial, out, {p, r});
 }
-
 int32_t Stream::fill_normal(std::span<double> out) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_normal(stream_); });
+  return host_fill(*this, qv::DistributionId::normal, out, {});
 }
-
 int32_t Stream::fill_poisson(std::span<double> out, double mean) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_poisson(stream_, mean); });
+  return host_fill(*this, qv::DistributionId::poisson, out, {mean});
 }
-
 int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
-  return fill_into(live(), out, [&] {
-    return live()->dist.fill_table(stream_, static_cast<int32_t>(probabilities.size()),
-                                    probabilities.data());
-  });
+  fill_module_row(*this, host_row(qv::DistributionId::table), out, {}, probabilities);
+  return 0;
 }
-
 int32_t Stream::fill_t(std::span<double> out, double df) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_t(stream_, df); });
+  return host_fill(*this, qv::DistributionId::t, out, {df});
 }
-
 int32_t Stream::fill_triangular(std::span<double> out, double mode) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_triangular(stream_, mode); });
+  return host_fill(*this, qv::DistributionId::triangular, out, {mode});
 }
-
 int32_t Stream::fill_uniform(std::span<double> out) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_uniform(stream_); });
+  return host_fill(*this, qv::DistributionId::uniform, out, {});
+}
+int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) {
+  return host_fill(*this, qv::DistributionId::weibull, out, {shape, scale});
 }
 
-int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) {
-  return fill_into(live(), out, [&] { return live()->dist.fill_weibull(stream_, shape, scale); });
+// numpy's further distributions: each member is the table's row of its C++ name.
+#define QV_DOUBLE_1(a) double a
+#define QV_DOUBLE_2(a, b) double a, double b
+#define QV_DOUBLE_3(a, b, c) double a, double b, double c
+#define QV_PICK(_1, _2, _3, chosen, ...) chosen
+#define QV_DOUBLES(...) QV_PICK(__VA_ARGS__, QV_DOUBLE_3, QV_DOUBLE_2, QV_DOUBLE_1, )(__VA_ARGS__)
+#define QV_COUNT(...) QV_PICK(__VA_ARGS__, 3, 2, 1, )
+#define QV_TABLE_MEMBER(member, ...)                                                    \
+  double Stream::member(QV_DOUBLES(__VA_ARGS__)) {                                      \
+    static const qv::DistributionRow& row = member_row(#member, QV_COUNT(__VA_ARGS__)); \
+    return draw_module_row(*this, row, std::array{__VA_ARGS__});                        \
+  }                                                                                     \
+  int32_t Stream::fill_##member(std::span<double> out, QV_DOUBLES(__VA_ARGS__)) {       \
+    static const qv::DistributionRow& row = member_row(#member, QV_COUNT(__VA_ARGS__)); \
+    fill_module_row(*this, row, out, std::array{__VA_ARGS__});                          \
+    return 0;                                                                           \
+  }
+QV_TABLE_MEMBER(wald, mean, scale)
+QV_TABLE_MEMBER(vonmises, mu, kappa)
+QV_TABLE_MEMBER(zipf, a)
+QV_TABLE_MEMBER(logseries, p)
+QV_TABLE_MEMBER(gumbel, loc, scale)
+QV_TABLE_MEMBER(laplace, loc, scale)
+QV_TABLE_MEMBER(logistic, loc, scale)
+QV_TABLE_MEMBER(pareto, a)
+QV_TABLE_MEMBER(power, a)
+QV_TABLE_MEMBER(rayleigh, scale)
+QV_TABLE_MEMBER(noncentral_chisquare, df, nonc)
+QV_TABLE_MEMBER(noncentral_f, dfnum, dfden, nonc)
+#undef QV_TABLE_MEMBER
+#undef QV_COUNT
+#undef QV_DOUBLES
+#undef QV_PICK
+#undef QV_DOUBLE_3
+#undef QV_DOUBLE_2
+#undef QV_DOUBLE_1
+
+std::vector<double> Stream::dirichlet(std::span<const double> alpha) {
+  std::vector<double> out(alpha.size());
+  fill_module_row(*this, member_row("dirichlet", 1), out, {}, alpha);
+  return out;
+}
+
+std::vector<int64_t> Stream::multinomial(int32_t n, std::span<const double> pvals) {
+  std::vector<double> counts(pvals.size());
+  fill_module_row(*this, member_row("multinomial", 2), counts, std::array{static_cast<double>(n)}, pvals);
+  return std::vector<int64_t>(counts.begin(), counts.end());
 }
 
 }  // namespace qvalea

@@ -1,69 +1,78 @@
-// Location and scale forms of qvalea::Stream's distributions, and its bounded integers.
+// Location and scale forms of qvalea::Stream's distributions (the distribution table's rows), and its
+// bounded integers.
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "distributions/sampler_support.h"
-#include "math/math.h"
+#include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
 
 namespace qvalea {
 namespace {
 
-// Domain checks of the location and scale forms.
-void require_finite(const char* distribution, const char* name, double value) {
-  if (!std::isfinite(value))
-    throw std::invalid_argument(std::string(distribution) + ": " + name + " must be finite, not " +
-                                std::to_string(value));
-}
-void require_scale(const char* distribution, const char* name, double value) {
-  if (!std::isfinite(value) || value < 0)
-    throw std::invalid_argument(std::string(distribution) + ": " + name +
-                                " must be finite and at least 0, not " + std::to_string(value));
-}
-void require_interval(double low, double high) {
-  require_finite("uniform", "low", low);
-  require_finite("uniform", "high", high);
-  if (low > high || !std::isfinite(high - low))
-    throw std::invalid_argument("uniform: needs low <= high with a finite width, not [" +
-                                std::to_string(low) + ", " + std::to_string(high) + ")");
-}
-
-template <class Transform>
-void transform_all(std::span<double> out, Transform transform) {
-  for (double& value : out)
-    value = transform(value);
+// The table's location and scale row of a member: its name with all its parameters.
+const DistributionRow& scaled_row(std::string_view name, size_t count) {
+  return *find_table_row(name, count);
 }
 
 }  // namespace
 
 double Stream::normal(double mean, double sd) {
-  require_finite("normal", "mean", mean);
-  require_scale("normal", "sd", sd);
-  return mean + sd * normal();
+  static const DistributionRow& row = scaled_row("normal", 2);
+  return qvalea::draw(*this, row, std::array{mean, sd});
 }
 
 double Stream::lognormal(double mu, double sigma) {
-  require_finite("lognormal", "mu", mu);
-  require_scale("lognormal", "sigma", sigma);
-  return qv::math::exp(mu + sigma * normal());
+  static const DistributionRow& row = scaled_row("lognormal", 2);
+  return qvalea::draw(*this, row, std::array{mu, sigma});
 }
 
 double Stream::exponential(double scale) {
-  require_scale("exponential", "scale", scale);
-  return scale * exponential();
+  static const DistributionRow& row = scaled_row("exponential", 1);
+  return qvalea::draw(*this, row, std::array{scale});
 }
 
 double Stream::uniform(double low, double high) {
-  require_interval(low, high);
-  return low + (high - low) * uniform_variate();
+  static const DistributionRow& row = scaled_row("uniform", 2);
+  return qvalea::draw(*this, row, std::array{low, high});
 }
 
 double Stream::gamma(double shape, double scale) {
-  require_scale("gamma", "shape", shape);
-  require_scale("gamma", "scale", scale);
-  return scale * gamma(shape);
+  static const DistributionRow& row = scaled_row("gamma", 2);
+  return qvalea::draw(*this, row, std::array{shape, scale});
+}
+
+int32_t Stream::fill_normal(std::span<double> out, double mean, double sd) {
+  static const DistributionRow& row = scaled_row("normal", 2);
+  qvalea::fill(*this, row, out, std::array{mean, sd});
+  return 0;
+}
+
+int32_t Stream::fill_lognormal(std::span<double> out, double mu, double sigma) {
+  static const DistributionRow& row = scaled_row("lognormal", 2);
+  qvalea::fill(*this, row, out, std::array{mu, sigma});
+  return 0;
+}
+
+int32_t Stream::fill_exponential(std::span<double> out, double scale) {
+  static const DistributionRow& row = scaled_row("exponential", 1);
+  qvalea::fill(*this, row, out, std::array{scale});
+  return 0;
+}
+
+int32_t Stream::fill_uniform(std::span<double> out, double low, double high) {
+  static const DistributionRow& row = scaled_row("uniform", 2);
+  qvalea::fill(*this, row, out, std::array{low, high});
+  return 0;
+}
+
+int32_t Stream::fill_gamma(std::span<double> out, double shape, double scale) {
+  static const DistributionRow& row = scaled_row("gamma", 2);
+  qvalea::fill(*this, row, out, std::array{shape, scale});
+  return 0;
 }
 
 void Stream::refuse_integer_range(const std::string& low, const std::string& high) {
@@ -87,44 +96,6 @@ uint64_t Stream::bounded_word(uint64_t width) {
     word = next64();
   }
   return word % width;
-}
-
-int32_t Stream::fill_normal(std::span<double> out, double mean, double sd) {
-  require_finite("normal", "mean", mean);
-  require_scale("normal", "sd", sd);
-  const int32_t status = fill_normal(out);
-  transform_all(out, [&](double z) { return mean + sd * z; });
-  return status;
-}
-
-int32_t Stream::fill_lognormal(std::span<double> out, double mu, double sigma) {
-  require_finite("lognormal", "mu", mu);
-  require_scale("lognormal", "sigma", sigma);
-  const int32_t status = fill_normal(out);
-  transform_all(out, [&](double z) { return qv::math::exp(mu + sigma * z); });
-  return status;
-}
-
-int32_t Stream::fill_exponential(std::span<double> out, double scale) {
-  require_scale("exponential", "scale", scale);
-  const int32_t status = fill_exponential(out);
-  transform_all(out, [&](double x) { return scale * x; });
-  return status;
-}
-
-int32_t Stream::fill_uniform(std::span<double> out, double low, double high) {
-  require_interval(low, high);
-  const int32_t status = fill_uniform(out);
-  transform_all(out, [&](double u) { return low + (high - low) * u; });
-  return status;
-}
-
-int32_t Stream::fill_gamma(std::span<double> out, double shape, double scale) {
-  require_scale("gamma", "shape", shape);
-  require_scale("gamma", "scale", scale);
-  const int32_t status = fill_gamma(out, shape);
-  transform_all(out, [&](double x) { return scale * x; });
-  return status;
 }
 
 }  // namespace qvalea

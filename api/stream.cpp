@@ -61,6 +61,9 @@ std::string refusal_text(const qv::StreamOutcome& outcome, const StreamOptions& 
              of_method + " needs.";
     case qv::Refusal::kSeedZero:
       return "The seed 0 would leave" + of_method + " in a state it never leaves; give another seed.";
+    case qv::Refusal::kSeedStuck:
+      return "The seed " + number_text(*options.seed) + " would leave" + of_method +
+             " in a state it never leaves after its first draw; give another seed.";
     case qv::Refusal::kSeedNotTaken:
       return "The seed " + number_text(*options.seed) + " is refused:" + of_method + " takes no seed.";
     case qv::Refusal::kKey:

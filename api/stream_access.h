@@ -9,6 +9,8 @@ namespace qvalea {
 struct StreamAccess {
   static qv::RngStream* record(Stream& stream) { return stream.live(); }
   static const qv::RngStream* record(const Stream& stream) { return stream.live(); }
+  // A lenient stream keeps the host's behaviour: the missing value for parameters outside the domain.
+  static bool lenient(const Stream& stream) { return stream.lenient_; }
   // Takes the engine state as it is now as the origin seek() counts from.
   static void keep_origin(Stream& stream) { stream.keep_origin(); }
   // Copies source's record and set-up into target's own record (same method), for assign_in_place.

@@ -22,7 +22,10 @@ namespace qvalea {
 namespace {
 
 constexpr char kSaveMagic[8] = {'q', 'v', 'S', 't', 'r', 'e', 'a', 'm'};
-constexpr uint32_t kSaveVersion = 1;
+// Version 2 adds the stream's mode (strict or lenient), keeps only the engine's own state bytes and
+// ends with the digest of the stream's first state; version 1 saves are still read where that is safe.
+constexpr uint32_t kSaveVersion = 2;
+constexpr uint32_t kFirstVersion = 1;
 constexpr size_t kSaveHeaderBytes = sizeof kSaveMagic + 4 + 4 + 16;  // magic, version, size, method
 constexpr size_t kChecksumBytes = 8;
 
@@ -93,7 +96,8 @@ class Reader {
   bool overrun_ = false;
 };
 
-// Every field of the record that a stream's future outputs depend on, in the saved order.
+// Every field of the record but the engine state that a stream's future outputs depend on, in the saved
+// order.
 template <class Record, class Visit>
 void visit_state(Record& s, Visit& visit) {
   visit(s.seed);
@@ -134,7 +138,6 @@ void visit_state(Record& s, Visit& visit) {
   visit(s.pois_method);
   visit(s.normal_cached);
   visit(s.normal_spare);
-  visit.bytes(s.state_area, sizeof s.state_area);
 }
 
 Error invalid_state(const std::string& why) {
@@ -154,15 +157,44 @@ size_t engine_bytes(const qv::RngMethod& method) {
 }
 
 // Empty when the state area holds a state the method's engine reaches; otherwise why not, naming the
-// field. The bytes past the engine's own are always 0, so a state of another engine relabelled is seen.
-std::string state_fault(const qv::RngMethod& method, const unsigned char* area, size_t size) {
+// field. The bytes past the engine's own are always 0. The state set-up gives (first_state, null when
+// there is none to compare) is one by definition, even where no draw leaves it (RANUNI just seeded with
+// a word above 2^31 - 2); any other state must pass the engine's check.
+std::string state_fault(const qv::RngMethod& method, const unsigned char* area, size_t size,
+                        const unsigned char* first_state) {
   const qv::EngineEntry& engine = engine_of(method);
   const std::string name = method.name;
-  for (size_t i = engine_bytes(method); i < size; ++i)
-    if (area[i] != 0)
-      return name + " state: bytes past its " + std::to_string(engine_bytes(method)) + " are set";
+  const size_t own = engine_bytes(method);
+  for (size_t i = own; i < size; ++i)
+    if (area[i] != 0) return name + " state: bytes past its " + std::to_string(own) + " are set";
+  if (first_state != nullptr && std::memcmp(area, first_state, own) == 0) return {};
   const char* fault = engine.state->check == nullptr ? nullptr : engine.state->check(area);
   return fault == nullptr ? std::string{} : name + " state: " + fault;
+}
+
+// The digest of a stream's first state, bound to its engine's own name: a save of one engine relabelled
+// as another fails it, because the other's set-up of the same seed, key and offset gives another first
+// state and its name enters the digest.
+uint64_t first_state_digest(const qv::RngMethod& method, const unsigned char* first_state) {
+  std::vector<std::byte> bound(sizeof method.name + engine_bytes(method));
+  std::memcpy(bound.data(), method.name, sizeof method.name);
+  std::memcpy(bound.data() + sizeof method.name, first_state, engine_bytes(method));
+  return fnv1a(bound.data(), bound.size());
+}
+
+// The name of another engine of the table whose state the area could be as well, or empty. A version 1
+// save carries nothing else that tells its engine, so it is read only when this is empty.
+std::string other_engine_accepting(const qv::RngMethod& method, const unsigned char* area, size_t size) {
+  const qv::EngineEntry& own = engine_of(method);
+  for (const qv::EngineEntry& other : qv::kEngineTable) {
+    if (&other == &own) continue;
+    bool fits = true;
+    for (size_t i = static_cast<size_t>(other.values->storage); fits && i < size; ++i)
+      fits = area[i] == 0;
+    if (fits && (other.state->check == nullptr || other.state->check(area) == nullptr))
+      return other.values->name;
+  }
+  return {};
 }
 
 uint64_t read_element(const unsigned char* at, int width) {
@@ -357,7 +389,7 @@ Stream stream_from_state(std::string_view method, std::span<const StateField> fi
   qv::RngStream& record = *StreamAccess::record(stream);
   alignas(16) unsigned char area[sizeof record.state_area] = {};
   place_fields(*engine_of(*record.method).state, fields, area);
-  const std::string fault = state_fault(*record.method, area, sizeof area);
+  const std::string fault = state_fault(*record.method, area, sizeof area, nullptr);
   if (!fault.empty()) throw Error(status::state_invalid, fault);
   std::memcpy(record.state_area, area, sizeof area);
   StreamAccess::keep_origin(stream);
@@ -401,17 +433,26 @@ void Stream::skip_native(uint64_t n) {
 }
 
 std::vector<std::byte> Stream::save() const {
-  live();
+  const qv::RngMethod& method = *live()->method;
+  auto first = std::make_unique<qv::RngStream>();
+  {
+    HeldMessages quiet;  // set-up runs again on a copy, for the digest of the first state
+    qv::set_up_copy(*stream_, method_status_, first.get());
+  }
   Writer writer;
   for (char c : kSaveMagic)
     writer.put(static_cast<unsigned char>(c), 1);
   writer.put(kSaveVersion, 4);
   writer.put(0, 4);  // payload size, filled in below
-  writer.bytes(reinterpret_cast<const unsigned char*>(stream_->method->name), sizeof stream_->method->name);
+  writer.bytes(reinterpret_cast<const unsigned char*>(method.name), sizeof method.name);
   writer(method_status_);
+  writer.put(lenient_ ? 1 : 0, 1);
   visit_state(*stream_, writer);
+  writer.put(engine_bytes(method), 4);
+  writer.bytes(stream_->state_area, engine_bytes(method));
   writer.put(origin_.size(), 4);
   writer.bytes(origin_.data(), origin_.size());
+  writer.put(first_state_digest(method, first->state_area), 8);
   const uint64_t payload = writer.out.size() - kSaveHeaderBytes;
   for (size_t i = 0; i < 4; ++i)
     writer.out[sizeof kSaveMagic + 4 + i] = static_cast<std::byte>(payload >> (8 * i));
@@ -424,7 +465,7 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   if (std::memcmp(bytes.data(), kSaveMagic, sizeof kSaveMagic) != 0) throw invalid_state("no stream header");
   Reader reader(bytes.subspan(sizeof kSaveMagic));
   const uint64_t version = reader.get(4);
-  if (version != kSaveVersion)
+  if (version != kSaveVersion && version != kFirstVersion)
     throw invalid_state("format version " + std::to_string(version) + " is not known");
   const uint64_t payload = reader.get(4);
   if (payload != bytes.size() - kSaveHeaderBytes - kChecksumBytes) throw invalid_state("truncated or padded");
@@ -440,38 +481,75 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   qv::stream_open_method(record.get(), name);
   if (record->status != 0 || std::strcmp(record->method->name, name) != 0)
     throw invalid_state("method '" + std::string(name) + "' is not one this build can run here");
+  const qv::RngMethod& method = *record->method;
+  const std::string method_name = method.name;
   qv::install_distributions(&record->dist);
   uint32_t method_status = 0;
   reader(method_status);
+  const uint64_t mode = version == kFirstVersion ? 0 : reader.get(1);
+  if (mode > 1) throw invalid_state("mode " + std::to_string(mode) + " is neither strict nor lenient");
   visit_state(*record, reader);
-  // The origin is the engine's own bytes; saves of earlier builds hold the whole state area.
+  const size_t own_bytes = engine_bytes(method);
+  if (version == kFirstVersion) {
+    reader.bytes(record->state_area, sizeof record->state_area);
+  } else if (const uint64_t state_size = reader.get(4); state_size != own_bytes) {
+    throw invalid_state("a state of " + std::to_string(state_size) + " bytes is not one of " + method_name +
+                        "'s " + std::to_string(own_bytes));
+  } else {
+    reader.bytes(record->state_area, own_bytes);
+  }
+  // The origin is the engine's own bytes; version 1 saves of earlier builds hold the whole state area.
   const uint64_t origin_size = reader.get(4);
-  const size_t own_bytes = engine_bytes(*record->method);
   if (origin_size != 0 &&
-      (!seekable(*record->method) || (origin_size != own_bytes && origin_size != sizeof record->state_area)))
+      (!seekable(method) ||
+       (origin_size != own_bytes && (version != kFirstVersion || origin_size != sizeof record->state_area))))
     throw invalid_state("bad seek origin");
   alignas(16) unsigned char origin_area[sizeof record->state_area] = {};
   reader.bytes(origin_area, origin_size);
+  const uint64_t digest = version == kFirstVersion ? 0 : reader.get(8);
   if (reader.overrun() || reader.position() + sizeof kSaveMagic != checked) throw invalid_state("bad layout");
-  if (const std::string fault = state_fault(*record->method, record->state_area, sizeof record->state_area);
-      !fault.empty())
-    throw invalid_state(fault);
-  if (const std::string fault = state_fault(*record->method, origin_area, sizeof origin_area);
-      origin_size != 0 && !fault.empty())
-    throw invalid_state("seek origin: " + fault);
+
+  // The stream's own fields, by the rules of set-up in its mode (a version 1 save names none: strict
+  // where its fields are a strict stream's, else lenient), and set-up run again for its first state.
+  bool lenient = mode == 1;
+  auto first = std::make_unique<qv::RngStream>();
+  const char* fault = qv::replay_saved_setup(*record, lenient, method_status, first.get());
+  if (fault != nullptr && version == kFirstVersion) {
+    lenient = true;
+    fault = qv::replay_saved_setup(*record, lenient, method_status, first.get());
+  }
+  if (fault != nullptr) throw invalid_state(method_name + " stream " + fault);
+  if (version != kFirstVersion && digest != first_state_digest(method, first->state_area))
+    throw invalid_state("its first state is not the one " + method_name +
+                        "'s set-up gives for its seed, key and key offset (a save of another method?)");
+  if (const std::string why =
+          state_fault(method, record->state_area, sizeof record->state_area, first->state_area);
+      !why.empty())
+    throw invalid_state(why);
+  if (const std::string why = state_fault(method, origin_area, sizeof origin_area, first->state_area);
+      origin_size != 0 && !why.empty())
+    throw invalid_state("seek origin: " + why);
+  if (version == kFirstVersion) {
+    if (const std::string other =
+            other_engine_accepting(method, record->state_area, sizeof record->state_area);
+        !other.empty())
+      throw invalid_state("a version 1 save whose state could be one of " + other +
+                          " as well: nothing in it tells which engine made it");
+  }
   // Set-up leaves only its announcement bits and, for the seed 0 given as it is, the seed-zero bit; a
   // request read as UTF-16 is never one of this library's.
   uint64_t flags_set_up_leaves = qv::kStreamAnnounce | qv::kStreamAnnounced;
   if (record->seed == 0) flags_set_up_leaves |= qv::kStreamSeedZero;
   if ((record->stream_flags & ~flags_set_up_leaves) != 0)
     throw invalid_state("stream flags that set-up never leaves");
-  if (const std::string fault = cache_fault(*record); !fault.empty()) throw invalid_state(fault);
+  if (const std::string why = cache_fault(*record); !why.empty()) throw invalid_state(why);
   std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
   record->head_magic = qv::kStreamHeadMagic;
   record->tail_magic = qv::kStreamTailMagic;
   record->ready = 1;
   Stream stream(Restored{}, record.release());
   stream.method_status_ = method_status;
+  stream.lenient_ = lenient;
   stream.origin_ = std::move(origin);
   return stream;
 }

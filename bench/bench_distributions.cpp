@@ -114,36 +114,25 @@ struct StdBeta {
   }
 };
 
-// Parameters inside every distribution's domain: reals 0.5, wholes 10 and 3, three probabilities.
-qvalea::DistributionArguments typical_arguments() {
-  static const double probabilities[] = {0.25, 0.5, 0.25};
-  qvalea::DistributionArguments a;
-  for (int i = 0; i < 3; ++i) {
-    a.real[i] = 0.5;
-    a.whole[i] = i == 0 ? 10 : 3;
-  }
-  a.list = probabilities;
-  return a;
-}
-
-// Every row of the distribution table through qvalea::Stream, scalar form and array form side by side.
+// Every row of the distribution table through qvalea::draw and qvalea::fill, with its example
+// parameters, scalar and array form side by side.
 void register_table() {
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    const std::string name = "table/" + std::string(d.name);
-    const qvalea::DistributionForm form = d.standard;
-    benchmark::RegisterBenchmark((name + "/api_scalar").c_str(), [form](benchmark::State& state) {
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    const std::string name = "table/" + std::string(row.name) + "/" + std::to_string(row.parameters.size());
+    const std::vector<double> values(row.example_values.begin(), row.example_values.end());
+    if (!row.vector) {
+      benchmark::RegisterBenchmark((name + "/api_scalar").c_str(), [&row, values](benchmark::State& state) {
+        qvalea::Stream stream("MTHYBRID", 12345);
+        for (auto _ : state)
+          benchmark::DoNotOptimize(qvalea::draw(stream, row, values, row.example_list));
+        state.SetItemsProcessed(state.iterations());
+      });
+    }
+    benchmark::RegisterBenchmark((name + "/api_array").c_str(), [&row, values](benchmark::State& state) {
       qvalea::Stream stream("MTHYBRID", 12345);
-      const qvalea::DistributionArguments arguments = typical_arguments();
-      for (auto _ : state)
-        benchmark::DoNotOptimize(form.scalar(stream, arguments));
-      state.SetItemsProcessed(state.iterations());
-    });
-    benchmark::RegisterBenchmark((name + "/api_array").c_str(), [form](benchmark::State& state) {
-      qvalea::Stream stream("MTHYBRID", 12345);
-      const qvalea::DistributionArguments arguments = typical_arguments();
-      std::vector<double> buffer(kFillCount);
+      std::vector<double> buffer(kFillCount * (row.vector ? row.example_list.size() : 1));
       for (auto _ : state) {
-        benchmark::DoNotOptimize(form.array(stream, buffer, arguments));
+        qvalea::fill(stream, row, buffer, values, row.example_list);
         benchmark::ClobberMemory();
       }
       state.SetItemsProcessed(state.iterations() * kFillCount);
@@ -151,8 +140,75 @@ void register_table() {
   }
 }
 
+// The hypergeometric at its largest parameters, N = 2^31 - 1 and K = n = 2^30 - 1: one value takes
+// 2^30 - 1 uniforms, drawn in bulk, beside the same loop drawing them one call at a time (the sampler
+// before its uniforms came in bulk) and GSL's.
+constexpr int32_t kLargestPopulation = 2147483647;
+constexpr int32_t kHalfPopulation = 1073741823;
+
+double hypergeometric_one_call_a_draw(RngStream* stream, int32_t population, int32_t successes,
+                                      int32_t draws) {
+  int64_t found = 0, successes_left = successes, population_left = population;
+  for (int64_t i = 1; i <= draws && found <= successes; ++i) {
+    const double u = stream->uniform(stream->engine_state);
+    if (static_cast<double>(successes_left) / static_cast<double>(population_left) >= u) {
+      ++found;
+      --successes_left;
+    }
+    --population_left;
+  }
+  return static_cast<double>(found);
+}
+
+void register_largest_hypergeometric() {
+  const auto once = [](const std::string& name, std::function<double(RngStream*)> draw, const char* method) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [draw, method](benchmark::State& state) {
+                                   std::unique_ptr<RngStream> stream(new RngStream());
+                                   stream->method_request = method;
+                                   stream->seed_value = 12345;
+                                   qv::stream_init(stream.get());
+                                   for (auto _ : state)
+                                     benchmark::DoNotOptimize(draw(stream.get()));
+                                   state.SetItemsProcessed(state.iterations());
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  };
+  for (const char* method : {"MTHYBRID", "FRY4X64"}) {
+    const std::string label = std::string("hypergeometric(2^31-1,2^30-1,2^30-1)/") + method;
+    once(
+        label + "/qvalea_bulk",
+        [](RngStream* s) {
+          return s->dist.rand_hypergeometric(s, kLargestPopulation, kHalfPopulation, kHalfPopulation);
+        },
+        method);
+    once(
+        label + "/one_call_a_draw",
+        [](RngStream* s) {
+          return hypergeometric_one_call_a_draw(s, kLargestPopulation, kHalfPopulation, kHalfPopulation);
+        },
+        method);
+  }
+#if QVALEA_HAVE_GSL
+  benchmark::RegisterBenchmark(
+      "hypergeometric(2^31-1,2^30-1,2^30-1)/gsl_mt19937",
+      [](benchmark::State& state) {
+        gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+        for (auto _ : state)
+          benchmark::DoNotOptimize(gsl_ran_hypergeometric(
+              rng, kHalfPopulation, kLargestPopulation - kHalfPopulation, kHalfPopulation));
+        gsl_rng_free(rng);
+        state.SetItemsProcessed(state.iterations());
+      })
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
+#endif
+}
+
 int register_all() {
   register_table();
+  register_largest_hypergeometric();
   register_stream_scalar("normal", [](RngStream* s) { return s->dist.rand_normal(s); });
   register_stream_array("normal", [](RngStream* s) { return s->dist.fill_normal(s); });
   register_stream_scalar(

@@ -133,13 +133,23 @@ int draw_whole_variates(qvalea::Stream& stream, const std::string& what,
   std::string error;
   const std::optional<DistributionRequest> request = parse_distribution(what, params, &error);
   if (!request) return usage_error(*find_command("draw"), error);
-  if (!is_discrete(*request->distribution))
+  if (!request->row->integral)
     return usage_error(*find_command("draw"),
                        "--int64 writes whole numbers; " + what + " gives doubles (--binary writes them)");
-  const qvalea::DistributionArguments arguments = request->arguments();
+  if (request->row->vector)
+    return usage_error(*find_command("draw"), "--int64 writes one value at a time; " + what +
+                                                  " draws vectors (--binary writes them)");
   std::FILE* out = console().out;
   for (int64_t i = 0; i < count && !std::ferror(out); ++i) {
-    const double value = request->form->scalar(stream, arguments);
+    double value;
+    try {
+      value = request->draw(stream);
+    } catch (const qvalea::Error& refused) {
+      if (refused.code() == qvalea::status::parameter_outside_domain)
+        return usage_error(*find_command("draw"), refused.what());
+      print_error(refused.what());
+      return kExitFailure;
+    }
     if (!(std::fabs(value) <= 9007199254740992.0) || std::floor(value) != value) {
       print_error(what + " gave " + double_17g(value) +
                   " (the missing value, for parameters it does not take): an int64 cannot carry it; "
@@ -174,18 +184,19 @@ constexpr const char* kDrawUsage =
     "(next32 next64 uniform uniform_native32 uniform_scaled u32_redraw u32_mid u32_oc u32_co u32_cc\n"
     "u53_redraw u53_odd u53_oc u53_co u53_cc u64_redraw u64_odd u64_oc u64_co u64_cc uniform_full),\n"
     "'integers LOW HIGH' (uniform on [LOW, HIGH) without bias), or a distribution with its parameters\n"
-    "('qvrand draw' alone lists them; the C++ names such as chi_square are accepted too). Raw words and\n"
+    "('qvrand draw' alone lists them; the C++ names such as chi_square and numpy's such as\n"
+    "standard_normal are accepted too; a vector, as dirichlet's, prints on one line). Raw words and\n"
     "counts print as decimal integers, doubles with 17 significant digits (--digits N: N, as %.Ng\n"
     "prints them), the missing value as nan.\n"
     "--binary writes doubles as 8 little-endian bytes each (numpy.fromfile(f, \"<f8\")), next32 words and\n"
     "integers as little-endian int64s (\"<i8\"); --int64 writes a discrete distribution's values\n"
-    "(bernoulli binomial geometric hypergeometric negbinomial poisson table) as int64s as well.";
+    "(bernoulli binomial geometric poisson zipf ...: those of whole numbers) as int64s as well. A\n"
+    "parameter outside the distribution's domain exits 2 naming it; --lenient prints the host's\n"
+    "missing value instead.";
 
 void print_distribution_lists(std::FILE* to) {
-  std::fprintf(to, "Distributions:\n");
+  std::fprintf(to, "Distributions ([NAME=default] may be left out):\n");
   print_distribution_usage(to);
-  std::fprintf(to, "Location and scale forms:\n");
-  print_scaled_usage(to);
 }
 
 int run_draw(const CommandLine& line) {

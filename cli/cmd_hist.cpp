@@ -2,7 +2,6 @@
 // density (or mass) of the distribution marked on every row and a chi-square goodness of fit.
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,9 @@ constexpr const char* kHistUsage =
     "row a bin: the bin's values, a bar of their count, the count the distribution expects marked on it\n"
     "(┊, or ▓ inside the bar), and both counts. The first and last rows take everything below and above\n"
     "them. A last line gives Pearson's chi-square over the bins (merged to at least 5 expected values),\n"
-    "its degrees of freedom and its p-value: a small p-value says the values do not follow the density.";
+    "its degrees of freedom and its p-value: a small p-value says the values do not follow the density.\n"
+    "Where Boost.Math has no density for DIST, or cannot evaluate it for these parameters within its\n"
+    "iteration limits, the histogram is shown without the expected counts and says so.";
 
 std::optional<int64_t> whole_option(const CommandLine& line, const char* name, int64_t fallback,
                                     int64_t least, int64_t most) {
@@ -59,8 +60,10 @@ int run_hist(const CommandLine& line) {
   std::string error;
   const std::optional<DistributionRequest> request = parse_distribution(positional.front(), params, &error);
   if (!request) return usage_error(hist, error);
-  const std::optional<Density> density = density_of(*request, &error);
-  if (!density) return usage_error(hist, error);
+  if (request->row->vector)
+    return usage_error(hist, positional.front() + " draws vectors: hist shows one value at a time");
+  std::string no_density;
+  const std::optional<Density> density = density_of(*request, &no_density);
 
   int exit_code = kExitOk;
   std::optional<qvalea::Stream> stream = open_stream(line, &exit_code);
@@ -69,32 +72,31 @@ int run_hist(const CommandLine& line) {
   sample.reserve(static_cast<size_t>(*count));
   int64_t missing = 0;
   try {
-    const qvalea::DistributionArguments arguments = request->arguments();
     for (int64_t i = 0; i < *count; ++i) {
-      const double value = request->form->scalar(*stream, arguments);
+      const double value = request->draw(*stream);
       if (std::isnan(value)) {
         ++missing;
       } else {
         sample.push_back(value);
       }
     }
-  } catch (const std::invalid_argument& bad) {
-    return usage_error(hist, bad.what());
+  } catch (const qvalea::Error& refused) {
+    if (refused.code() == qvalea::status::parameter_outside_domain) return usage_error(hist, refused.what());
+    print_error(refused.what());
+    return kExitFailure;
   }
   if (sample.empty()) {
     print_error(positional.front() + " gave the missing value every time: it does not take these parameters");
     return kExitFailure;
   }
-  Histogram histogram;
-  try {
-    histogram = make_histogram(std::move(sample), *density, static_cast<int>(*bins));
-  } catch (const std::exception& refused) {
-    print_error(positional.front() + ": the distribution function failed: " + refused.what());
-    return kExitFailure;
-  }
+  Density shown;
+  shown.discrete = request->row->integral;
+  if (density) shown = *density;
+  Histogram histogram = make_histogram(std::move(sample), shown, static_cast<int>(*bins));
+  if (!density) histogram.no_density = no_density;
   std::FILE* out = console().out;
   std::fprintf(out, "%12s %-*s %8s  %10s\n", "values", kBarWidth + 1, "count", "observed", "expected");
-  const std::string text = render_histogram(histogram, density->discrete, kBarWidth);
+  const std::string text = render_histogram(histogram, shown.discrete, kBarWidth);
   std::fwrite(text.data(), 1, text.size(), out);
   if (missing > 0)
     std::fprintf(out, "%lld of the values were the missing value and are left out\n",

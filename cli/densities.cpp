@@ -7,21 +7,31 @@
 #include <boost/math/distributions/cauchy.hpp>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/extreme_value.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/gamma.hpp>
 #include <boost/math/distributions/geometric.hpp>
 #include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/inverse_gaussian.hpp>
+#include <boost/math/distributions/laplace.hpp>
+#include <boost/math/distributions/logistic.hpp>
 #include <boost/math/distributions/lognormal.hpp>
 #include <boost/math/distributions/negative_binomial.hpp>
+#include <boost/math/distributions/non_central_chi_squared.hpp>
+#include <boost/math/distributions/non_central_f.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/pareto.hpp>
 #include <boost/math/distributions/poisson.hpp>
+#include <boost/math/distributions/rayleigh.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/distributions/triangular.hpp>
 #include <boost/math/distributions/uniform.hpp>
 #include <boost/math/distributions/weibull.hpp>
+#include <boost/math/policies/policy.hpp>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 
@@ -30,16 +40,23 @@ namespace {
 
 namespace bm = boost::math;
 
+// Every evaluation runs with bounded series and root searches and throws where it cannot finish
+// (evaluation_error) or the parameters are refused: a density that cannot be evaluated is left out of
+// the histogram instead of running on.
+using Bounded =
+    bm::policies::policy<bm::policies::max_series_iterations<20000>, bm::policies::max_root_iterations<200>,
+                         bm::policies::evaluation_error<bm::policies::throw_on_error>,
+                         bm::policies::domain_error<bm::policies::throw_on_error>,
+                         bm::policies::overflow_error<bm::policies::throw_on_error>>;
+
 // A Boost distribution as a Density; x outside the support is clamped to it (Boost refuses it).
 // shift moves the support: a distribution counting from 1 where Boost's counts from 0.
 template <class D>
-Density from_boost(const D& d, bool discrete, double shift = 0) {
+Density from_boost(const D& d, double shift = 0) {
   const auto [low, high] = bm::support(d);
   Density density;
-  density.discrete = discrete;
-  density.cdf = [d, low = low, high = high, shift, discrete](double x) -> double {
+  density.cdf = [d, low = low, high = high, shift](double x) -> double {
     x -= shift;
-    if (discrete) x = std::floor(x);
     if (x < low) return 0;
     if (x >= high) return 1;
     return bm::cdf(d, x);
@@ -58,7 +75,6 @@ Density table_density(const std::vector<double>& probabilities) {
   }
   if (total < 1) mass.push_back(1 - total);
   Density density;
-  density.discrete = true;
   density.cdf = [mass](double x) -> double {
     double below = 0;
     for (size_t i = 0; i < mass.size() && static_cast<double>(i + 1) <= x; ++i)
@@ -68,43 +84,157 @@ Density table_density(const std::vector<double>& probabilities) {
   return density;
 }
 
-Density make_density(std::string_view name, const DistributionRequest& request) {
-  const double* real = request.values.real;
-  const int32_t* whole = request.values.whole;
-  const bool scaled = request.form == &request.distribution->scaled;
-  if (name == "bernoulli") return from_boost(bm::bernoulli_distribution<>(real[0]), true);
-  if (name == "beta") return from_boost(bm::beta_distribution<>(real[0], real[1]), false);
-  if (name == "binomial") return from_boost(bm::binomial_distribution<>(whole[0], real[1]), true);
-  if (name == "cauchy") return from_boost(bm::cauchy_distribution<>(0, 1), false);
-  if (name == "chisquare") return from_boost(bm::chi_squared_distribution<>(real[0]), false);
-  if (name == "erlang") return from_boost(bm::gamma_distribution<>(whole[0], 1), false);
-  if (name == "exponential")
-    return from_boost(bm::exponential_distribution<>(scaled ? 1 / real[0] : 1), false);
-  if (name == "f") return from_boost(bm::fisher_f_distribution<>(real[0], real[1]), false);
-  if (name == "gamma") return from_boost(bm::gamma_distribution<>(real[0], scaled ? real[1] : 1), false);
-  // The number of trials up to the first success: Boost counts the failures before it.
-  if (name == "geometric") return from_boost(bm::geometric_distribution<>(real[0]), true, 1);
-  if (name == "hypergeometric") {
-    if (whole[0] < 0 || whole[1] < 0 || whole[2] < 0)
-      throw std::domain_error("N, K and n must be at least 0");
-    return from_boost(
-        bm::hypergeometric_distribution<>(static_cast<unsigned>(whole[1]), static_cast<unsigned>(whole[2]),
-                                          static_cast<unsigned>(whole[0])),
-        true);
-  }
-  if (name == "lognormal")
-    return from_boost(bm::lognormal_distribution<>(scaled ? real[0] : 0, scaled ? real[1] : 1), false);
-  if (name == "negbinomial") return from_boost(bm::negative_binomial_distribution<>(real[1], real[0]), true);
-  if (name == "normal")
-    return from_boost(bm::normal_distribution<>(scaled ? real[0] : 0, scaled ? real[1] : 1), false);
-  if (name == "poisson") return from_boost(bm::poisson_distribution<>(real[0]), true);
-  if (name == "table") return table_density(request.list);
-  if (name == "t") return from_boost(bm::students_t_distribution<>(real[0]), false);
-  if (name == "triangular") return from_boost(bm::triangular_distribution<>(0, real[0], 1), false);
-  if (name == "uniform")
-    return from_boost(bm::uniform_distribution<>(scaled ? real[0] : 0, scaled ? real[1] : 1), false);
-  if (name == "weibull") return from_boost(bm::weibull_distribution<>(real[0], real[1]), false);
-  throw std::domain_error("no density is known for " + std::string(name));
+// Boost.Math's incomplete beta sums a continued fraction without a bound on its terms; for shapes
+// above about 1e15 near the mean it takes seconds, then ever longer, and its values are no longer
+// accurate. The densities built on it (beta, F, the negative binomial, power, noncentral F) are left out
+// there.
+constexpr double kLargestBetaShape = 1e15;
+double beta_shape(double shape) {
+  if (shape > kLargestBetaShape)
+    throw std::domain_error("Boost.Math's incomplete beta cannot be evaluated for shapes above 1e15");
+  return shape;
+}
+
+using P = std::vector<double>;
+using Maker = Density (*)(const P& p, const std::vector<double>& list);
+
+// The density of each row by its name and parameter count; rows without one (vonmises, zipf,
+// logseries, the vectors) have none.
+const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
+  static const auto* makers = new std::map<std::pair<std::string_view, size_t>, Maker>{
+      {{"bernoulli", 1},
+       [](const P& p, const P&) { return from_boost(bm::bernoulli_distribution<double, Bounded>(p[0])); }},
+      {{"beta", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), beta_shape(p[1])));
+       }},
+      {{"binomial", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::binomial_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"cauchy", 0},
+       [](const P&, const P&) { return from_boost(bm::cauchy_distribution<double, Bounded>(0, 1)); }},
+      {{"chisquare", 1},
+       [](const P& p, const P&) { return from_boost(bm::chi_squared_distribution<double, Bounded>(p[0])); }},
+      {{"erlang", 1},
+       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], 1)); }},
+      {{"exponential", 0},
+       [](const P&, const P&) { return from_boost(bm::exponential_distribution<double, Bounded>(1)); }},
+      {{"exponential", 1},
+       [](const P& p, const P&) {
+         return from_boost(bm::exponential_distribution<double, Bounded>(1 / p[0]));
+       }},
+      {{"f", 2},
+       [](const P& p, const P&) {
+         return from_boost(
+             bm::fisher_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2, beta_shape(p[1] / 2) * 2));
+       }},
+      {{"gamma", 1},
+       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], 1)); }},
+      {{"gamma", 2},
+       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], p[1])); }},
+      // The number of trials up to the first success: Boost counts the failures before it.
+      {{"geometric", 1},
+       [](const P& p, const P&) { return from_boost(bm::geometric_distribution<double, Bounded>(p[0]), 1); }},
+      {{"hypergeometric", 3},
+       [](const P& p, const P&) {
+         return from_boost(bm::hypergeometric_distribution<double, Bounded>(
+             static_cast<unsigned>(p[1]), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[0])));
+       }},
+      {{"lognormal", 0},
+       [](const P&, const P&) { return from_boost(bm::lognormal_distribution<double, Bounded>(0, 1)); }},
+      {{"lognormal", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::lognormal_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"negbinomial", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[1]), p[0]));
+       }},
+      {{"normal", 0},
+       [](const P&, const P&) { return from_boost(bm::normal_distribution<double, Bounded>(0, 1)); }},
+      {{"normal", 2},
+       [](const P& p, const P&) { return from_boost(bm::normal_distribution<double, Bounded>(p[0], p[1])); }},
+      {{"poisson", 1},
+       [](const P& p, const P&) { return from_boost(bm::poisson_distribution<double, Bounded>(p[0])); }},
+      {{"table", 1}, [](const P&, const P& list) { return table_density(list); }},
+      {{"t", 1},
+       [](const P& p, const P&) { return from_boost(bm::students_t_distribution<double, Bounded>(p[0])); }},
+      {{"triangular", 1},
+       [](const P& p, const P&) {
+         return from_boost(bm::triangular_distribution<double, Bounded>(0, p[0], 1));
+       }},
+      {{"uniform", 0},
+       [](const P&, const P&) { return from_boost(bm::uniform_distribution<double, Bounded>(0, 1)); }},
+      {{"uniform", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::uniform_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"weibull", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::weibull_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"numpy_hypergeometric", 3},
+       [](const P& p, const P&) {
+         return from_boost(bm::hypergeometric_distribution<double, Bounded>(
+             static_cast<unsigned>(p[0]), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[0] + p[1])));
+       }},
+      {{"negative_binomial", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[0]), p[1]));
+       }},
+      {{"triangular", 3},
+       [](const P& p, const P&) {
+         return from_boost(bm::triangular_distribution<double, Bounded>(p[0], p[1], p[2]));
+       }},
+      {{"weibull", 1},
+       [](const P& p, const P&) { return from_boost(bm::weibull_distribution<double, Bounded>(p[0], 1)); }},
+      {{"wald", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::inverse_gaussian_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"gumbel", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::extreme_value_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"laplace", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::laplace_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"logistic", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::logistic_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      // Pareto II (Lomax) is Pareto I of scale 1 moved down by 1; power(a) is beta(a, 1).
+      {{"pareto", 1},
+       [](const P& p, const P&) {
+         return from_boost(bm::pareto_distribution<double, Bounded>(1, p[0]), -1);
+       }},
+      {{"power", 1},
+       [](const P& p, const P&) {
+         return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), 1));
+       }},
+      {{"rayleigh", 1},
+       [](const P& p, const P&) { return from_boost(bm::rayleigh_distribution<double, Bounded>(p[0])); }},
+      {{"noncentral_chisquare", 2},
+       [](const P& p, const P&) {
+         return from_boost(bm::non_central_chi_squared_distribution<double, Bounded>(p[0], p[1]));
+       }},
+      {{"noncentral_f", 3},
+       [](const P& p, const P&) {
+         return from_boost(bm::non_central_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2,
+                                                                           beta_shape(p[1] / 2) * 2, p[2]));
+       }},
+  };
+  return *makers;
+}
+
+Density make_density(const DistributionRequest& request) {
+  const qvalea::DistributionRow& row = *request.row;
+  if (row.vector) throw std::domain_error("it draws vectors");
+  const auto found = density_makers().find({row.name, row.parameters.size()});
+  if (found == density_makers().end()) throw std::domain_error("Boost.Math has no density for it");
+  return found->second(request.values, request.list);
 }
 
 // Bins of equal width over the sample's bulk (whole-number widths for discrete samples); the outer
@@ -186,10 +316,10 @@ std::string range_text(const HistogramBin& bin, bool discrete, bool first, bool 
 }
 
 // A bar width + 1 cells wide: length cells of blocks (to an eighth of a cell), and the cell of the
-// expected count marked (▓ inside the bar, ┊ beyond it).
+// expected count marked (▓ inside the bar, ┊ beyond it; a negative marker marks nothing).
 std::string bar(double length, double marker, int width) {
   static const char* const kEighths[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
-  const int marker_cell = std::clamp(static_cast<int>(marker), 0, width);
+  const int marker_cell = marker < 0 ? -1 : std::clamp(static_cast<int>(marker), 0, width);
   std::string text;
   const int full = static_cast<int>(length);
   const int eighths = static_cast<int>((length - full) * 8);
@@ -209,21 +339,20 @@ std::string bar(double length, double marker, int width) {
 
 }  // namespace
 
-bool is_discrete(const qvalea::Distribution& distribution) {
-  constexpr std::string_view kDiscrete[] = {"bernoulli",   "binomial", "geometric", "hypergeometric",
-                                            "negbinomial", "poisson",  "table"};
-  return std::find(std::begin(kDiscrete), std::end(kDiscrete), distribution.name) != std::end(kDiscrete);
+bool has_density(const qvalea::DistributionRow& row) {
+  return !row.vector && density_makers().contains({row.name, row.parameters.size()});
 }
 
 std::optional<Density> density_of(const DistributionRequest& request, std::string* error) {
   try {
-    Density density = make_density(request.distribution->name, request);
-    density.discrete = is_discrete(*request.distribution);
+    Density density = make_density(request);
+    density.discrete = request.row->integral;
+    if (density.discrete)
+      density.cdf = [whole = std::move(density.cdf)](double x) { return whole(std::floor(x)); };
     density.cdf(0.5);  // Boost checks the parameters when it first evaluates
     return density;
   } catch (const std::exception& refused) {
-    *error = std::string(request.distribution->name) + ": no density for these parameters (" +
-             refused.what() + ")";
+    *error = std::string(request.row->name) + ": no density for these parameters (" + refused.what() + ")";
     return std::nullopt;
   }
 }
@@ -240,36 +369,59 @@ Histogram make_histogram(std::vector<double> sample, const Density& density, int
     if (row != rows.begin()) --row;
     ++row->observed;
   }
+  if (!density.cdf) {
+    histogram.expected_known = false;
+    return histogram;
+  }
   const double n = static_cast<double>(sample.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    // For whole numbers a bin holds low to high - 1: F(high - 1) - F(low - 1).
-    const double shift = density.discrete ? 1 : 0;
-    const double below = i == 0 ? 0 : density.cdf(rows[i].low - shift);
-    const double upto = i + 1 == rows.size() ? 1 : density.cdf(rows[i].high - shift);
-    rows[i].expected = n * std::max(0.0, upto - below);
+  try {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      // For whole numbers a bin holds low to high - 1: F(high - 1) - F(low - 1).
+      const double shift = density.discrete ? 1 : 0;
+      const double below = i == 0 ? 0 : density.cdf(rows[i].low - shift);
+      const double upto = i + 1 == rows.size() ? 1 : density.cdf(rows[i].high - shift);
+      rows[i].expected = n * std::max(0.0, upto - below);
+    }
+  } catch (const std::exception& failed) {
+    // Boost.Math gave up (a series or root search used up its iterations, or a value it refuses).
+    for (HistogramBin& row : rows)
+      row.expected = 0;
+    histogram.expected_known = false;
+    histogram.no_density =
+        std::string("the distribution function cannot be evaluated here (") + failed.what() + ")";
+    return histogram;
   }
   histogram.fit = chi_square(rows);
   return histogram;
 }
 
 std::string render_histogram(const Histogram& histogram, bool discrete, int width) {
+  const bool expected = histogram.expected_known;
   double fullest = 1;
   for (const HistogramBin& bin : histogram.bins)
-    fullest = std::max({fullest, static_cast<double>(bin.observed), bin.expected});
+    fullest = std::max({fullest, static_cast<double>(bin.observed), expected ? bin.expected : 0.0});
   std::string text;
   for (size_t i = 0; i < histogram.bins.size(); ++i) {
     const HistogramBin& bin = histogram.bins[i];
     const std::string range = range_text(bin, discrete, i == 0, i + 1 == histogram.bins.size());
     char counts[64];
-    std::snprintf(counts, sizeof counts, " %8lld  %10.1f", static_cast<long long>(bin.observed),
-                  bin.expected);
+    if (expected) {
+      std::snprintf(counts, sizeof counts, " %8lld  %10.1f", static_cast<long long>(bin.observed),
+                    bin.expected);
+    } else {
+      std::snprintf(counts, sizeof counts, " %8lld  %10s", static_cast<long long>(bin.observed), "-");
+    }
     char label[32];
     std::snprintf(label, sizeof label, "%12s ", range.c_str());
-    text += label +
-            bar(static_cast<double>(bin.observed) / fullest * width, bin.expected / fullest * width, width) +
-            counts + "\n";
+    const double marker = expected ? bin.expected / fullest * width : -1.0;  // -1: no marker
+    text += label + bar(static_cast<double>(bin.observed) / fullest * width, marker, width) + counts + "\n";
   }
   char fit[160];
+  if (!expected) {
+    return text +
+           "no density line: " + (histogram.no_density.empty() ? "none is known" : histogram.no_density) +
+           "\n";
+  }
   if (histogram.fit.degrees_of_freedom == 0) {
     std::snprintf(fit, sizeof fit, "chi-square: too few bins with 5 or more expected values for a test\n");
   } else {

@@ -12,16 +12,17 @@
 
 namespace qvcli {
 
-// True for the distributions whose values are whole numbers (bernoulli, binomial, poisson, ...).
-bool is_discrete(const qvalea::Distribution& distribution);
+// True for the rows Boost.Math gives a distribution function for.
+bool has_density(const qvalea::DistributionRow& row);
 
 // What the theory says about a distribution with its parameters.
 struct Density {
   bool discrete = false;
-  std::function<double(double)> cdf;  // P(X <= x); a row expects n (F(high) - F(low)) values
+  std::function<double(double)> cdf;  // P(X <= x); a row expects n (F(high) - F(low)) values; empty: none
 };
 
-// The density of the request; nothing (and *error) when Boost.Math refuses its parameters.
+// The density of the request, evaluated with bounded iterations (an evaluation that cannot finish
+// throws); nothing (and *error) when there is none or Boost.Math refuses its parameters.
 std::optional<Density> density_of(const DistributionRequest& request, std::string* error);
 
 // One row of a histogram: the values in [low, high) (for whole numbers: low to high - 1), how many of
@@ -43,13 +44,17 @@ struct GoodnessOfFit {
 struct Histogram {
   std::vector<HistogramBin> bins;
   GoodnessOfFit fit;
+  bool expected_known = true;  // false: no density line (none, or it could not be evaluated)
+  std::string no_density;      // why it could not be evaluated
 };
 
-// The histogram of sample (no NaN in it) against density, in about `bins` rows.
+// The histogram of sample (no NaN in it) against density, in about `bins` rows; without the expected
+// counts when density has no cdf or it cannot be evaluated at the bins.
 Histogram make_histogram(std::vector<double> sample, const Density& density, int bins);
 
 // The rows as text: each bin's range, a bar of Unicode blocks scaled to the fullest bin with the
-// expected count marked on it, and the counts; then the goodness-of-fit line.
+// expected count marked on it, and the counts; then the goodness-of-fit line (or why there is no
+// density line).
 std::string render_histogram(const Histogram& histogram, bool discrete, int width);
 
 }  // namespace qvcli

@@ -1,12 +1,12 @@
 // The distributions behind `qvrand draw`.
 #include "cli/draw_distributions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
@@ -15,8 +15,6 @@
 
 namespace qvcli {
 namespace {
-
-using Parsed = DistributionRequest;
 
 // The text as a whole is one number, else false.
 bool parse_real(const std::string& text, double* value) {
@@ -27,76 +25,64 @@ bool parse_real(const std::string& text, double* value) {
   return true;
 }
 
-// A whole number of int32 range, also in exponent form ("1e6").
-bool parse_int32(const std::string& text, int32_t* value) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  const std::optional<int64_t> parsed = parse_integer(text);
-  if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX) return false;
-  *value = static_cast<int32_t>(*parsed);
-  return true;
+bool takes_list(const qvalea::DistributionRow& row) {
+  return !row.parameters.empty() && row.parameters.back().kind == qvalea::ParameterKind::list;
 }
 
-std::string parameter_names(const qvalea::DistributionForm& form) {
+// "a b" or "[loc=0] [scale=1]", "n pvals..." for the row's parameters.
+std::string parameter_names(const qvalea::DistributionRow& row) {
   std::string names;
-  for (const qvalea::DistributionParameter& parameter : form.parameters) {
+  for (const qvalea::RowParameter& parameter : row.parameters) {
     if (!names.empty()) names += ' ';
-    names += parameter.name;
+    if (parameter.kind == qvalea::ParameterKind::list && parameter.name.find(' ') == std::string_view::npos) {
+      names += std::string(parameter.name) + "...";
+    } else if (parameter.fallback) {
+      char fallback[32];
+      std::snprintf(fallback, sizeof fallback, "%g", *parameter.fallback);
+      names += "[" + std::string(parameter.name) + "=" + fallback + "]";
+    } else {
+      names += parameter.name;
+    }
   }
   return names;
 }
 
-bool is_list(const qvalea::DistributionForm& form) {
-  return !form.parameters.empty() && form.parameters.front().kind == qvalea::ParameterKind::list;
+bool named(const qvalea::DistributionRow& row, std::string_view name) {
+  return row.name == name || row.cpp_name == name || (!row.numpy_name.empty() && row.numpy_name == name);
 }
 
-std::string count_text(const qvalea::DistributionForm& form) {
-  const size_t count = form.parameters.size();
-  return std::to_string(count) + (count == 1 ? " parameter" : " parameters") +
-         (count == 0 ? "" : " (" + parameter_names(form) + ")");
-}
-
-// "beta takes 2 parameters (a b), got 1"; with a scaled form "normal takes 0 parameters, or 2 (mean sd)".
-std::string count_error(const qvalea::Distribution& d, size_t given) {
-  std::string text = std::string(d.name) + " takes " + count_text(d.standard);
-  if (d.scaled.scalar != nullptr)
-    text += ", or " + std::to_string(d.scaled.parameters.size()) + " (" + parameter_names(d.scaled) + ")";
-  return text + ", got " + std::to_string(given);
-}
-
-constexpr const char* kTableCount = "table takes one or more probabilities (p1 p2 ...)";
-
-bool parse_list(const std::vector<std::string>& texts, Parsed* parsed, std::string* error) {
-  if (texts.empty() || texts.size() > INT32_MAX) {
-    *error = kTableCount;
-    return false;
+// "beta takes 2 parameters (a b), got 1"; with several rows of one name "normal takes 0 parameters,
+// or 2 ([loc=0] [scale=1]), got 3".
+std::string count_error(std::string_view what, size_t given) {
+  std::string forms;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (!named(row, what)) continue;
+    const size_t count = row.parameters.size();
+    forms += forms.empty() ? "" : ", or ";
+    forms += (takes_list(row) ? std::to_string(count) + " or more" : std::to_string(count)) +
+             (forms.empty() ? (count == 1 && !takes_list(row) ? " parameter" : " parameters") : "") +
+             (count == 0 ? "" : " (" + parameter_names(row) + ")");
   }
-  parsed->list.resize(texts.size());
+  return std::string(what) + " takes " + forms + ", got " + std::to_string(given);
+}
+
+bool parse_parameters(const qvalea::DistributionRow& row, const std::vector<std::string>& texts,
+                      DistributionRequest* parsed, std::string* error) {
+  const size_t numbers = takes_list(row) ? row.parameters.size() - 1 : row.parameters.size();
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (!parse_real(texts[i], &parsed->list[i])) {
-      *error = "table: probability " + std::to_string(i + 1) + " is not a number: '" + texts[i] + "'";
+    const bool in_list = i >= numbers;
+    const qvalea::RowParameter& parameter = row.parameters[in_list ? numbers : i];
+    double value;
+    if (!parse_real(texts[i], &value)) {
+      *error = std::string(row.name) + ": " + std::string(parameter.name) +
+               (in_list ? " value " + std::to_string(i - numbers + 1) : "") + " is not a number: '" +
+               texts[i] + "'";
       return false;
     }
+    (in_list ? parsed->list : parsed->values).push_back(value);
   }
-  return true;
-}
-
-bool parse_parameters(const qvalea::Distribution& d, const qvalea::DistributionForm& form,
-                      const std::vector<std::string>& texts, Parsed* parsed, std::string* error) {
-  if (is_list(form)) return parse_list(texts, parsed, error);
-  const std::string name(d.name);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const std::string parameter(form.parameters[i].name);
-    if (form.parameters[i].kind == qvalea::ParameterKind::whole) {
-      if (!parse_int32(texts[i], &parsed->values.whole[i])) {
-        *error = name + ": " + parameter + " must be a whole number from " + std::to_string(INT32_MIN) +
-                 " to " + std::to_string(INT32_MAX) + ", got '" + texts[i] + "'";
-        return false;
-      }
-    } else if (!parse_real(texts[i], &parsed->values.real[i])) {
-      *error = name + ": " + parameter + " is not a number: '" + texts[i] + "'";
-      return false;
-    }
-  }
+  for (size_t i = parsed->values.size(); i < numbers; ++i)
+    parsed->values.push_back(*row.parameters[i].fallback);
   return true;
 }
 
@@ -107,46 +93,70 @@ int draw_error(const std::string& error, int status = kExitUsage) {
   return status;
 }
 
+// One draw's values in the format: a vector's values on one text line.
+bool write_draw(std::FILE* out, std::span<const double> values, OutputFormat format) {
+  if (format != OutputFormat::text || values.size() == 1) {
+    for (double value : values)
+      if (!write_variate(out, value, format)) return false;
+    return true;
+  }
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    line += double_text(values[i], text_digits());
+    line += i + 1 == values.size() ? '\n' : ' ';
+  }
+  return write_bytes(out, line.data(), line.size()) && !std::ferror(out);
+}
+
 int draw_with_array_form(qvalea::Stream& stream, const DistributionRequest& request, int64_t count,
                          std::FILE* out, OutputFormat format) {
+  const size_t width = request.width();
   std::unique_ptr<double[]> buffer;
   if (count > 0) {
     // A count whose byte size no allocation can have is refused before new[] would throw.
-    if (static_cast<uint64_t>(count) > static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(double))
+    if (static_cast<uint64_t>(count) > static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(double) / width)
       return draw_error(
           "-n " + std::to_string(count) + " is too large: that many values do not fit in memory",
           kExitFailure);
-    buffer.reset(new (std::nothrow) double[static_cast<size_t>(count)]);
+    buffer.reset(new (std::nothrow) double[static_cast<size_t>(count) * width]);
     if (!buffer) return draw_error("no memory for " + std::to_string(count) + " values", kExitFailure);
   }
-  const std::span<double> values(buffer.get(), count > 0 ? static_cast<size_t>(count) : 0);
-  request.form->array(stream, values, request.arguments());
-  for (double value : values) {
-    if (!write_variate(out, value, format)) break;
+  const std::span<double> values(buffer.get(), count > 0 ? static_cast<size_t>(count) * width : 0);
+  request.fill(stream, values);
+  for (size_t at = 0; at < values.size(); at += width) {
+    if (!write_draw(out, values.subspan(at, width), format)) break;
   }
   return kExitOk;
 }
 
-void print_forms(std::FILE* out, bool scaled) {
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    const qvalea::DistributionForm& form = scaled ? d.scaled : d.standard;
-    if (form.scalar == nullptr) continue;
-    const std::string names = parameter_names(form);
-    std::fprintf(out, "  %.*s%s%s\n", static_cast<int>(d.name.size()), d.name.data(),
-                 names.empty() ? "" : " ", names.c_str());
+int draw_one_at_a_time(qvalea::Stream& stream, const DistributionRequest& request, int64_t count,
+                       std::FILE* out, OutputFormat format, Progress* progress) {
+  std::vector<double> vector(request.width());
+  for (int64_t i = 0; i < count; ++i) {
+    if (request.row->vector) {
+      request.fill(stream, vector);
+      if (!write_draw(out, vector, format)) break;
+    } else if (!write_variate(out, request.draw(stream), format)) {
+      break;
+    }
+    if (progress != nullptr) progress->advance(1);
   }
+  return kExitOk;
 }
 
 }  // namespace
 
 bool is_distribution(std::string_view what) {
-  return qvalea::find_distribution(what) != nullptr;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table())
+    if (named(row, what)) return true;
+  return false;
 }
 
 std::vector<std::string> distribution_names() {
   std::vector<std::string> names;
-  for (const qvalea::Distribution& d : qvalea::kDistributions)
-    names.emplace_back(d.name);
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (std::find(names.begin(), names.end(), row.name) == names.end()) names.emplace_back(row.name);
+  }
   return names;
 }
 
@@ -165,18 +175,14 @@ std::optional<DistributionRequest> parse_distribution(std::string_view what,
                                                       const std::vector<std::string>& params,
                                                       std::string* error) {
   DistributionRequest request;
-  request.distribution = qvalea::find_distribution(what);
-  if (request.distribution == nullptr) {
-    *error = "unknown distribution '" + std::string(what) + "'" + did_you_mean(what, distribution_names());
+  request.row = qvalea::find_table_row(what, params.size());
+  if (request.row == nullptr) {
+    *error = is_distribution(what) ? count_error(what, params.size())
+                                   : "unknown distribution '" + std::string(what) + "'" +
+                                         did_you_mean(what, distribution_names());
     return std::nullopt;
   }
-  const qvalea::Distribution& d = *request.distribution;
-  request.form = qvalea::form_with(d, params.size());
-  if (request.form == nullptr) {
-    *error = is_list(d.standard) ? kTableCount : count_error(d, params.size());
-    return std::nullopt;
-  }
-  if (!parse_parameters(d, *request.form, params, &request, error)) return std::nullopt;
+  if (!parse_parameters(*request.row, params, &request, error)) return std::nullopt;
   return request;
 }
 
@@ -186,24 +192,22 @@ int draw_distribution(qvalea::Stream& stream, std::string_view what, const std::
   const std::optional<DistributionRequest> request = parse_distribution(what, params, &error);
   if (!request) return draw_error(error);
   try {
+    request->fill(stream, {});  // draws nothing: the domain is checked even for -n 0
     if (fill) return draw_with_array_form(stream, *request, count, out, format);
-    const qvalea::DistributionArguments arguments = request->arguments();
-    for (int64_t i = 0; i < count; ++i) {
-      if (!write_variate(out, request->form->scalar(stream, arguments), format)) break;
-      if (progress != nullptr) progress->advance(1);
-    }
-  } catch (const std::invalid_argument& bad) {
-    return draw_error(bad.what());
+    return draw_one_at_a_time(stream, *request, count, out, format, progress);
+  } catch (const qvalea::Error& refused) {
+    if (refused.code() == qvalea::status::parameter_outside_domain) return draw_error(refused.what());
+    std::fflush(out);
+    return draw_error(refused.what(), kExitFailure);
   }
-  return kExitOk;
 }
 
 void print_distribution_usage(std::FILE* out) {
-  print_forms(out, false);
-}
-
-void print_scaled_usage(std::FILE* out) {
-  print_forms(out, true);
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    const std::string names = parameter_names(row);
+    std::fprintf(out, "  %.*s%s%s\n", static_cast<int>(row.name.size()), row.name.data(),
+                 names.empty() ? "" : " ", names.c_str());
+  }
 }
 
 }  // namespace qvcli

@@ -1,14 +1,32 @@
 # qvalea_layer_include_dir(<name> <variable>): the include folder that shows only <name>/.
 # qvalea_add_layer(<name> [SOURCES files...] [PUBLIC targets...] [PRIVATE targets...])
-# Adds the target qvalea_<name> for the folder <name>/. Its include folder holds one link, <name>,
-# to that folder, so "<name>/header.h" resolves for the layer itself and for whatever links it, and
-# for nothing else. A layer without sources is an interface target.
+# Adds the target qvalea_<name> for the folder <name>/. Its include folder holds one folder, <name>, of
+# links to that folder's headers, so "<name>/header.h" resolves for the layer itself and for whatever
+# links it, and for nothing else. The folder is a real one, not a link to the source folder: a path
+# that climbs out of it ("engines/../host/unicode.h") lands in the include folder, which holds nothing
+# but <name>, and never in the source tree (house_rules refuses ".." in an include besides). A layer
+# without sources is an interface target.
 function(qvalea_layer_include_dir name out)
   set(include_dir ${PROJECT_BINARY_DIR}/layers/${name})
-  file(MAKE_DIRECTORY ${include_dir})
-  if(NOT EXISTS ${include_dir}/${name})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${name} ${include_dir}/${name} SYMBOLIC)
+  set(links ${include_dir}/${name})
+  if(IS_SYMLINK ${links})
+    file(REMOVE ${links})  # a link to the whole folder, as earlier builds made it
   endif()
+  file(MAKE_DIRECTORY ${links})
+  file(GLOB headers CONFIGURE_DEPENDS LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/${name}/*)
+  list(FILTER headers EXCLUDE REGEX "\\.(c|cpp)$")
+  file(GLOB existing LIST_DIRECTORIES false ${links}/*)
+  foreach(link ${existing})
+    if(NOT EXISTS ${link})
+      file(REMOVE ${link})  # the header is gone
+    endif()
+  endforeach()
+  foreach(header ${headers})
+    get_filename_component(file_name ${header} NAME)
+    if(NOT EXISTS ${links}/${file_name})
+      file(CREATE_LINK ${header} ${links}/${file_name} SYMBOLIC)
+    endif()
+  endforeach()
   set(${out} ${include_dir} PARENT_SCOPE)
 endfunction()
 

@@ -158,11 +158,9 @@ inline void fill_missing(SamplerStream* stream) {
 // Every element from PerValue successive uniforms: value(u) computes it from u[0 .. PerValue - 1]
 // exactly as the scalar form computes it from its draws. The hook runs before each element.
 template <int PerValue, class Value>
-void fill_from_uniforms(SamplerStream* stream, Value value) {
+void fill_values_from_uniforms(SamplerStream* stream, double* out, int64_t count, Value value) {
   constexpr int64_t kPieceValues = 256 / PerValue;
   double uniforms[kPieceValues * PerValue];
-  double* out = stream->fill_array;
-  const int64_t count = stream->fill_count;
   for (int64_t at = 0; at < count; at += kPieceValues) {
     const int64_t piece = count - at < kPieceValues ? count - at : kPieceValues;
     draw_uniforms(stream, uniforms, static_cast<size_t>(piece * PerValue));
@@ -171,6 +169,12 @@ void fill_from_uniforms(SamplerStream* stream, Value value) {
       out[at + k] = value(uniforms + k * PerValue);
     }
   }
+}
+
+// The same into the array form's target, fill_array.
+template <int PerValue, class Value>
+void fill_from_uniforms(SamplerStream* stream, Value value) {
+  fill_values_from_uniforms<PerValue>(stream, stream->fill_array, stream->fill_count, value);
 }
 
 // Array form of a sampler that takes exactly one uniform per value when its parameters are valid and

@@ -133,21 +133,40 @@ double sample_geometric(SamplerStream* stream, double p) {
   }
 }
 
-// Successes among `draws` draws without replacement, one uniform per draw. Counted in 64 bits so that
-// no count can overflow at the int32 limits.
+// Successes among `draws` draws without replacement, one uniform per draw: a success when the share
+// of successes left is at least the uniform. Counted in 64 bits so that no count can overflow at the
+// int32 limits. The uniforms come in bulk, a piece at a time, never more than the draws still to come
+// and at most one more than the successes left: the loop stops early only once the count passes the
+// successes, which takes more draws than that, so every uniform drawn is one the draw-by-draw loop
+// would take. The next share for either outcome is divided before the outcome is known, which keeps
+// the divisions off the chain from one draw to the next; both are the quotients that loop computes.
 double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws) {
   if (population <= 0 || successes < 0 || successes > population || draws < 0 || draws > population)
     return missing_value();
+  constexpr int64_t kPiece = 256;
+  double uniforms[kPiece];
   int64_t found = 0;
   int64_t successes_left = successes;
   int64_t population_left = population;
-  for (int64_t i = 1; i <= draws && found <= successes; ++i) {
-    const double u = draw_uniform(stream);
-    if (static_cast<double>(successes_left) / static_cast<double>(population_left) >= u) {
-      ++found;
-      --successes_left;
+  double share = static_cast<double>(successes_left) / static_cast<double>(population_left);
+  for (int64_t done = 0; done < draws && found <= successes;) {
+    int64_t piece = draws - done < kPiece ? draws - done : kPiece;
+    if (piece > successes_left + 1) piece = successes_left + 1;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(piece));
+    for (int64_t k = 0; k < piece; ++k) {
+      const double population_next = static_cast<double>(population_left - 1);
+      const double share_after_failure = static_cast<double>(successes_left) / population_next;
+      const double share_after_success = static_cast<double>(successes_left - 1) / population_next;
+      if (share >= uniforms[k]) {
+        ++found;
+        --successes_left;
+        share = share_after_success;
+      } else {
+        share = share_after_failure;
+      }
+      --population_left;
     }
-    --population_left;
+    done += piece;
   }
   return static_cast<double>(found);
 }

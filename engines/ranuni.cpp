@@ -102,8 +102,19 @@ void seed_state_ranuni(void* state, uint64_t seed) {
   ranuni_seed_state(state, seed);
 }
 
-// A seed is stored as it is, so every 32-bit value is reachable; the first step brings it below 2^31 - 1.
-const StateLayout kStateRanuni{{QV_STATE_FIELD(RanuniState, x)}, nullptr};
+// A draw leaves x in 1 .. 2^31 - 2. A seed is stored as it is, so a larger x is only ever a seed's own
+// word before its first draw, which a saved stream's set-up gives again; and a multiple of 2^31 - 1 (0,
+// 2^31 - 1, 2^32 - 2) is a fixed point: every word after it is 0.
+namespace {
+const char* check_ranuni(const void* state) {
+  const auto s = read_state<RanuniState>(state);
+  if (s.x % kModulus == 0) return "x is a multiple of 2^31 - 1: a fixed point";
+  if (s.x >= kModulus) return "x is above 2^31 - 2, which no draw leaves";
+  return nullptr;
+}
+}  // namespace
+
+const StateLayout kStateRanuni{{QV_STATE_FIELD(RanuniState, x)}, check_ranuni};
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

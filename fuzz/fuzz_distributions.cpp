@@ -1,7 +1,15 @@
-// Every distribution with arbitrary parameters: each call ends (the fuzzer's time-out catches a hang),
-// and for parameters inside a distribution's domain the variate lies in its support.
+// Every distribution with arbitrary parameters, over every range they take: each value comes within a
+// time bound, and for parameters inside a distribution's domain the variate lies in its support.
+//
+// The bound is per value and in processor time, calibrated at start-up against the longest loop a sampler
+// may run by design: a rejection loop's whole budget of 2^24 rounds, on a stream that keeps moving
+// without ever giving an acceptable draw. A value that costs more than four of those (plus a second) is a
+// finding, reported with its distribution and parameters, whatever the parameters are.
+#include <time.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +20,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_streams.h"
 #include "qvalea/distributions.hpp"
+#include "qvalea/state.hpp"
 #include "stream/rng_stream.h"
 
 namespace {
@@ -28,6 +37,32 @@ bool whole_in(double value, double low, double high) {
 
 void require(bool condition) {
   if (!condition) std::abort();
+}
+
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The per-value bound: four times what a normal variate costs on SUBKEY64 counting up from 0 (every
+// polar attempt falls outside the circle, so the loop runs its whole budget), plus a second.
+double value_bound_seconds() {
+  static const double bound = [] {
+    std::vector<qvalea::StateField> fields = qvalea::state_layout("SUBKEY64");
+    for (qvalea::StateField& field : fields)
+      field.values.assign(field.values.size(), ~uint64_t{0});
+    qvalea::Stream counting = qvalea::stream_from_state("SUBKEY64", fields);
+    const double start = thread_seconds();
+    const double value = counting.normal();
+    const double budget = thread_seconds() - start;
+    require(std::isnan(value));  // the loop gave up: the whole budget was spent
+    const double seconds = 4 * budget + 1;
+    std::fprintf(stderr, "fuzz_distributions: a value may take %.2f s (a whole rejection budget: %.2f s)\n",
+                 seconds, budget);
+    return seconds;
+  }();
+  return bound;
 }
 
 // The draws of one call: real parameters p1, p2 and whole parameters n1, n2, n3 in the order the
@@ -87,6 +122,7 @@ qvalea::DistributionArguments arguments_of(const qvalea::DistributionForm& form,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::FuzzInput input(data, size);
   qvfuzz::fuzz_host();
+  value_bound_seconds();
   qvalea::StreamOptions options;
   options.method = qvfuzz::seeded_engines()[input.byte() % qvfuzz::seeded_engines().size()];
   options.seed = 1.0 + input.byte();
@@ -96,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.lenient = true;
   qvalea::Stream stream(options);
 
-  for (int call = 0; call < 4 && !input.empty(); ++call) {
+  // Values until the input has used one bound's time, so that an input stays within the fuzzer's time-out.
+  const double input_start = thread_seconds();
+  for (int call = 0; call < 4 && !input.empty() && thread_seconds() - input_start < value_bound_seconds();
+       ++call) {
     const qvalea::Distribution& distribution =
         qvalea::kDistributions[input.byte() % qvalea::kDistributionCount];
     Draw d;
@@ -110,11 +149,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     d.n1 = integer();
     d.n2 = integer();
-    d.n3 = integer() % 100000;  // hypergeometric draws: one uniform per item drawn
+    d.n3 = integer();
     d.table.resize(input.byte() % 6);
     for (double& p : d.table)
       p = input.interesting_double();
+    const double start = thread_seconds();
     const double value = distribution.standard.scalar(stream, arguments_of(distribution.standard, d));
+    const double seconds = thread_seconds() - start;
+    if (seconds > value_bound_seconds()) {
+      std::fprintf(
+          stderr,
+          "fuzz_distributions: %.*s(p1 %.17g, p2 %.17g, n1 %d, n2 %d, n3 %d, %zu probabilities) on %s "
+          "took %.2f s\n",
+          static_cast<int>(distribution.name.size()), distribution.name.data(), d.p1, d.p2, d.n1, d.n2, d.n3,
+          d.table.size(), options.method.c_str(), seconds);
+      std::abort();
+    }
     check_support(distribution.name, value, d);
   }
   return 0;

@@ -1,7 +1,9 @@
 // Saved streams and engine states from outside: arbitrary bytes given to restore(), real saves of every
 // engine (keyed and offset at any width) with bytes overwritten and the checksum made good again (as anyone
 // can), and engine fields changed by name. Whatever is accepted must draw, seek, convert, sample, save and
-// restore again, each call ending (the fuzzer's time-out catches a hang), with uniforms inside (0, 1).
+// restore again, each call ending (the fuzzer's time-out catches a hang), with uniforms inside (0, 1),
+// and restart alike from two restores of one save.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -111,6 +113,15 @@ void exercise(qvalea::Stream& stream) {
   const std::vector<std::byte> saved = stream.save();
   const qvalea::Stream again = qvalea::Stream::restore(saved);
   require(again == stream);
+  // Two restores of one save restart alike: no accepted save restarts to an automatic seed.
+  qvalea::Stream first = qvalea::Stream::restore(saved);
+  qvalea::Stream second = qvalea::Stream::restore(saved);
+  first.restart();
+  second.restart();
+  const std::vector<std::string>& reproducible = qvfuzz::seeded_engines();
+  const bool hardware =
+      std::find(reproducible.begin(), reproducible.end(), stream.method_name()) == reproducible.end();
+  require(first == second && (hardware || first.next64() == second.next64()));
   if (stream.seek(7)) stream.next64();
 }
 

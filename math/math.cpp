@@ -235,6 +235,76 @@ double cos(double x) {
 
 namespace {
 
+// fdlibm's arctangent: the reduction by the table points 0.5, 1, 1.5 and infinity and its odd
+// polynomial, for x >= 0.
+constexpr double kAtanHi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
+                              9.82793723247329054082e-01, 1.57079632679489655800e+00};
+constexpr double kAtanLo[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17,
+                              1.39033110312309984516e-17, 6.12323399573676603587e-17};
+constexpr double kAtanPoly[] = {
+    3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
+    -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
+    6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
+    -3.65315727442169155270e-02, 1.62858201153657823623e-02};
+
+double atan_of_non_negative(double x) {
+  if (x >= 0x1p66) return kAtanHi[3] + kAtanLo[3];
+  int id = -1;
+  if (x >= 0.4375) {
+    if (x < 0.6875) {
+      id = 0;
+      x = (2.0 * x - 1.0) / (2.0 + x);
+    } else if (x < 1.1875) {
+      id = 1;
+      x = (x - 1.0) / (x + 1.0);
+    } else if (x < 2.4375) {
+      id = 2;
+      x = (x - 1.5) / (1.0 + 1.5 * x);
+    } else {
+      id = 3;
+      x = -1.0 / x;
+    }
+  } else if (x < 0x1p-29) {
+    return x;
+  }
+  const double z = x * x;
+  const double w = z * z;
+  const double* a = kAtanPoly;
+  const double s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
+  const double s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
+  if (id < 0) return x - x * (s1 + s2);
+  return kAtanHi[id] - ((x * (s1 + s2) - kAtanLo[id]) - x);
+}
+
+}  // namespace
+
+// acos(x) = 2 atan(sqrt((1 - x) / (1 + x))); 1 - x and 1 + x are exact where they matter (next to 1
+// and -1).
+double acos(double x) {
+  if (!(x >= -1.0 && x <= 1.0)) return kNaN;
+  if (x == -1.0) return 2.0 * (kAtanHi[3] + kAtanLo[3]);
+  return 2.0 * atan_of_non_negative(std::sqrt((1.0 - x) / (1.0 + x)));
+}
+
+double log1p(double x) {
+  const double u = 1.0 + x;
+  if (u == 1.0) return x;
+  if (!(u > 0) || u == kInfinity) return log(u);
+  return log(u) * (x / (u - 1.0));
+}
+
+double expm1(double x) {
+  if (std::fabs(x) < 0x1p-54) return x;
+  const double u = exp(x);
+  if (u == 1.0) return x;
+  const double um1 = u - 1.0;
+  if (um1 == -1.0) return -1.0;
+  if (u == kInfinity) return u;
+  return um1 * (x / log(u));
+}
+
+namespace {
+
 // x^y for every case but positive normal x with 2^-64 <= |y| < 2^64: the C special cases, negative
 // bases, subnormal bases, tiny and huge exponents.
 double pow_general(double x, double y) {

@@ -31,6 +31,15 @@ double pow(double x, double y);
 // nearest 2*pi first, which keeps the result deterministic and in [-1, 1] but not accurate.
 double cos(double x);
 
+// Arc cosine in [0, pi] for x in [-1, 1] (NaN outside), from fdlibm's arctangent kernel: error below
+// 2 ulp.
+double acos(double x);
+
+// log(1 + x) and e^x - 1 without the cancellation near 0 (Kahan's forms over log and exp): error below
+// 3 ulp.
+double log1p(double x);
+double expm1(double x);
+
 // The parts of log and exp that their inline bodies and pow share.
 namespace detail {
 

@@ -36,17 +36,20 @@ bool parent_among_children(uint64_t parent_key, uint64_t max_key) {
   return parent_key >= 1 && parent_key <= max_key;
 }
 
-// True when the seed 0 leaves the method's engine (with this key) in a state it never leaves.
-bool seed_zero_refused(const RngMethod& method, bool has_key, uint64_t key) {
+// What a strict stream refuses of the seed, with this key: kSeedZero for the seed 0 and kSeedStuck for
+// a seed whose first draw leaves the engine in a state it never leaves; kNone when it takes it.
+Refusal stuck_seed_refusal(const RngMethod& method, uint64_t seed, bool has_key, uint64_t key) {
   auto probe = std::make_unique<RngStream>();
   StreamRequest request;
   request.method = method.name;
   request.seed.kind = RequestValue::kInteger;
+  request.seed.bits = seed;
   if (has_key) {
     request.key.kind = RequestValue::kInteger;
     request.key.bits = key;
   }
-  return stream_open(probe.get(), request).refusal == Refusal::kSeedZero;
+  const Refusal refusal = stream_open(probe.get(), request).refusal;
+  return refusal == Refusal::kSeedZero || refusal == Refusal::kSeedStuck ? refusal : Refusal::kNone;
 }
 
 }  // namespace
@@ -64,8 +67,11 @@ SequenceSeed sequence_seed(const RngMethod& method, const uint32_t (&words)[4]) 
   if (takes_seed(method)) {
     result.has_seed = true;
     result.seed = reduced(words[0] | uint64_t{words[1]} << 32, method.max_seed);
-    if (result.seed == 0 && seed_zero_refused(method, result.has_key, result.key))
-      result.seed = method.max_seed;
+    // A seed the stream refuses as stuck moves: 0 to max_seed, another one up by one (RANUNI's 2^31 - 1
+    // and 2^32 - 2, multiples of its modulus, to 2^31 and 2^32 - 1).
+    const Refusal refusal = stuck_seed_refusal(method, result.seed, result.has_key, result.key);
+    if (refusal == Refusal::kSeedZero) result.seed = method.max_seed;
+    if (refusal == Refusal::kSeedStuck) result.seed += 1;
   }
   return result;
 }

@@ -18,7 +18,8 @@ int32_t default_engine(MethodUse use);  // the engine table's row
 // A seed sequence's first four 32-bit words w0..w3 give the seed w0 + 2^32 w1 and the key
 // w2 + 2^32 w3, each reduced modulo one more than the largest value the method takes as given (its
 // max_seed, its usable key limit): seeds 0 .. max_seed, keys 0 .. the limit (0: the stream's own key).
-// On an engine that the seed 0 leaves in a state it never leaves, a reduced seed of 0 becomes max_seed.
+// On an engine that the seed 0 leaves in a state it never leaves, a reduced seed of 0 becomes max_seed;
+// a seed whose first draw leaves the engine stuck (RANUNI's multiples of 2^31 - 1) becomes the next one.
 // A method without seed gets none, one without key gets none.
 struct SequenceSeed {
   bool has_seed = false;

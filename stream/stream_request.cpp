@@ -7,6 +7,8 @@
 
 #include "config/messages.h"
 #include "core/missing_value.h"
+#include "engines/engine_table.h"
+#include "stream/auto_seed.h"
 
 namespace qv {
 namespace {
@@ -64,6 +66,23 @@ bool state_never_changes(RngStream* stream) {
   const bool unchanged = std::memcmp(before, stream->state_area, sizeof before) == 0;
   std::memcpy(stream->state_area, before, sizeof before);
   return unchanged;
+}
+
+// True when the engine's first draw changes its state onto one that the next draw leaves as it is: a seed
+// that falls onto a fixed point at once (an engine that never moves at all, SUBKEY without a key, is not
+// one: its constant value is its seed's). Only a state that the engine's own check refuses, one that
+// only seeding gives, is stepped to find out, so that set-up costs no draw.
+bool first_draw_sticks(RngStream* stream) {
+  const int32_t row = engine_index(stream->method->wide_name);
+  const StateCheckFn check = row < 0 ? nullptr : kEngineTable[row].state->check;
+  if (check == nullptr || check(stream->engine_state) == nullptr) return false;
+  unsigned char before[sizeof stream->state_area];
+  std::memcpy(before, stream->state_area, sizeof before);
+  stream->method->next64(stream->engine_state);
+  const bool moved = std::memcmp(before, stream->state_area, sizeof before) != 0;
+  const bool sticks = moved && state_never_changes(stream);
+  std::memcpy(stream->state_area, before, sizeof before);
+  return sticks;
 }
 
 }  // namespace
@@ -137,11 +156,98 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     stream_setup(stream);
     if (stream->status == 0) stream->status = method_status;
     rng_message(3, kSeedReplaced, 0.0, method.max_seed, stream->method_label, stream->seed, stream->seed);
+  } else if (strict && seed.kind != RequestValue::kAbsent && takes_seed(method) &&
+             first_draw_sticks(stream)) {
+    stream->ready = 0;  // refused: not to be drawn from
+    return refused(stream, Refusal::kSeedStuck, kSeedReplaced, method.max_seed, method_status);
   } else if (takes_seed(method) && replaced_silently(seed)) {
     rng_message(3, kSeedReplaced, host_value(seed), method.max_seed, stream->method_label, stream->seed,
                 stream->seed);
   }
   return StreamOutcome{stream->method, stream->seed, stream->status, Refusal::kNone, 0, method_status};
+}
+
+}  // namespace qv
+
+// ---- Saved streams, set up again ----------------------------------------------------------------------
+
+namespace qv {
+namespace {
+
+constexpr uint32_t kNameNotUsable = QV_RNG_NAME_NOT_USABLE;
+constexpr uint32_t kNoHardware = QV_RNG_NO_HARDWARE;
+// An automatic seed of a 32-bit engine is kept sign-extended from its 32 bits.
+constexpr uint64_t kLowestExtendedSeed32 = 0xffffffff80000000ULL;
+
+bool seed_in_range(const RngMethod& method, uint64_t seed) {
+  return seed <= method.max_seed || (method.seed_bits <= 32 && seed >= kLowestExtendedSeed32);
+}
+
+// What select_method may have reported for the request the stream was made from: nothing, or one of its
+// two fallbacks onto MTHYBRID.
+const char* method_status_fault(const RngStream& record, bool lenient, uint32_t method_status) {
+  if (method_status == 0) return nullptr;
+  if (!lenient) return "method status: a strict stream never falls back to another method";
+  if (method_status != kNameNotUsable && method_status != kNoHardware)
+    return "method status: not a code that method selection gives";
+  if (std::strcmp(record.method->name, "MTHYBRID") != 0)
+    return "method status: a fallback always runs MTHYBRID";
+  return nullptr;
+}
+
+// The seed, the key, the key offset and the given values, by the rules of stream_open in the mode.
+const char* request_fault(const RngStream& record, bool lenient) {
+  const RngMethod& method = *record.method;
+  const bool seed_zero = (record.stream_flags & kStreamSeedZero) != 0;
+  if (!lenient && record.seed_value != 0) return "seed: a strict stream keeps no seed it had to map";
+  if (!lenient && record.key_value != 0) return "key: a strict stream keeps no key it could not take";
+  if (!takes_seed(method)) {
+    if (record.seed != 0 || seed_zero) return "seed: the method takes none";
+  } else if (record.seed_value != 0 && !is_missing_value(record.seed_value)) {
+    if (!(map_seed(record.seed_value, method.max_seed) >= 1))
+      return "seed: its given value asks for an automatic seed at every restart";
+  } else if (record.seed == 0 && !seed_zero) {
+    return "seed: 0 without the seed-zero flag asks for an automatic seed at every restart";
+  } else if (!seed_in_range(method, record.seed)) {
+    return "seed: above the method's largest seed";
+  }
+  if (seed_zero && record.seed != 0) return "flags: the seed-zero flag on a seed other than 0";
+  if (lenient) return nullptr;
+  if (record.key != 0 && !takes_key(method)) return "key: the method takes none";
+  if (record.key > usable_key_limit(&method)) return "key: above the method's largest key";
+  const uint64_t offset_limit = key_offset_limit(&method);
+  if (offset_limit != 0 && record.key_offset > offset_limit)
+    return "key offset: above the method's largest key offset";
+  if (record.status != 0) return "status: a strict stream is set up without a problem";
+  return nullptr;
+}
+
+}  // namespace
+
+void set_up_copy(const RngStream& record, uint32_t method_status, RngStream* copy) {
+  *copy = record;
+  copy->method = &copy->method_record;
+  copy->engine_state = copy->state_area;
+  copy->method_request = copy->method->name;
+  copy->fill_array = nullptr;
+  copy->fill_count = 0;
+  stream_setup(copy);
+  if (copy->status == 0) copy->status = method_status;
+}
+
+const char* replay_saved_setup(const RngStream& record, bool lenient, uint32_t method_status,
+                               RngStream* replayed) {
+  if (const char* fault = method_status_fault(record, lenient, method_status)) return fault;
+  if (const char* fault = request_fault(record, lenient)) return fault;
+  set_up_copy(record, method_status, replayed);
+  if (replayed->seed != record.seed) return "seed: not the one set-up takes from the given value";
+  if (replayed->key != record.key) return "key: not the one set-up takes from the given value";
+  if (replayed->status != record.status) return "status: not the one set-up reports";
+  if ((replayed->stream_flags & kStreamSeedZero) != 0 && state_never_changes(replayed))
+    return "seed: 0 leaves the method in a state it never leaves";
+  if (!lenient && takes_seed(*record.method) && first_draw_sticks(replayed))
+    return "seed: its first draw leaves the method in a state it never leaves";
+  return nullptr;
 }
 
 }  // namespace qv

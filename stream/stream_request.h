@@ -9,7 +9,8 @@
 //   a key when it is a whole number from 0 to the largest key the stream applies as given; a key offset up to
 //   the engine's field (any offset on an engine without one, where it changes nothing).
 // - Strict (the default): anything else is refused and the stream is not set up. So is the seed 0 on an
-//   engine that it leaves in a state the engine never leaves.
+//   engine that it leaves in a state the engine never leaves, and a seed whose first draw takes the engine
+//   onto such a state.
 // - Lenient: the host's behaviour, with its warnings: a seed it cannot take is mapped or replaced by an
 //   automatic one, a key or key offset beyond its limit is reported and ignored.
 #pragma once
@@ -44,7 +45,9 @@ struct StreamRequest {
 
 // What a strict request refused. Nothing refused: the stream is set up (its status may still carry a
 // problem that set-up reported, such as an unknown method, which a strict caller refuses in turn).
-enum class Refusal : uint8_t { kNone, kSeed, kSeedZero, kSeedNotTaken, kKey, kKeyOffset };
+// kSeedStuck: a seed whose first draw takes the engine onto a state it never leaves (RANUNI seeded with a
+// multiple of 2^31 - 1 gives 0 for ever).
+enum class Refusal : uint8_t { kNone, kSeed, kSeedZero, kSeedStuck, kSeedNotTaken, kKey, kKeyOffset };
 
 struct StreamOutcome {
   const RngMethod* method = nullptr;  // the resolved method (the stream's record)
@@ -64,5 +67,23 @@ uint32_t stream_open_method(RngStream* stream, const char* method);
 // Sets up the zero-filled stream (method resolved, seed, key and key offset placed, stream_init run)
 // or, for a strict refusal, leaves it resolved but not set up.
 StreamOutcome stream_open(RngStream* stream, const StreamRequest& request);
+
+}  // namespace qv
+
+namespace qv {
+
+// Whether a stream record read back from outside (a saved stream) is one that stream_open leaves for a
+// request in the saved mode, so that set-up run again (restart) starts it as it was made. Null when it
+// is, with *replayed holding the record set up again as restart() sets it up (its engine state the
+// stream's first state); otherwise why not, naming the field. The checks are those of stream_open: a
+// strict stream keeps no given values, its seed, key and key offset lie within the method's limits and
+// its status is 0; in both modes the seed is never one that set-up replaces by an automatic seed, the
+// seed 0 is never one that leaves the engine stuck, and set-up run again gives the record's seed, key,
+// flags and status. The stream's own record stays as it is.
+const char* replay_saved_setup(const RngStream& record, bool lenient, uint32_t method_status,
+                               RngStream* replayed);
+// Copies the record into *copy and sets the copy up again as restart() does (method_status is kept as
+// its first problem when set-up reports none): the copy's engine state is the stream's first state.
+void set_up_copy(const RngStream& record, uint32_t method_status, RngStream* copy);
 
 }  // namespace qv

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """The house rules that the build cannot see, checked over the source tree:
 
-1. no include climbs out of its folder ("../"): a layer reaches another only through its target;
-2. host services are called only from the layers docs/architecture.md allows for each of them;
+1. no include names a parent folder (".." anywhere in its path, "../x.h" or "engines/../host/x.h"): a
+   layer reaches another only through its target;
+2. host services are used only from the layers docs/architecture.md allows for each of them. The code is
+   read as C++ tokens: a use is a member access to a service's operation, however it is written
+   (`s->report(`, `(*s).report(`, `r.convert(` through a reference, `p->report` taken as a function
+   pointer, `&HostContext::report`), across lines and with any spacing;
 3. no bare hex literal stands where a named constant exists: the status codes of abi/qvalea_abi.h
    outside abi/, flags outside their definitions (RNGF_..., QV_...), and the capability bits and
    registration fields in the registration tables.
@@ -90,27 +94,55 @@ def operation_services():
     return by_operation
 
 
+INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]*)[>"]')
+TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.']*|->\*|->|\.\*|::|\.\.\.|\S")
+HOST_RECORD = re.compile(r"\bstruct\s+(Host\w*)")
+
+
 def check_includes(relative, lines, breaches):
     for number, line in enumerate(lines, 1):
-        if re.match(r'\s*#\s*include\s*"\.\./', line):
-            breaches.append(f"{relative}:{number}: include climbs out of its folder: {line.strip()}")
+        include = INCLUDE.match(line)
+        if include and ".." in re.split(r"[/\\]", include.group(1)):
+            breaches.append(f"{relative}:{number}: include names a parent folder: {line.strip()}")
 
 
-def check_services(relative, lines, breaches, by_operation):
+def host_records(root):
+    """The names of the host's records (HostContext, HostLock, ...) as abi/ declares them."""
+    return set(HOST_RECORD.findall((root / "abi" / "qvalea_abi.h").read_text(encoding="utf-8")))
+
+
+def tokens(lines):
+    """(line number, token) for every C++ token of the code lines."""
+    for number, line in enumerate(lines, 1):
+        for token in TOKEN.findall(line):
+            yield number, token
+
+
+def service_uses(lines, operations, records):
+    """(line number, operation) for each member access to a service operation: `->` or `.` before its name,
+    or a host record's name and `::` before it."""
+    found = list(tokens(lines))
+    for i in range(1, len(found) - 1):
+        number, token = found[i]
+        name = found[i + 1][1]
+        if name not in operations:
+            continue
+        if token in ("->", ".") or (token == "::" and found[i - 1][1] in records):
+            yield found[i + 1][0], name
+
+
+def check_services(relative, lines, breaches, by_operation, records):
     layer = relative.parts[0]
     if layer not in MODULE_LAYERS or len(relative.parts) < 2:
         return
     allowed = ALLOWED.get(layer, {})
-    for number, line in enumerate(lines, 1):
-        for operation in re.findall(r"->\s*(\w+)\s*\(", line):
-            services = by_operation.get(operation)
-            if not services:
-                continue
-            permitted = any(service in allowed and (allowed[service] is None or operation in allowed[service])
-                            for service in services)
-            if not permitted:
-                breaches.append(f"{relative}:{number}: {layer}/ calls the host's {operation} "
-                                f"({' or '.join(services)}), which docs/architecture.md does not allow it")
+    for number, operation in service_uses(lines, by_operation, records):
+        services = by_operation[operation]
+        permitted = any(service in allowed and (allowed[service] is None or operation in allowed[service])
+                        for service in services)
+        if not permitted:
+            breaches.append(f"{relative}:{number}: {layer}/ calls the host's {operation} "
+                            f"({' or '.join(services)}), which docs/architecture.md does not allow it")
 
 
 def check_hex(relative, lines, breaches, codes):
@@ -133,13 +165,14 @@ def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     codes = status_codes(root)
     by_operation = operation_services()
+    records = host_records(root)
     breaches = []
     checked = 0
     for relative, text in sources(root):
         lines = code_lines(text)
         checked += 1
         check_includes(relative, text.split("\n"), breaches)
-        check_services(relative, lines, breaches, by_operation)
+        check_services(relative, lines, breaches, by_operation, records)
         check_hex(relative, lines, breaches, codes)
     for breach in breaches:
         print(breach)

@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 CHECKER = pathlib.Path(__file__).with_name("house_rules.py")
-ABI = "#define QV_RNG_REGISTERED 0x8c7fe851u\n#define QV_ZERO_FILL 0x80000000u\n"
+ABI = ("#define QV_RNG_REGISTERED 0x8c7fe851u\n#define QV_ZERO_FILL 0x80000000u\n"
+       "typedef struct HostContext HostContext;\nstruct HostContext { void (*report)(int); };\n")
 
 
 def run(files):
@@ -27,12 +28,33 @@ class HouseRules(unittest.TestCase):
             "engines/hardware.cpp": "void g(HostContext* c) { c->system_info(16, 0, 0); }\n",
             "tests/config/store_test.cpp": "unsigned code = 0x8c7fe851u;  // a known answer\n",
             "module/instance.cpp": "// raises 0x8c7fe851 when it fails\nvoid h() { const char* s = \"0x8c7fe851\"; }\n",
+            "stream/names.cpp": "void f(HostContext* c, Text t) { (*c).convert(0); t.size(); double x = 1.5; }\n",
+            "engines/table.cpp": '#include "engines/engine_table.h"\n// s->report( in a comment\n',
         })
         self.assertEqual(code, 0, out)
 
     def test_each_breach_is_reported(self):
         cases = {
-            "an include out of its folder": ({"engines/x.cpp": '#include "../perm/perm.h"\n'}, "climbs out"),
+            "an include out of its folder": ({"engines/x.cpp": '#include "../perm/perm.h"\n'}, "parent folder"),
+            "an include that climbs through a layer's own folder": (
+                {"engines/x.cpp": '#include "engines/../host/unicode.h"\n'}, "parent folder"),
+            "an include in angle brackets that climbs": (
+                {"engines/x.h": "#  include <stream/../perm/perm.h>\n"}, "parent folder"),
+            "a call through a pointer": ({"math/x.cpp": "void f(HostContext* s) { s->report(1); }\n"},
+                                         "calls the host's report"),
+            "a call through a dereferenced pointer": (
+                {"math/x.cpp": "void f(HostContext* s) { (*s).report(1); }\n"}, "calls the host's report"),
+            "a call through a reference": (
+                {"distributions/x.cpp": "void f(HostContext* c) { HostContext& r = *c; r.convert(0); }\n"},
+                "calls the host's convert"),
+            "an operation taken as a function pointer": (
+                {"core/x.cpp": "void f(HostContext* c) { auto report = c->report; report(1); }\n"},
+                "calls the host's report"),
+            "a pointer to the member": ({"math/x.cpp": "auto member = &HostContext::report;\n"},
+                                        "calls the host's report"),
+            "a call split over lines": (
+                {"perm/x.cpp": "void f(HostContext* c) {\n  c\n    ->\n  system_info (16, 0, 0);\n}\n"},
+                "perm/x.cpp:4: perm/ calls the host's system_info"),
             "a service of another layer": (
                 {"distributions/x.cpp": "void f(HostContext* c) { c->name_value_get(0, 0, 0, 0, 0); }\n"},
                 "calls the host's name_value_get"),

@@ -91,8 +91,10 @@ inline constexpr uint32_t no_value = 0x803fc26a;
 inline constexpr uint32_t state_invalid = 0x8c7fe8f0;
 // ... and a stream that repeats itself where it should give another value (integers() on a stuck engine).
 inline constexpr uint32_t stream_repeats = 0x8c7fe8f1;
+// ... and a distribution's parameter outside its domain (the message names the parameter).
+inline constexpr uint32_t parameter_outside_domain = 0x8c7fe8f2;
 // ... and a moved-from stream asked for what only a stream with an engine has.
-inline constexpr uint32_t stream_moved_from = 0x8c7fe8f2;
+inline constexpr uint32_t stream_moved_from = 0x8c7fe8f3;
 }  // namespace status
 
 std::string status_text(uint32_t code);
@@ -415,7 +417,9 @@ class Stream {
   [[nodiscard]] std::optional<double> draw(std::string_view slot);
   [[nodiscard]] bool has_slot(std::string_view slot) const;
 
-  // Scalar forms of the distributions. Invalid parameters give the missing value (a NaN).
+  // Scalar forms of the distributions. Parameters outside the domain throw qvalea::Error
+  // (status::parameter_outside_domain, the message names the parameter); a lenient stream gives the
+  // host's missing value (a NaN) instead.
   double bernoulli(double p);
   double beta(double a, double b);
   double binomial(int32_t n, double p);
@@ -444,7 +448,8 @@ class Stream {
   // next64 words below 2^64 mod (high - low) are drawn again, the others give low + word mod (high -
   // low). A stream that cannot give another word (its state repeats itself) throws qvalea::Error instead
   // of drawing for ever. Parameters outside a distribution's domain (a negative or non-finite scale,
-  // low >= high for integers, low > high or non-finite bounds for uniform) throw std::invalid_argument.
+  // low > high or non-finite bounds for uniform) throw qvalea::Error as above; low >= high for
+  // integers throws std::invalid_argument.
   double normal(double mean, double sd);
   double lognormal(double mu, double sigma);
   double exponential(double scale);
@@ -496,6 +501,36 @@ class Stream {
   int32_t fill_triangular(std::span<double> out, double mode);
   int32_t fill_uniform(std::span<double> out);
   int32_t fill_weibull(std::span<double> out, double shape, double scale);
+
+  // numpy's further distributions, each the distribution table's row of its name (qvalea::draw gives
+  // the same values): one value, the vectors, and the array forms. Parameters outside the domain throw
+  // qvalea::Error (status::parameter_outside_domain) unless the stream is lenient.
+  double wald(double mean, double scale);
+  double vonmises(double mu, double kappa);
+  double zipf(double a);
+  double logseries(double p);
+  double gumbel(double loc = 0, double scale = 1);
+  double laplace(double loc = 0, double scale = 1);
+  double logistic(double loc = 0, double scale = 1);
+  double pareto(double a);
+  double power(double a);
+  double rayleigh(double scale = 1);
+  double noncentral_chisquare(double df, double nonc);
+  double noncentral_f(double dfnum, double dfden, double nonc);
+  std::vector<double> dirichlet(std::span<const double> alpha);
+  std::vector<int64_t> multinomial(int32_t n, std::span<const double> pvals);
+  int32_t fill_wald(std::span<double> out, double mean, double scale);
+  int32_t fill_vonmises(std::span<double> out, double mu, double kappa);
+  int32_t fill_zipf(std::span<double> out, double a);
+  int32_t fill_logseries(std::span<double> out, double p);
+  int32_t fill_gumbel(std::span<double> out, double loc, double scale);
+  int32_t fill_laplace(std::span<double> out, double loc, double scale);
+  int32_t fill_logistic(std::span<double> out, double loc, double scale);
+  int32_t fill_pareto(std::span<double> out, double a);
+  int32_t fill_power(std::span<double> out, double a);
+  int32_t fill_rayleigh(std::span<double> out, double scale);
+  int32_t fill_noncentral_chisquare(std::span<double> out, double df, double nonc);
+  int32_t fill_noncentral_f(std::span<double> out, double dfnum, double dfden, double nonc);
 
  private:
   // The library's own code (benchmarks and tests of the module beneath) reaches the record through it.

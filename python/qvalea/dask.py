@@ -147,6 +147,15 @@ class Generator:
         self._calls = 0
         self._lock = threading.Lock()
 
+    def __getstate__(self):
+        state = dict(self.__dict__)
+        del state["_lock"]
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        self._lock = threading.Lock()
+
     def __repr__(self):
         return (f"qvalea.dask.{type(self).__name__}(method={self.method!r}, seed={self.seed}, key={self.key}, "
                 f"key_offset={self.key_offset}, calls={self._calls})")

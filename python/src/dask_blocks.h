@@ -1,6 +1,6 @@
 // The binding of qvalea.dask's chunk fills. The chunks depend on the public C++ face only; numpy's
-// distributions reach them as a function handed over when the module registers them, so nothing here
-// calls back into the module file that registers it.
+// distributions reach them as a function that module.cpp hands over when it registers them, so this
+// file includes nothing of the package's others.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -20,9 +20,8 @@ using NumpyFill = std::function<void(qvalea::Stream& stream, void* out, size_t c
 // numpy's distribution `name` with one number per parameter, drawn as Stream's method of that name
 // draws it, written as float64, float32 or int64 (`dtype` 'd', 'f' or 'q'). ValueError for an unknown
 // name, a wrong count or a parameter outside numpy's domain.
+// (numpy_distributions.h's numpy_fill, handed over by module.cpp.)
 using NumpyFillMaker = NumpyFill (*)(const std::string& name, const std::vector<double>& parameters, char dtype);
-// The module file's maker (defined there, with numpy's table); dask_blocks.cpp takes it as a parameter.
-NumpyFill numpy_fill(const std::string& name, const std::vector<double>& parameters, char dtype);
 
 // Adds _fill_chunk and the seed rules of qvalea.dask to the module; numpy's distributions come from
 // make_numpy_fill.

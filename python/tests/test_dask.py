@@ -221,6 +221,11 @@ def test_spawned_generators_are_independent_and_reproducible():
     again = qd.default_rng(12).spawn(3)
     np.testing.assert_array_equal(again[2].normal(size=10_000, chunks=999).compute(), values[2])
     assert children[0].key == block_stream(parent, 0, 0).key
+    # A pickled Generator (a task's argument) continues with the calls of the original.
+    import pickle
+    copy = pickle.loads(pickle.dumps(parent))
+    np.testing.assert_array_equal(copy.random(5).compute(), parent.random(5).compute())
+    assert copy.calls == parent.calls == 4
 
 
 # The methods composed over the module's samplers, as Stream draws them block by block: shapes of

@@ -9,7 +9,7 @@ import pytest
 import qvalea
 from qvalea._bit_generator import _read_stream_text, _stream_text
 
-STATE_AREA = 2512
+XOR1024_BYTES = 136  # 16 words, the index and 4 bytes of padding
 
 
 def reseal(saved):
@@ -22,8 +22,9 @@ def reseal(saved):
 
 
 def forged_xor1024(saved, p):
-    """XOR1024 keeps 16 words and then its index p; it cannot seek, so no origin follows the state."""
-    area = len(saved) - 8 - 4 - STATE_AREA
+    """XOR1024 keeps 16 words and then its index p; it cannot seek, so an empty origin, the digest of the
+    first state and the checksum follow the state."""
+    area = len(saved) - 8 - 8 - 4 - XOR1024_BYTES
     return reseal(saved[:area + 128] + struct.pack("<i", p) + saved[area + 132:])
 
 

@@ -44,58 +44,50 @@ const DegenerateState kDegenerate[] = {
 };
 
 qvalea::Stream degenerate_stream(const DegenerateState& state) {
+  if (std::string_view(state.method) == "RANUNI") {
+    // Only a lenient stream takes these seeds (a strict one refuses a seed that sticks), and only as
+    // its seed: x = 2^31 - 1 as it is, 0 after one draw.
+    qvalea::StreamOptions options{"RANUNI", qvalea::Number(2147483647), {}, 0, true};
+    qvalea::Stream stream(options);
+    if (state.values[0] == 0) stream.discard(1);
+    return stream;
+  }
   std::vector<qvalea::StateField> fields = qvalea::state_layout(state.method);
   for (size_t i = 0; i < fields.size(); ++i)
     fields[i].values.assign(fields[i].values.size(), state.values[i]);
   return qvalea::stream_from_state(state.method, fields);
 }
 
-// Parameters by name, two sets that take the samplers along different paths (small and large means
-// and shapes, counts above and below the samplers' switch-over points).
-double real_parameter(std::string_view name, int set) {
+// A second set of parameters by name beside each row's example, taking the samplers along other paths
+// (large means and shapes, counts above the samplers' switch-over points); rows with a name missing
+// here run their example alone.
+std::optional<double> other_parameter(std::string_view name, size_t position) {
   struct Named {
     std::string_view name;
-    double values[2];
+    double value;
   };
-  static constexpr Named kReal[] = {
-      {"p", {0.3, 0.999}}, {"a", {0.5, 3}},     {"b", {0.7, 4}},      {"df", {0.5, 30}},
-      {"df1", {1, 40}},    {"df2", {2, 50}},    {"shape", {0.3, 7}},  {"mean", {3, 400}},
-      {"c", {0.4, 1}},     {"scale", {2, 0.5}}, {"mu", {0, 1}},       {"sigma", {1, 3}},
-      {"sd", {1, 0.01}},   {"low", {-1, 0}},    {"high", {1, 1e300}}, {"r", {3, 0.5}},
+  static const Named kOther[] = {
+      {"p", 0.999},    {"a", 3},     {"b", 4},        {"df", 30},     {"dfnum", 40}, {"dfden", 50},
+      {"shape", 7},    {"lam", 400}, {"c", 1},        {"scale", 0.5}, {"mu", 1},     {"sigma", 3},
+      {"loc", 0},      {"low", 0},   {"high", 1e300}, {"r", 0.5},     {"N", 100000}, {"K", 40000},
+      {"kappa", 1e-6}, {"nonc", 40}, {"mean", 400},
   };
-  for (const Named& named : kReal)
-    if (named.name == name) return named.values[set];
-  ADD_FAILURE() << "no value for real parameter " << name;
-  return 1;
+  if (name == "n") return position == 2 ? 30000 : 5000;
+  for (const Named& named : kOther)
+    if (named.name == name) return named.value;
+  return std::nullopt;
 }
 
-int32_t whole_parameter(std::string_view name, size_t position, int set) {
-  if (name == "N") return set == 0 ? 50 : 100000;
-  if (name == "K") return set == 0 ? 20 : 40000;
-  if (name == "n") return position == 2 ? (set == 0 ? 10 : 30000) : (set == 0 ? 10 : 5000);
-  ADD_FAILURE() << "no value for whole parameter " << name;
-  return 1;
-}
-
-const double kProbabilities[] = {0.2, 0.3, 0.5};
-
-qvalea::DistributionArguments arguments_for(const qvalea::DistributionForm& form, int set) {
-  qvalea::DistributionArguments arguments;
-  for (size_t i = 0; i < form.parameters.size(); ++i) {
-    const qvalea::DistributionParameter& parameter = form.parameters[i];
-    switch (parameter.kind) {
-      case qvalea::ParameterKind::real:
-        arguments.real[i] = real_parameter(parameter.name, set);
-        break;
-      case qvalea::ParameterKind::whole:
-        arguments.whole[i] = whole_parameter(parameter.name, i, set);
-        break;
-      case qvalea::ParameterKind::list:
-        arguments.list = kProbabilities;
-        break;
-    }
+std::vector<std::vector<double>> parameter_sets(const qvalea::DistributionRow& row) {
+  std::vector<std::vector<double>> sets = {{row.example_values.begin(), row.example_values.end()}};
+  std::vector<double> other;
+  for (size_t i = 0; i < row.example_values.size(); ++i) {
+    const std::optional<double> value = other_parameter(row.parameters[i].name, i);
+    if (!value) return sets;
+    other.push_back(*value);
   }
-  return arguments;
+  sets.push_back(other);
+  return sets;
 }
 
 TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
@@ -111,16 +103,17 @@ TEST(DegenerateStreams, ConversionsAndDistributionsEnd) {
     for (int i = 0; i < 3; ++i)
       stream.uniform();
     if (state.moving) continue;
-    for (const qvalea::Distribution& distribution : qvalea::kDistributions) {
-      SCOPED_TRACE(distribution.name);
-      for (const qvalea::DistributionForm* form : {&distribution.standard, &distribution.scaled}) {
-        if (form->scalar == nullptr) continue;
-        for (int set = 0; set < 2; ++set) {
-          const qvalea::DistributionArguments arguments = arguments_for(*form, set);
-          for (int i = 0; i < 3; ++i)
-            form->scalar(stream, arguments);
-          std::vector<double> out(16);
-          form->array(stream, out, arguments);
+    for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+      SCOPED_TRACE(row.name);
+      for (const std::vector<double>& values : parameter_sets(row)) {
+        // A sampler that ends without a value says so: its stream repeats itself.
+        try {
+          for (int i = 0; i < 3 && !row.vector; ++i)
+            qvalea::draw(stream, row, values, row.example_list);
+          std::vector<double> out(row.vector ? 3 * row.example_list.size() : 16);
+          qvalea::fill(stream, row, out, values, row.example_list);
+        } catch (const qvalea::Error& error) {
+          EXPECT_EQ(error.code(), qvalea::status::stream_repeats) << error.what();
         }
       }
     }

@@ -8,10 +8,11 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "qvalea/stream.hpp"
 #include "math/math.h"
+#include "qvalea/stream.hpp"
 
 namespace {
 
@@ -79,27 +80,41 @@ TEST(LocationScale, SpanFormsMatchScalarForms) {
     EXPECT_EQ(x, b.integers(-5, 5));
 }
 
-TEST(LocationScale, BadParametersThrow) {
+// Outside the domain: qvalea::Error naming the parameter, before anything is drawn.
+TEST(LocationScale, BadParametersThrowNamingTheParameter) {
   qvalea::Stream s("PCG64I", 1);
-  const std::function<void()> bad[] = {[&] { s.normal(0, -1); },
-                                       [&] { s.normal(kNaN, 1); },
-                                       [&] { s.normal(0, kInf); },
-                                       [&] { s.lognormal(0, -0.5); },
-                                       [&] { s.exponential(-1); },
-                                       [&] { s.exponential(kNaN); },
-                                       [&] { s.uniform(2, 1); },
-                                       [&] { s.uniform(-kInf, 0); },
-                                       [&] { s.uniform(-1e308, 1e308); },
-                                       [&] { s.gamma(-1, 1); },
-                                       [&] { s.gamma(1, -1); },
-                                       [&] { s.integers(5, 5); },
-                                       [&] { s.integers(6, 5); },
-                                       [&] {
-                                         std::vector<double> out(2);
-                                         s.fill_normal(out, 0, -1);
-                                       }};
-  for (size_t i = 0; i < std::size(bad); ++i)
-    EXPECT_THROW(bad[i](), std::invalid_argument) << "case " << i;
+  const struct {
+    std::function<void()> call;
+    const char* says;
+  } bad[] = {{[&] { s.normal(0, -1); }, "normal: scale must be finite and at least 0, not -1"},
+             {[&] { s.normal(kNaN, 1); }, "normal: loc must be finite, not nan"},
+             {[&] { s.normal(0, kInf); }, "scale must be finite"},
+             {[&] { s.lognormal(0, -0.5); }, "lognormal: sigma must be"},
+             {[&] { s.exponential(-1); }, "exponential: scale must be"},
+             {[&] { s.exponential(kNaN); }, "exponential: scale must be"},
+             {[&] { s.uniform(2, 1); }, "uniform: high must be at least low"},
+             {[&] { s.uniform(-kInf, 0); }, "uniform: low must be finite"},
+             {[&] { s.uniform(-1e308, 1e308); }, "with a finite width"},
+             {[&] { s.gamma(-1, 1); }, "gamma: shape must be"},
+             {[&] { s.gamma(1, -1); }, "gamma: scale must be"},
+             {[&] {
+                std::vector<double> out(2);
+                s.fill_normal(out, 0, -1);
+              },
+              "normal: scale"}};
+  const qvalea::Stream before = s;
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    try {
+      bad[i].call();
+      ADD_FAILURE() << "case " << i << " did not throw";
+    } catch (const qvalea::Error& error) {
+      EXPECT_EQ(error.code(), qvalea::status::parameter_outside_domain) << i;
+      EXPECT_NE(std::string(error.what()).find(bad[i].says), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(s == before);
+  EXPECT_THROW(s.integers(5, 5), std::invalid_argument);
+  EXPECT_THROW(s.integers(6, 5), std::invalid_argument);
 }
 
 TEST(BoundedIntegers, StayInRangeAndCoverIt) {

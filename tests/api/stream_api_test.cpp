@@ -99,7 +99,7 @@ TEST(StreamApi, ArrayFormsMatchScalarForms) {
     EXPECT_EQ(value, b.gamma(2.5));
   EXPECT_EQ(a.fill_normal({}), 0);  // nothing to fill
   EXPECT_EQ(a.fill_exponential(filled), 0);
-  EXPECT_TRUE(std::isnan(a.weibull(0, 1)));
+  EXPECT_THROW(a.weibull(0, 1), qvalea::Error);  // outside the domain
 }
 
 TEST(StreamApi, MovesKeepTheSequenceAndRestartRepeatsIt) {

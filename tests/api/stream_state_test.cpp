@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -150,7 +151,7 @@ TEST(StreamState, RestoreRefusesBytesThatAreNoSavedStream) {
       std::vector<std::byte>(good.begin(), good.begin() + 20),
       std::vector<std::byte>(good.begin(), good.end() - 1),
       with(0, std::byte{'Q'}),                               // magic
-      with(8, std::byte{2}),                                 // version
+      with(8, std::byte{3}),                                 // version
       with(40, good[40] ^ std::byte{1}),                     // a state byte
       with(good.size() - 1, good.back() ^ std::byte{0x80}),  // checksum
       std::vector<std::byte>(good.size(), std::byte{0x5a}),
@@ -259,17 +260,24 @@ void reseal(std::vector<std::byte>& bytes) {
     bytes[bytes.size() - 8 + i] = static_cast<std::byte>(hash >> (8 * i));
 }
 
-// Where the engine state lies in saved bytes: the 2512-byte state area, then the origin's size and bytes,
-// then the checksum.
+uint32_t u32_at(const std::vector<std::byte>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+// Where the engine state lies in saved bytes: its size and bytes, then the origin's size and bytes (none,
+// or as many as the state's), the digest of the first state and the checksum.
 size_t state_area_offset(const std::vector<std::byte>& bytes) {
-  for (size_t origin : {size_t{104}, size_t{56}, size_t{28}, size_t{0}}) {
-    const size_t size_at = bytes.size() - 8 - origin - 4;
-    uint32_t size = 0;
-    for (size_t i = 0; i < 4; ++i)
-      size |= static_cast<uint32_t>(bytes[size_at + i]) << (8 * i);
-    if (size == origin) return size_at - 2512;
+  for (size_t size = 1; size + 40 < bytes.size(); ++size) {
+    for (size_t origin : {size_t{0}, size}) {
+      const size_t origin_size_at = bytes.size() - 16 - origin - 4;
+      if (origin_size_at < size + 4 || u32_at(bytes, origin_size_at) != origin) continue;
+      if (u32_at(bytes, origin_size_at - size - 4) == size) return origin_size_at - size;
+    }
   }
-  ADD_FAILURE() << "no state area found";
+  ADD_FAILURE() << "no state found";
   return 0;
 }
 
@@ -337,6 +345,10 @@ constexpr ForgedField kForged[] = {
     {"MT64", "index", 0, 313, "index is outside 0..312"},
     {"PCG64I", "increment", 0, 0, "increment"},
     {"PCG32I", "increment", 0, 2, "increment"},
+    {"RANUNI", "x", 0, 0, "x is a multiple of 2^31 - 1"},
+    {"RANUNI", "x", 0, 0x7fffffff, "x is a multiple of 2^31 - 1"},
+    {"RANUNI", "x", 0, 0x80000000, "x is above 2^31 - 2"},
+    {"RANUNI", "x", 0, 0xfffffffe, "x is a multiple of 2^31 - 1"},
 };
 
 TEST(StreamStateFields, StatesNoStepReachesAreRefused) {
@@ -412,18 +424,26 @@ TEST(StreamStateFields, FieldsOutsideTheLayoutAreRefused) {
 // A save whose seek origin was forged onto an engine that cannot seek is refused; seek() that cannot
 // seek leaves the stream as it was.
 TEST(StreamStateFields, ForgedOriginsAreRefusedAndFailedSeeksChangeNothing) {
-  std::vector<std::byte> bytes = used_stream("MT64").save();
-  const std::vector<std::byte> origin(2512, std::byte{0});
-  bytes.resize(bytes.size() - 12);
+  // MT64's save with its own state written again as a seek origin, digest and all.
+  const std::vector<std::byte> bytes = used_stream("MT64").save();
+  const size_t at = state_area_offset(bytes);
+  const uint32_t size = u32_at(bytes, at - 4);
+  std::vector<std::byte> forged(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
   for (size_t i = 0; i < 4; ++i)
-    bytes.push_back(static_cast<std::byte>(2512u >> (8 * i)));
-  bytes.insert(bytes.end(), origin.begin(), origin.end());
-  bytes.resize(bytes.size() + 8);
-  const uint32_t payload = static_cast<uint32_t>(bytes.size() - 32 - 8);
+    forged.push_back(static_cast<std::byte>(size >> (8 * i)));
+  forged.insert(forged.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+  forged.insert(forged.end(), bytes.end() - 16, bytes.end());
+  const uint32_t payload = static_cast<uint32_t>(forged.size() - 32 - 8);
   for (size_t i = 0; i < 4; ++i)
-    bytes[12 + i] = static_cast<std::byte>(payload >> (8 * i));
-  reseal(bytes);
-  EXPECT_THROW(qvalea::Stream::restore(bytes), qvalea::Error);
+    forged[12 + i] = static_cast<std::byte>(payload >> (8 * i));
+  reseal(forged);
+  try {
+    qvalea::Stream::restore(forged);
+    ADD_FAILURE() << "an origin on an engine that cannot seek was taken";
+  } catch (const qvalea::Error& error) {
+    EXPECT_NE(std::string(error.what()).find("bad seek origin"), std::string::npos) << error.what();
+  }
 
   for (const char* method : {"MT64", "XOR1024", "PCG64I"}) {
     qvalea::Stream stream = used_stream(method);
@@ -493,3 +513,244 @@ TEST(StreamStateFields, ForgedSamplerCachesAreRefused) {
 }
 
 }  // namespace
+
+// ---- What a restore refuses: the stream's own fields, states no draw leaves, other engines' saves ----
+
+// The stream's own fields in saved bytes: after the 32-byte header, the method's status and the mode.
+constexpr size_t kModeAt = 36;
+constexpr size_t kSeedAt = 37;
+constexpr size_t kKeyAt = 45;
+constexpr size_t kKeyOffsetAt = 53;
+constexpr size_t kFlagsAt = 61;
+constexpr size_t kStatusAt = 69;
+constexpr size_t kSeedValueAt = 73;
+constexpr uint64_t kSeedZeroFlag = 0x8;
+
+uint64_t u64_at(const std::vector<std::byte>& bytes, size_t at) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+struct ForgedRecord {
+  const char* method;
+  bool lenient;
+  size_t at;
+  uint64_t value;  // 8 bytes at `at` (4 for the status, 1 for the mode)
+  const char* named;
+};
+
+const uint64_t kNan = std::bit_cast<uint64_t>(std::nan(""));
+const uint64_t kInfinity = std::bit_cast<uint64_t>(HUGE_VAL);
+const uint64_t kMinusOneAndAHalf = std::bit_cast<uint64_t>(-1.5);
+
+// Fields that no set-up in the stream's mode leaves, or that would restart it otherwise than it began.
+const ForgedRecord kForgedRecords[] = {
+    {"MT32", false, kSeedAt, 0, "seed: 0 without the seed-zero flag"},
+    {"MT32", false, kSeedValueAt, kMinusOneAndAHalf, "seed: a strict stream"},
+    {"MT32", false, kSeedAt, uint64_t{1} << 40, "seed: above"},
+    {"MT32", false, kSeedAt, (uint64_t{1} << 32) + 5, "seed: above"},
+    {"MT64", false, kSeedValueAt, kNan, "seed: a strict stream"},
+    {"MT64", false, kSeedValueAt, kInfinity, "seed: a strict stream"},
+    {"MT64", false, kSeedAt, 8, "first state"},  // a seed in range, but not the one the stream began with
+    {"MT64", true, kSeedValueAt, kMinusOneAndAHalf, "automatic seed at every restart"},
+    {"MT64", true, kSeedValueAt, kNan, "seed: not the one set-up takes"},
+    {"PCG32I", false, kKeyAt, 1024, "key: above"},
+    {"XOR64", false, kKeyAt, 1, "key: the method takes none"},
+    {"SUBKEY32", false, kKeyOffsetAt, uint64_t{1} << 21, "key offset: above"},
+    {"MT1998", false, kKeyOffsetAt, uint64_t{1} << 32, "key offset: above"},
+    {"MT64", false, kStatusAt, 0x8c7fe810, "status: a strict stream"},
+    {"PCG64I", true, kStatusAt, 0x8c7fe810, "status: not the one set-up reports"},
+    {"MT64", false, kModeAt, 2, "neither strict nor lenient"},
+};
+
+qvalea::Stream stream_in_mode(const std::string& method, bool lenient, uint64_t seed) {
+  return qvalea::Stream(qvalea::StreamOptions{method, qvalea::Number(seed), {}, 0, lenient});
+}
+
+void expect_refused(const std::vector<std::byte>& bytes, const std::string& named) {
+  try {
+    qvalea::Stream::restore(bytes);
+    ADD_FAILURE() << "restored";
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::state_invalid);
+    EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+  }
+}
+
+TEST(SavedStreamFields, FieldsNoSetUpLeavesAreRefusedByName) {
+  for (const ForgedRecord& forged : kForgedRecords) {
+    SCOPED_TRACE(std::string(forged.method) + (forged.lenient ? " lenient" : " strict") + " at " +
+                 std::to_string(forged.at));
+    qvalea::Stream stream = stream_in_mode(forged.method, forged.lenient, 7);
+    stream.next64();
+    std::vector<std::byte> bytes = stream.save();
+    EXPECT_NO_THROW(qvalea::Stream::restore(bytes));
+    const size_t width = forged.at == kModeAt ? 1 : forged.at == kStatusAt ? 4 : 8;
+    for (size_t i = 0; i < width; ++i)
+      bytes[forged.at + i] = static_cast<std::byte>(forged.value >> (8 * i));
+    reseal(bytes);
+    expect_refused(bytes, forged.named);
+  }
+}
+
+// The seed 0 given as it is, flag and all, on the engines it would leave stuck: Stream(m, 0) refuses it,
+// and so does a restore of a save whose seed was set to 0.
+TEST(SavedStreamFields, TheSeedZeroOfAStuckEngineIsRefused) {
+  for (const char* method : {"SUBKEY32", "SUBKEY64", "RANUNI"}) {
+    SCOPED_TRACE(method);
+    EXPECT_THROW(qvalea::Stream(method, 0), qvalea::Error);
+    std::vector<std::byte> bytes = qvalea::Stream(method, 5).save();
+    const uint64_t flags = u64_at(bytes, kFlagsAt) | kSeedZeroFlag;
+    for (size_t i = 0; i < 8; ++i) {
+      bytes[kSeedAt + i] = std::byte{0};
+      bytes[kFlagsAt + i] = static_cast<std::byte>(flags >> (8 * i));
+    }
+    reseal(bytes);
+    expect_refused(bytes, "0 leaves the method in a state it never leaves");
+  }
+}
+
+// A restored stream keeps its mode and restarts to its first words: a lenient stream's mapped seed
+// and its reported key, a strict stream's automatic seed, RANUNI's seed word above 2^31 - 2.
+TEST(SavedStreamFields, RestoredStreamsRestartAsTheyBegan) {
+  const std::vector<qvalea::StreamOptions> cases = {
+      {"MT64", qvalea::Number(std::nan("")), {}, 0, true},
+      {"PCG32I", qvalea::Number(5), qvalea::Number(5000), 0, true},
+      {"SUBKEY32", qvalea::Number(5), qvalea::Number(3), uint64_t{1} << 30, true},
+      {"MT32", {}, {}, 0, false},
+      {"RANUNI", qvalea::Number(3000000000u), {}, 0, false},
+  };
+  for (const qvalea::StreamOptions& options : cases) {
+    SCOPED_TRACE(options.method);
+    qvalea::Stream original(options);
+    const std::vector<double> first = outputs(original);
+    qvalea::Stream restored = qvalea::Stream::restore(original.save());
+    EXPECT_TRUE(restored == original);
+    EXPECT_EQ(restored.status(), original.status());
+    restored.restart();
+    EXPECT_EQ(outputs(restored), first);
+    EXPECT_EQ(qvalea::Stream::restore(restored.save()).status(), original.status());
+  }
+  // The stream's mode comes back too: a lenient stream takes a seed a strict one refuses.
+  qvalea::Stream lenient = qvalea::Stream::restore(qvalea::Stream(cases[0]).save());
+  EXPECT_NO_THROW(lenient.seed(qvalea::Number(-1.5)));
+  qvalea::Stream strict = qvalea::Stream::restore(qvalea::Stream("MT64", 1).save());
+  EXPECT_THROW(strict.seed(qvalea::Number(-1.5)), qvalea::Error);
+}
+
+// RANUNI's seeds that land on its fixed point 0: a strict stream refuses them, as it refuses the seed 0.
+TEST(SavedStreamFields, SeedsThatStickAreRefusedByStrictStreams) {
+  for (uint64_t seed : {uint64_t{2147483647}, uint64_t{4294967294}}) {
+    try {
+      qvalea::Stream("RANUNI", seed);
+      ADD_FAILURE() << seed << " taken";
+    } catch (const qvalea::Error& error) {
+      EXPECT_NE(std::string(error.what()).find("never leaves after its first draw"), std::string::npos);
+    }
+    EXPECT_NO_THROW(stream_in_mode("RANUNI", true, seed));
+  }
+  EXPECT_NO_THROW(qvalea::Stream("RANUNI", 2147483646));
+}
+
+// The Mersenne Twisters' all-zero recurrence state (word 0's top bit or bits and every other word 0),
+// whatever the index and the low bits of word 0: the fixed point no seed and no draw reaches.
+TEST(SavedStreamStates, MersenneZeroStatesAreRefused) {
+  for (const char* method : {"MT1998", "MT32", "MTHYBRID", "MT64"}) {
+    SCOPED_TRACE(method);
+    const qvalea::Stream stream = used_stream(method);
+    const std::vector<qvalea::StateField> good = qvalea::state_fields(stream);
+    const uint64_t top = good[0].bits == 32 ? 0x80000000u : ~uint64_t{0x7fffffff};
+    for (uint64_t word0 : {uint64_t{0}, uint64_t{0x7fffffff}, top}) {
+      std::vector<qvalea::StateField> fields = good;
+      fields[0].values.assign(fields[0].values.size(), 0);
+      fields[0].values[0] = word0;
+      if (word0 == top) {
+        EXPECT_NO_THROW(qvalea::stream_from_state(method, fields));
+        continue;
+      }
+      EXPECT_THROW(qvalea::stream_from_state(method, fields), qvalea::Error) << word0;
+      std::vector<std::byte> bytes = stream.save();
+      const size_t at = state_area_offset(bytes);
+      const size_t width = static_cast<size_t>(good[0].bits / 8);
+      for (size_t i = 0; i < width * good[0].values.size(); ++i)
+        bytes[at + i] = static_cast<std::byte>(i < width ? word0 >> (8 * i) : 0);
+      reseal(bytes);
+      expect_refused(bytes, "mt is all zero");
+    }
+  }
+}
+
+// A version 2 save in the layout of version 1: no mode (strict, or lenient where its fields say so), the
+// whole 2512-byte state area, no digest.
+std::vector<std::byte> as_version_1(const std::vector<std::byte>& bytes) {
+  const size_t state_at = state_area_offset(bytes);
+  const size_t state_size = u32_at(bytes, state_at - 4);
+  std::vector<std::byte> old(bytes.begin(), bytes.begin() + kModeAt);
+  old.insert(old.end(), bytes.begin() + kModeAt + 1,
+             bytes.begin() + static_cast<std::ptrdiff_t>(state_at - 4));
+  old.insert(old.end(), bytes.begin() + static_cast<std::ptrdiff_t>(state_at),
+             bytes.begin() + static_cast<std::ptrdiff_t>(state_at + state_size));
+  old.resize(old.size() + 2512 - state_size);
+  old.insert(old.end(), bytes.begin() + static_cast<std::ptrdiff_t>(state_at + state_size), bytes.end() - 16);
+  old.resize(old.size() + 8);
+  old[8] = std::byte{1};
+  const uint32_t payload = static_cast<uint32_t>(old.size() - 32 - 8);
+  for (size_t i = 0; i < 4; ++i)
+    old[12 + i] = static_cast<std::byte>(payload >> (8 * i));
+  reseal(old);
+  return old;
+}
+
+std::vector<std::byte> relabelled(std::vector<std::byte> bytes, const std::string& name) {
+  for (size_t i = 0; i < 16; ++i)
+    bytes[16 + i] = static_cast<std::byte>(i < name.size() ? name[i] : 0);
+  reseal(bytes);
+  return bytes;
+}
+
+// Every ordered pair of engines: a save of one under the other's name, resealed, is refused, in the
+// current format (its first state is not the other's) and in version 1 (its state is one of an engine
+// other than the one it names, so nothing in it says which engine made it).
+TEST(SavedStreamEngines, NoSaveRestoresUnderAnotherEnginesName) {
+  size_t pairs = 0;
+  size_t refused = 0;
+  for (const std::string& saved_as : kMethods) {
+    const std::vector<std::byte> save = used_stream(saved_as).save();
+    const std::vector<std::byte> old = as_version_1(save);
+    for (const std::string& named : kMethods) {
+      if (named == saved_as) continue;
+      ++pairs;
+      size_t refusals = 0;
+      for (const std::vector<std::byte>* bytes : {&save, &old}) {
+        try {
+          qvalea::Stream::restore(relabelled(*bytes, named));
+        } catch (const qvalea::Error& error) {
+          refusals += error.code() == qvalea::status::state_invalid ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(refusals, 2u) << saved_as << " saved, restored as " << named;
+      refused += refusals == 2 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(refused, pairs);
+  EXPECT_EQ(pairs, kMethods.size() * (kMethods.size() - 1));
+}
+
+// A genuine version 1 save is read as it was written where no other engine could have written it, and
+// refused with the reason otherwise.
+TEST(SavedStreamEngines, VersionOneSavesAreReadWhereOnlyTheirEngineFits) {
+  for (const std::string& method : kMethods) {
+    SCOPED_TRACE(method);
+    qvalea::Stream original = used_stream(method);
+    try {
+      qvalea::Stream restored = qvalea::Stream::restore(as_version_1(original.save()));
+      EXPECT_TRUE(restored == original);
+      EXPECT_EQ(outputs(restored), outputs(original));
+    } catch (const qvalea::Error& error) {
+      EXPECT_NE(std::string(error.what()).find("a version 1 save whose state could be one of"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+}

@@ -134,8 +134,8 @@ TEST(Qvrand, DrawReportsEmptySlotsAndUsageErrors) {
   EXPECT_EQ(unknown.exit_code, 0);
   EXPECT_EQ(unknown.out, qvrand("draw --method MTHYBRID --seed 5 uniform").out);
   EXPECT_NE(unknown.err.find("WARNING: "), std::string::npos) << unknown.err;
-  // Invalid parameters give the missing value, printed as nan.
-  EXPECT_EQ(qvrand("draw --seed 1 bernoulli 1.5").out, "nan\n");
+  // Parameters outside the domain give the host's missing value, printed as nan.
+  EXPECT_EQ(qvrand("draw --lenient --seed 1 bernoulli 1.5").out, "nan\n");
 }
 
 TEST(Qvrand, RawWritesTheRequestedBytes) {
@@ -193,7 +193,9 @@ TEST(Qvrand, MistakesExitTwoNamingTheInput) {
       {"draw --seed 12x uniform", "--seed 12x is not a number"},
       {"draw --module x uniform", "unknown option --module"},
       {"methods --module x", "unknown option --module"},
-      {"draw normal 0 -1", "sd must be finite and at least 0"},
+      {"draw normal 0 -1", "normal: scale must be finite and at least 0, not -1"},
+      {"draw poisson -3", "poisson: lam must be from 0 to 1.2e305, not -3"},
+      {"hist gamma -1", "gamma: shape must be finite and at least 0, not -1"},
       {"draw integers 5 5", "needs low < high"},
   };
   for (const auto& c : cases) {
@@ -559,7 +561,7 @@ TEST(Qvrand, BinaryWholeNumbersAreLittleEndianInt64s) {
   const Outcome continuous = qvrand("draw --int64 normal");
   EXPECT_EQ(continuous.exit_code, 2);
   EXPECT_NE(continuous.err.find("--int64 writes whole numbers"), std::string::npos) << continuous.err;
-  const Outcome missing = qvrand("draw --int64 -n 3 bernoulli 2", true);
+  const Outcome missing = qvrand("draw --lenient --int64 -n 3 bernoulli 2", true);
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("an int64 cannot carry it"), std::string::npos) << missing.err;

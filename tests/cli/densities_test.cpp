@@ -4,44 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
 namespace {
 
-// Parameters for each distribution of the table; both forms of those with a location and scale form.
-const std::map<std::string, std::vector<std::vector<std::string>>> kParameters = {
-    {"bernoulli", {{"0.3"}}},
-    {"beta", {{"0.5", "3"}, {"2", "2"}}},
-    {"binomial", {{"1000", "0.5"}, {"20", "0.1"}}},
-    {"cauchy", {{}}},
-    {"chisquare", {{"3"}, {"0.5"}}},
-    {"erlang", {{"3"}}},
-    {"exponential", {{}, {"2.5"}}},
-    {"f", {{"6", "8"}}},
-    {"gamma", {{"0.5"}, {"4", "3"}}},
-    {"geometric", {{"0.2"}}},
-    {"hypergeometric", {{"50", "20", "10"}}},
-    {"lognormal", {{}, {"1", "0.5"}}},
-    {"negbinomial", {{"0.3", "2.5"}}},
-    {"normal", {{}, {"5", "2"}}},
-    {"poisson", {{"30.5"}, {"3"}, {"500"}}},
-    {"table", {{"0.2", "0.3", "0.4"}, {"0.5", "0.5"}}},
-    {"t", {{"3"}}},
-    {"triangular", {{"0.3"}}},
-    {"uniform", {{}, {"-2", "5"}}},
-    {"weibull", {{"1.5", "2"}}},
+// More parameters than the rows' examples: the other regions of the samplers.
+const std::map<std::pair<std::string, size_t>, std::vector<std::vector<std::string>>> kMoreParameters = {
+    {{"beta", 2}, {{"2", "2"}}},
+    {{"binomial", 2}, {{"20", "0.1"}}},
+    {{"chisquare", 1}, {{"0.5"}}},
+    {{"poisson", 1}, {{"3"}, {"500"}}},
+    {{"table", 1}, {{"0.5", "0.5"}}},
+    {{"vonmises", 2}, {{"0", "1e-6"}, {"1", "2e6"}}},
+    {{"noncentral_chisquare", 2}, {{"0.5", "2"}, {"3", "0"}}},
+    {{"zipf", 1}, {{"1.5"}}},
 };
 
 std::vector<double> sample(const qvcli::DistributionRequest& request, uint64_t seed, int count) {
   qvalea::Stream stream("MT64", seed);
   std::vector<double> values;
-  const qvalea::DistributionArguments arguments = request.arguments();
   for (int i = 0; i < count; ++i)
-    values.push_back(request.form->scalar(stream, arguments));
+    values.push_back(request.draw(stream));
   return values;
 }
 
@@ -52,24 +46,64 @@ qvcli::DistributionRequest request(const std::string& name, const std::vector<st
   return *parsed;
 }
 
+qvcli::DistributionRequest example_request(const qvalea::DistributionRow& row) {
+  qvcli::DistributionRequest example;
+  example.row = &row;
+  example.values.assign(row.example_values.begin(), row.example_values.end());
+  example.list.assign(row.example_list.begin(), row.example_list.end());
+  return example;
+}
+
 // With 40000 values and fixed seeds, a p-value below 1e-4 would be a real misfit (of the density or
 // the sampler): a true density gives one about once in ten thousand.
-TEST(Densities, EveryDistributionFitsItsDensity) {
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    const std::string name(d.name);
-    const auto found = kParameters.find(name);
-    ASSERT_NE(found, kParameters.end()) << name << " needs parameters in this test";
-    for (const std::vector<std::string>& params : found->second) {
-      const qvcli::DistributionRequest wanted = request(name, params);
+TEST(Densities, EveryRowWithADensityFitsIt) {
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (!qvcli::has_density(row)) continue;
+    std::vector<qvcli::DistributionRequest> requests = {example_request(row)};
+    const auto more = kMoreParameters.find({std::string(row.name), row.parameters.size()});
+    if (more != kMoreParameters.end())
+      for (const std::vector<std::string>& params : more->second)
+        requests.push_back(request(std::string(row.name), params));
+    for (const qvcli::DistributionRequest& wanted : requests) {
+      const std::string label = std::string(row.name) + " " + ::testing::PrintToString(wanted.values) +
+                                ::testing::PrintToString(wanted.list);
       std::string error;
       const std::optional<qvcli::Density> density = qvcli::density_of(wanted, &error);
-      ASSERT_TRUE(density) << name << ": " << error;
-      EXPECT_EQ(density->discrete, qvcli::is_discrete(d)) << name;
+      ASSERT_TRUE(density) << label << ": " << error;
+      EXPECT_EQ(density->discrete, row.integral) << label;
       const qvcli::Histogram histogram = qvcli::make_histogram(sample(wanted, 11, 40000), *density, 20);
-      EXPECT_GT(histogram.fit.degrees_of_freedom, 0) << name;
-      EXPECT_GT(histogram.fit.p_value, 1e-4)
-          << name << " " << ::testing::PrintToString(params) << ": chi-square " << histogram.fit.statistic;
+      EXPECT_GT(histogram.fit.degrees_of_freedom, 0) << label;
+      EXPECT_GT(histogram.fit.p_value, 1e-4) << label << ": chi-square " << histogram.fit.statistic;
     }
+  }
+}
+
+// The rows without a Boost.Math density against their known moments, with a fixed seed: von Mises's
+// circular mean and mean resultant length I1(kappa) / I0(kappa), the means of zipf and logseries.
+TEST(Densities, RowsWithoutADensityHaveTheirMoments) {
+  const std::vector<double> angles = sample(request("vonmises", {"0.5", "2"}), 5, 100000);
+  double sines = 0, cosines = 0;
+  for (double x : angles) {
+    sines += std::sin(x);
+    cosines += std::cos(x);
+  }
+  EXPECT_NEAR(std::atan2(sines, cosines), 0.5, 0.01);
+  EXPECT_NEAR(std::hypot(sines, cosines) / 100000, 1.590636854637329 / 2.279585302336067, 0.005);
+  const struct {
+    const char* name;
+    std::vector<std::string> params;
+    double mean;
+    double tolerance;
+  } cases[] = {
+      {"logseries", {"0.6"}, -0.6 / (0.4 * std::log(0.4)), 0.02},
+      {"zipf", {"3.5"}, 1.341487257250917 / 1.126733867317057, 0.015},  // zeta(2.5) / zeta(3.5)
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> values = sample(request(c.name, c.params), 5, 100000);
+    double sum = 0;
+    for (double x : values)
+      sum += x;
+    EXPECT_NEAR(sum / static_cast<double>(values.size()), c.mean, c.tolerance) << c.name;
   }
 }
 
@@ -147,6 +181,118 @@ TEST(Densities, FarAndWideValuesGetAtMostTheBinsAsked) {
       counted += bin.observed;
     EXPECT_EQ(counted, static_cast<int64_t>(c.sample.size()));
   }
+}
+
+// Ends the process when one case runs longer than its bound: a hang detector, not a timing test.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds bound) : bound_(bound), thread_([this] { watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void start(std::string label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    label_ = std::move(label);
+    ++case_number_;
+    changed_.notify_all();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      const uint64_t watched = case_number_;
+      if (!changed_.wait_for(lock, bound_, [&] { return done_ || case_number_ != watched; })) {
+        std::fprintf(stderr, "hist did not end within %lld s: %s\n", static_cast<long long>(bound_.count()),
+                     label_.c_str());
+        std::abort();
+      }
+    }
+  }
+
+  std::chrono::seconds bound_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string label_;
+  uint64_t case_number_ = 0;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// What hist does for one request: values, the density with its bounded evaluations, the histogram
+// (without its line where the density cannot be evaluated) and its text.
+void run_hist_parts(const qvcli::DistributionRequest& wanted) {
+  qvalea::Stream stream("MT64", 3);
+  std::vector<double> values;
+  try {
+    for (int i = 0; i < 300; ++i) {
+      const double x = wanted.draw(stream);
+      if (!std::isnan(x)) values.push_back(x);
+    }
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::stream_repeats) << error.what();
+  }
+  // A sampler without values here (its parameters overflow it): the density is still evaluated, at
+  // values about the mean of most distributions.
+  if (values.empty()) values = {0.25, 0.5, 0.5, 1, 1, 2};
+  std::string error;
+  const std::optional<qvcli::Density> density = qvcli::density_of(wanted, &error);
+  qvcli::Density shown;
+  shown.discrete = wanted.row->integral;
+  if (density) shown = *density;
+  const qvcli::Histogram histogram = qvcli::make_histogram(values, shown, 20);
+  EXPECT_FALSE(qvcli::render_histogram(histogram, shown.discrete, 50).empty());
+}
+
+// Every row at extreme values of each real parameter in turn (and of all at once): hist ends for each
+// one inside the domain, with or without its density line.
+TEST(Densities, HistEndsAtExtremeParametersOfEveryRow) {
+  constexpr double kExtremes[] = {1e300, 1e-300, 4.9406564584124654e-324, 2.2250738585072009e-308, -1e300};
+  Watchdog watchdog(std::chrono::seconds(60));
+  int cases = 0;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (row.vector) continue;
+    const qvcli::DistributionRequest example = example_request(row);
+    for (double extreme : kExtremes) {
+      for (size_t i = 0; i <= example.values.size(); ++i) {
+        qvcli::DistributionRequest wanted = example;
+        for (size_t j = 0; j < wanted.values.size(); ++j) {
+          const bool real = row.parameters[j].kind == qvalea::ParameterKind::real;
+          if (real && (i == j || i == wanted.values.size())) wanted.values[j] = extreme;
+        }
+        if (qvalea::parameter_problem(row, wanted.values, wanted.list)) continue;
+        watchdog.start(std::string(row.name) + " " + ::testing::PrintToString(wanted.values));
+        run_hist_parts(wanted);
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(cases, 100);
+}
+
+// Where Boost.Math cannot evaluate the distribution function, the histogram has no expected counts and
+// says why; a row without a density says so as well.
+TEST(Densities, AHistogramWithoutItsDensitySaysSo) {
+  qvcli::Density none;
+  const qvcli::Histogram plain = qvcli::make_histogram({1, 2, 2, 3}, none, 5);
+  EXPECT_FALSE(plain.expected_known);
+  EXPECT_NE(qvcli::render_histogram(plain, false, 30).find("no density line: none is known"),
+            std::string::npos);
+  qvcli::Density failing;
+  failing.cdf = [](double) -> double { throw std::runtime_error("series did not converge"); };
+  const qvcli::Histogram failed = qvcli::make_histogram({1, 2, 2, 3}, failing, 5);
+  EXPECT_FALSE(failed.expected_known);
+  const std::string text = qvcli::render_histogram(failed, false, 30);
+  EXPECT_NE(text.find("cannot be evaluated here (series did not converge)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("┊"), std::string::npos) << text;
+  std::string error;
+  EXPECT_FALSE(qvcli::density_of(request("zipf", {"2"}), &error));
+  EXPECT_NE(error.find("zipf: no density"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/host_context.h"
 #include "math/math.h"
 #include "support/scripted_stream.h"
 
@@ -148,6 +149,56 @@ TEST_F(SimpleSamplers, HypergeometricDrawsOncePerItem) {
     EXPECT_TRUE(is_missing(dist().rand_hypergeometric(stream(), p[0], p[1], p[2])));
   }
   EXPECT_EQ(draws(), 0);
+}
+
+// The draw-by-draw loop the sampler's bulk form must equal: its value and its uniforms, one by one.
+double hypergeometric_one_by_one(qv::RngStream* stream, int32_t population, int32_t successes,
+                                 int32_t draws) {
+  int64_t found = 0, successes_left = successes, population_left = population;
+  for (int64_t i = 1; i <= draws && found <= successes; ++i) {
+    const double u = stream->uniform(stream->engine_state);
+    if (static_cast<double>(successes_left) / static_cast<double>(population_left) >= u) {
+      ++found;
+      --successes_left;
+    }
+    --population_left;
+  }
+  return static_cast<double>(found);
+}
+
+// A uniform of 0 with no success left counts one more success and stops the loop: the bulk form has
+// drawn nothing beyond it.
+TEST_F(SimpleSamplers, HypergeometricStopsWhereTheDrawByDrawLoopStops) {
+  script({0.1, 0.1, 0.0, 0.7});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 2, 6), 3);
+  EXPECT_EQ(draws(), 3);
+  script({0.0, 0.9});
+  EXPECT_EQ(dist().rand_hypergeometric(stream(), 10, 0, 5), 1);
+  EXPECT_EQ(draws(), 1);
+}
+
+// On engines with a bulk form, values and the stream afterwards are those of the draw-by-draw loop.
+TEST(HypergeometricInBulk, GivesTheDrawByDrawValuesAndLeavesTheSameState) {
+  HostContext* saved = qv::host_context;
+  qv::host_context = nullptr;
+  const int32_t cases[][3] = {{50, 20, 10},       {1000, 999, 1000},  {1000, 1, 1000}, {700, 300, 699},
+                              {100000, 5, 90000}, {2000, 1000, 1500}, {1, 1, 1},       {300, 0, 300}};
+  for (const char* method : {"MT64", "FRY4X64", "PCG32I"}) {
+    qv::RngStream bulk{}, one_by_one{};
+    for (qv::RngStream* s : {&bulk, &one_by_one}) {
+      s->method_request = method;
+      s->seed_value = 11;
+      ASSERT_EQ(qv::stream_init(s), 0);
+    }
+    for (const auto& c : cases) {
+      for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(bulk.dist.rand_hypergeometric(&bulk, c[0], c[1], c[2]),
+                  hypergeometric_one_by_one(&one_by_one, c[0], c[1], c[2]))
+            << method << " " << c[0] << " " << c[1] << " " << c[2];
+      EXPECT_EQ(bulk.uniform(bulk.engine_state), one_by_one.uniform(one_by_one.engine_state)) << method;
+    }
+  }
+  qv::host_context = saved;
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ TEST_F(StateChecks, PassEveryStateTheStepsReach) {
         const char* fault = engine.state->check == nullptr ? nullptr : engine.state->check(state);
         EXPECT_EQ(fault, nullptr) << "seed " << seed << " after " << after << ": " << fault;
       };
+      // A state only seeding gives (RANUNI's word above 2^31 - 2) may be refused: restore compares it
+      // with set-up instead. Its first draw must then leave a state that passes, unless it sticks
+      // there (a seed the stream refuses).
+      if (engine.state->check != nullptr && engine.state->check(state) != nullptr) {
+        unsigned char before[sizeof state];
+        method.next32(state);
+        std::memcpy(before, state, sizeof state);
+        method.next32(state);
+        if (std::memcmp(before, state, sizeof state) == 0) continue;
+      }
       check("seeding");
       method.key64(state, seed ^ 0x5555);
       method.key_offset64(state, 3);

@@ -301,4 +301,39 @@ TEST(RuntimeMath, ResultsAreTheSameOnEveryPlatform) {
   EXPECT_EQ(digest[3], 0xa86bf29dd5608b87ULL) << "cos";
 }
 
+// acos (within 2 ulp), log1p and expm1 (within 3 ulp), which numpy's distributions need, against the
+// long double functions over their ranges, the small arguments where the plain forms cancel, and the ends.
+TEST_F(RuntimeMathAccuracy, AcosLog1pExpm1Accurate) {
+  std::vector<double> unit, small, wide;
+  for (int i = 0; i < kSamples / 10; ++i) {
+    unit.push_back(uniform(-1, 1));
+    small.push_back(std::ldexp(uniform(-1, 1), -static_cast<int>(engine() % 60)));
+    wide.push_back(uniform(-700, 700));
+  }
+  for (double end : {-1.0, 1.0, 0.0, -0.0, std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0)})
+    unit.push_back(end);
+  const Accuracy acos = measure(
+      unit, [](double x) { return qv::math::acos(x); }, [](long double x) { return std::acos(x); },
+      [](double x) { return std::acos(x); });
+  EXPECT_LE(acos.max_ulp, 2.0) << std::hexfloat << acos.worst_argument;
+  for (const std::vector<double>* xs : {&unit, &small, &wide}) {
+    std::vector<double> above_minus_one;
+    for (double x : *xs)
+      if (x > -1) above_minus_one.push_back(x);
+    const Accuracy log1p = measure(
+        above_minus_one, [](double x) { return qv::math::log1p(x); },
+        [](long double x) { return std::log1p(x); }, [](double x) { return std::log1p(x); });
+    EXPECT_LE(log1p.max_ulp, 3.0) << std::hexfloat << log1p.worst_argument;
+    const Accuracy expm1 = measure(
+        *xs, [](double x) { return qv::math::expm1(x); }, [](long double x) { return std::expm1(x); },
+        [](double x) { return std::expm1(x); });
+    EXPECT_LE(expm1.max_ulp, 3.0) << std::hexfloat << expm1.worst_argument;
+  }
+  EXPECT_TRUE(std::isnan(qv::math::acos(1.5)));
+  EXPECT_EQ(qv::math::log1p(-1), -kInf);
+  EXPECT_EQ(qv::math::expm1(-kInf), -1);
+  EXPECT_EQ(qv::math::expm1(kInf), kInf);
+  EXPECT_EQ(qv::math::expm1(1000), kInf);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engines/engine_table.h"
 #include "engines/key_hash.h"
 #include "support/hosted_test.h"
+#include "support/request_values.h"
 
 namespace {
 
@@ -23,20 +24,8 @@ qv::RngMethod record_of(const char* name) {
   return *probe->method;
 }
 
-qv::RequestValue integer(uint64_t bits, bool negative = false) {
-  qv::RequestValue value;
-  value.kind = qv::RequestValue::kInteger;
-  value.bits = bits;
-  value.negative = negative;
-  return value;
-}
-
-qv::RequestValue real(double x) {
-  qv::RequestValue value;
-  value.kind = qv::RequestValue::kReal;
-  value.real = x;
-  return value;
-}
+using qvtest::integer;
+using qvtest::real;
 
 // Words 0 and 1 make the seed and words 2 and 3 the key, reduced into what the method takes; where the
 // seed 0 would leave the engine stuck, a reduced 0 becomes max_seed, and elsewhere 0 stays the seed 0.
@@ -69,6 +58,11 @@ TEST_F(SeedRulesTest, SequenceWordsReduceIntoTheMethodsRange) {
     request.seed = integer(taken.seed);
     if (taken.has_key) request.key = integer(taken.key);
     EXPECT_EQ(qv::stream_open(stream.get(), request).refusal, qv::Refusal::kNone);
+  }
+  // RANUNI's seeds that step onto 0 move up by one.
+  for (uint32_t stuck : {0x7fffffffu, 0xfffffffeu}) {
+    const uint32_t words[4] = {stuck, 0, 0, 0};
+    EXPECT_EQ(qv::sequence_seed(record_of("RANUNI"), words).seed, uint64_t{stuck} + 1);
   }
 }
 

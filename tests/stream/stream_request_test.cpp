@@ -11,18 +11,13 @@
 #include "engines/hardware.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"
+#include "support/request_values.h"
 
 namespace {
 
 using StreamRequestTest = qvtest::HostedTest;
 
-qv::RequestValue integer(uint64_t bits, bool negative = false) {
-  qv::RequestValue value;
-  value.kind = qv::RequestValue::kInteger;
-  value.bits = bits;
-  value.negative = negative;
-  return value;
-}
+using qvtest::integer;
 
 TEST_F(StreamRequestTest, TheRoutinesRequestIsTheModulesSetUp) {
   host_.set_double(u"qvbug.RNGSEED", 4242);
@@ -65,6 +60,7 @@ TEST_F(StreamRequestTest, StrictRefusalsNameWhatAndTheBound) {
       {"MT32", integer(uint64_t{1} << 32), {}, 0, qv::Refusal::kSeed, 0xffffffffu},
       {"MT64", integer(~uint64_t{0}, true), {}, 0, qv::Refusal::kSeed, ~uint64_t{0}},
       {"SUBKEY32", integer(0), {}, 0, qv::Refusal::kSeedZero, 0xffffffffu},
+      {"RANUNI", integer(2147483647), {}, 0, qv::Refusal::kSeedStuck, 0xffffffffu},
       {"RDRAND", integer(0), {}, 0, qv::Refusal::kSeedNotTaken, 0},
       {"PCG32I", integer(1), integer(1024), 0, qv::Refusal::kKey, 1023},
       {"MT1998", integer(1), {}, uint64_t{1} << 32, qv::Refusal::kKeyOffset, 0xffffffffu},
