@@ -144,6 +144,7 @@ double draw_module_row(Stream& stream, const qv::DistributionRow& row, std::span
 
 void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<double> out,
                      std::span<const double> values, std::span<const double> list = {}) {
+  qv::RngStream* record = StreamAccess::record(stream);  // an empty stream throws, even for no values
   qv::SamplerArguments arguments;
   checked_arguments(stream, row, values, list, &arguments);
   int64_t count = static_cast<int64_t>(out.size());
@@ -155,7 +156,7 @@ void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<d
     count = static_cast<int64_t>(out.size() / list.size());
   }
   if (out.empty()) return;
-  row.array(StreamAccess::record(stream), arguments, out.data(), count);
+  row.array(record, arguments, out.data(), count);
   if (StreamAccess::lenient(stream)) return;
   for (double value : out)
     checked_result(stream, row, value);
