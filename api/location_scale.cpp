@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "api/bounded_range.h"
 #include "distributions/sampler_support.h"
 #include "qvalea/distributions.hpp"
 #include "qvalea/stream.hpp"
@@ -83,9 +84,8 @@ void Stream::refuse_integer_range(const std::string& low, const std::string& hig
 // A word at or above 2^64 mod width gives word mod width, uniform over 0 .. width - 1; those below are
 // drawn again. Redraws end, as the rejection samplers' do, when the stream has come back to a state it
 // had before: it would repeat the same rejected words for ever.
-uint64_t Stream::bounded_word(uint64_t width) {
+uint64_t Stream::bounded_word_after(uint64_t width, uint64_t word) {
   const uint64_t threshold = (0 - width) % width;  // 2^64 mod width
-  uint64_t word = next64();
   if (word >= threshold) return word % width;
   qv::RejectionBudget budget(stream_);
   while (word < threshold) {
@@ -96,6 +96,24 @@ uint64_t Stream::bounded_word(uint64_t width) {
     word = next64();
   }
   return word % width;
+}
+
+// The words come in bulk, as many as values are still missing, so that no word is drawn beyond those
+// the values take; a rejected word leaves its value to the next word. A block that gives no value at
+// all goes on word by word, where the redraws have their budget.
+void Stream::fill_bounded_words(uint64_t width, uint64_t* out, size_t count) {
+  const qv::BoundedRange range(width);
+  size_t filled = 0;
+  while (filled < count) {
+    qv::draw_words64(stream_, out + filled, count - filled);
+    size_t kept = filled;
+    for (size_t i = filled; i < count; ++i) {
+      const uint64_t word = out[i];
+      if (word >= range.threshold) out[kept++] = range.remainder(word);
+    }
+    if (kept == filled) out[kept++] = bounded_word(width);
+    filled = kept;
+  }
 }
 
 }  // namespace qvalea

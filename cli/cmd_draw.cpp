@@ -219,6 +219,8 @@ int run_draw(const CommandLine& line) {
   const bool fill = line.has("fill");
   // "uniform" is an engine operation alone and the distribution's location and scale form with bounds.
   const bool engine_operation = is_engine_operation(what) && params.empty() && !fill;
+  // The uniform distribution draws the stream's uniform conversion, through its array form in blocks.
+  const bool uniform_conversion = engine_operation && what == "uniform";
   if (!engine_operation && !is_distribution(what) && what != "integers") {
     std::vector<std::string> names = distribution_names();
     const std::vector<std::string> operations = engine_operation_names();
@@ -255,7 +257,8 @@ int run_draw(const CommandLine& line) {
   // Values go out in large blocks: one write a megabyte rather than one a few kilobytes.
   if (count > 4096) std::setvbuf(console().out, nullptr, _IOFBF, 1 << 20);
   Progress progress(progress_mode(line), static_cast<uint64_t>(count), "values");
-  if (engine_operation) return draw_engine_operation(*stream, what, count, format, progress);
+  if (engine_operation && !uniform_conversion)
+    return draw_engine_operation(*stream, what, count, format, progress);
   if (what == "integers") return draw_integers(*stream, params, count, format, progress);
   if (format == OutputFormat::int64) return draw_whole_variates(*stream, what, params, count, progress);
   return draw_distribution(*stream, what, params, count, fill, console().out, format,

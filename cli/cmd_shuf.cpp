@@ -74,7 +74,10 @@ int shuf_error(const std::string& message, bool point_to_usage = false) {
 }
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string shown(1, '\'');
+  shown.append(text);
+  shown.push_back('\'');
+  return shown;
 }
 
 const CommandOption* option_named(const Command& command, std::string_view name) {
@@ -182,14 +185,17 @@ struct InputRange {
 };
 
 std::optional<InputRange> parse_range(std::string_view text, std::string* error) {
-  const size_t dash = text.find('-');
-  const std::optional<uint64_t> low =
-      dash == std::string_view::npos ? std::nullopt : parse_count(text.substr(0, dash));
-  const std::optional<uint64_t> high = low ? parse_count(text.substr(dash + 1)) : std::nullopt;
   *error = "invalid input range: " + quoted(text);
-  if (!low || !high || *low == UINT64_MAX || *high == UINT64_MAX || *low > *high + 1) return std::nullopt;
-  if (*low == 0 && *high == UINT64_MAX - 1) return std::nullopt;  // 2^64 lines: no count holds them
-  return InputRange{*low, *high + 1 - *low};
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::optional<uint64_t> low = parse_count(text.substr(0, dash));
+  const std::optional<uint64_t> high = parse_count(text.substr(dash + 1));
+  if (!low.has_value() || !high.has_value()) return std::nullopt;
+  const uint64_t first = low.value(), last = high.value();
+  // Beyond 64 bits, HI below LO - 1, or 2^64 lines, which no count holds.
+  if (first == UINT64_MAX || last == UINT64_MAX || first > last + 1 || (first == 0 && last == UINT64_MAX - 1))
+    return std::nullopt;
+  return InputRange{first, last + 1 - first};
 }
 
 // What the options ask for, checked as shuf checks them.
@@ -422,7 +428,36 @@ void shuffle_positions(uint64_t n, uint64_t count, bool dense, WordSource& words
   }
 }
 
-int run_shuffle(const ShufRequest& request, WordSource& words, const LineBuffer& lines, LineWriter& writer) {
+// The first `count` places of the same Fisher-Yates shuffle over the packed lines themselves, written
+// as they are placed. The draws of a batch of places come first, so that the lines they will swap in
+// are fetched from memory while the batch before is written: a shuffle of a large file waits on
+// memory, not on arithmetic.
+void shuffle_packed_lines(LineBuffer& lines, uint64_t count, WordSource& words, LineWriter& writer) {
+  const std::span<uint64_t> packed = lines.packed();
+  const uint64_t n = packed.size();
+  constexpr uint64_t kBatch = 64;
+  uint64_t partners[kBatch];
+  uint64_t written = 0;
+  for (uint64_t first = 0; first < count && !words.failed() && !writer.failed(); first += kBatch) {
+    const uint64_t batch = std::min(kBatch, count - first);
+    for (uint64_t k = 0; k < batch; ++k) {
+      partners[k] = first + k + words.below(n - first - k);
+      __builtin_prefetch(&packed[partners[k]]);
+    }
+    if (words.failed()) break;
+    // The batch before: its lines were prefetched as its swaps ended.
+    for (; written < first; ++written)
+      writer.add(lines.packed_line(packed[written]));
+    for (uint64_t k = 0; k < batch; ++k) {
+      std::swap(packed[first + k], packed[partners[k]]);
+      __builtin_prefetch(lines.packed_data(packed[first + k]));
+    }
+  }
+  for (; written < count && !words.failed() && !writer.failed(); ++written)
+    writer.add(lines.packed_line(packed[written]));
+}
+
+int run_shuffle(const ShufRequest& request, WordSource& words, LineBuffer& lines, LineWriter& writer) {
   const uint64_t n = request.range ? request.range->count : lines.size();
   char text[24];
   const auto write_place = [&](uint64_t place) {
@@ -439,6 +474,8 @@ int run_shuffle(const ShufRequest& request, WordSource& words, const LineBuffer&
       const uint64_t place = words.below(n);
       if (words.failed() || !write_place(place)) break;
     }
+  } else if (!request.range && lines.pack_lines()) {
+    shuffle_packed_lines(lines, std::min(n, request.head_count), words, writer);
   } else {
     shuffle_positions(n, std::min(n, request.head_count), !request.range, words, write_place);
   }
@@ -446,21 +483,6 @@ int run_shuffle(const ShufRequest& request, WordSource& words, const LineBuffer&
   if (words.failed()) return kShufFailure;
   if (writer.failed()) return writer.reader_gone() ? kExitOk : kShufFailure;
   return kExitOk;
-}
-
-// The stream of --method, --seed and --key, or the bytes of --random-source.
-std::optional<qvalea::Stream> open_words(const CommandLine& line, const ShufRequest& request,
-                                         std::optional<WordSource>& words) {
-  if (request.random_source) {
-    std::FILE* file = std::fopen(request.random_source->c_str(), "rb");
-    if (file == nullptr)
-      return shuf_error(*request.random_source + ": " + std::strerror(errno)), std::nullopt;
-    words.emplace(file, *request.random_source);
-    return std::nullopt;
-  }
-  int status = kExitOk;
-  std::optional<qvalea::Stream> stream = open_stream(line, &status);
-  return stream;
 }
 
 int run_shuf(const Command& command, std::span<const std::string> args) {
@@ -481,13 +503,16 @@ int run_shuf(const Command& command, std::span<const std::string> args) {
   const std::optional<ShufRequest> request = read_request(*line, &status);
   if (!request) return status;
 
-  std::optional<WordSource> words;
+  // The random words: the bytes of --random-source, or the stream of --method, --seed and --key.
   std::optional<qvalea::Stream> stream;
+  std::optional<WordSource> words;
   if (request->random_source) {
-    open_words(*line, *request, words);
-    if (!words) return kShufFailure;
+    std::FILE* file = std::fopen(request->random_source->c_str(), "rb");
+    if (file == nullptr) return shuf_error(*request->random_source + ": " + std::strerror(errno));
+    words.emplace(file, *request->random_source);
   } else {
-    stream = open_words(*line, *request, words);
+    int stream_status = kExitOk;
+    stream = open_stream(*line, &stream_status);
     if (!stream) return kShufFailure;  // open_stream has said why
     words.emplace(&*stream);
   }

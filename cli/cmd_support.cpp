@@ -2,6 +2,7 @@
 #include "cli/cmd_support.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -82,21 +83,16 @@ std::string double_17g(double value) {
 }
 
 void write_little_endian_double(std::FILE* out, double value) {
-  uint64_t bits;
-  static_assert(sizeof bits == sizeof value);
-  std::memcpy(&bits, &value, sizeof bits);
-  write_little_endian_word(out, bits);
+  static_assert(std::endian::native == std::endian::little, "values are written as they lie in memory");
+  write_bytes(out, &value, sizeof value);
 }
 
 void write_little_endian_int64(std::FILE* out, int64_t value) {
-  write_little_endian_word(out, static_cast<uint64_t>(value));
+  write_bytes(out, &value, sizeof value);
 }
 
 void write_little_endian_word(std::FILE* out, uint64_t bits) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i)
-    bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-  write_bytes(out, bytes, sizeof bytes);
+  write_bytes(out, &bits, sizeof bits);
 }
 
 ProgressMode progress_mode(const CommandLine& line) {

@@ -10,6 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cmd_support.h"
+#include "cli/draw_blocks.h"
 #include "cli/value_output.h"
 #include "qvalea/distributions.hpp"
 
@@ -194,6 +195,9 @@ int draw_distribution(qvalea::Stream& stream, std::string_view what, const std::
   try {
     request->fill(stream, {});  // draws nothing: the domain is checked even for -n 0
     if (fill) return draw_with_array_form(stream, *request, count, out, format);
+    // Scalar rows a block at a time through the array form (the scalar form's values), one write a block.
+    if (!request->row->vector && format != OutputFormat::int64)
+      return draw_in_blocks(stream, *request, count, out, format, progress);
     return draw_one_at_a_time(stream, *request, count, out, format, progress);
   } catch (const qvalea::Error& refused) {
     if (refused.code() == qvalea::status::parameter_outside_domain) return draw_error(refused.what());

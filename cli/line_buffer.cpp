@@ -1,12 +1,40 @@
 // The lines of an input in one buffer.
 #include "cli/line_buffer.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace qvcli {
+namespace {
+
+// The bytes a regular file has left to read; nothing for pipes, terminals and streams in memory.
+std::optional<uint64_t> bytes_left(std::FILE* in) {
+#if defined(_WIN32)
+  const int descriptor = _fileno(in);
+  struct _stat64 status;
+  if (descriptor < 0 || _fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFREG) == 0)
+    return std::nullopt;
+#else
+  const int descriptor = fileno(in);
+  struct stat status;
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+#if defined(_WIN32)
+  const long long at = _ftelli64(in);
+#else
+  const long long at = ftello(in);
+#endif
+  if (at < 0 || at > status.st_size) return std::nullopt;
+  return static_cast<uint64_t>(status.st_size - at);
+}
+
+}  // namespace
 
 LineBuffer::~LineBuffer() {
   std::free(data_);
@@ -29,6 +57,9 @@ bool LineBuffer::reserve(size_t bytes) {
 }
 
 void LineBuffer::split_from(size_t offset, char delimiter) {
+  // Counting the lines first costs a fast pass and saves the copies of a growing vector.
+  starts_.reserve(starts_.size() + 1 +
+                  static_cast<size_t>(std::count(data_ + offset, data_ + size_, delimiter)));
   if (starts_.empty()) starts_.push_back(offset);
   for (const char* at = data_ + offset; at < data_ + size_;) {
     const void* found = std::memchr(at, delimiter, static_cast<size_t>(data_ + size_ - at));
@@ -42,6 +73,10 @@ bool LineBuffer::read_all(std::FILE* in, char delimiter) {
   constexpr size_t kRead = 1 << 20;
   const size_t first = size_;
   errno = 0;
+  // A regular file says how large it is: one allocation holds it.
+  if (const std::optional<uint64_t> left = bytes_left(in); left && *left < SIZE_MAX / 2) {
+    if (!reserve(size_ + static_cast<size_t>(*left) + kRead)) return false;
+  }
   for (;;) {
     if (!reserve(size_ + kRead)) return false;
     const size_t got = std::fread(data_ + size_, 1, kRead, in);
@@ -55,6 +90,20 @@ bool LineBuffer::read_all(std::FILE* in, char delimiter) {
   }
   if (starts_.empty()) starts_.push_back(first);
   split_from(first, delimiter);
+  return true;
+}
+
+bool LineBuffer::pack_lines() {
+  const size_t lines = size();
+  if (static_cast<uint64_t>(size_) >= (uint64_t{1} << (64 - kLengthBits))) return false;
+  for (size_t i = 0; i < lines; ++i) {
+    if (starts_[i + 1] - starts_[i] >= (uint64_t{1} << kLengthBits)) return false;
+  }
+  // starts_[i + 1] is read before its own place is rewritten.
+  for (size_t i = 0; i < lines; ++i)
+    starts_[i] = starts_[i] << kLengthBits | (starts_[i + 1] - starts_[i]);
+  if (!starts_.empty()) starts_.pop_back();  // the end of the last line
+  packed_ = true;
   return true;
 }
 

@@ -25,7 +25,7 @@ bool write_line(std::FILE* out, char* text, char* end) {
 bool write_bytes(std::FILE* out, const void* bytes, size_t size) {
   // A run writes its output from one thread: the stream's lock, taken by every fwrite, would cost as
   // much as formatting the value.
-#if defined(_WIN32)
+#if defined(_MSC_VER)
   return _fwrite_nolock(bytes, 1, size, out) == size;
 #elif defined(__GLIBC__)
   return fwrite_unlocked(bytes, 1, size, out) == size;

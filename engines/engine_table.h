@@ -17,97 +17,42 @@ namespace qv {
 // means (see stream/seed_slots.h).
 using SeedStateFn = void (*)(void* state, uint64_t seed);
 
-// What each engine's source defines: its registration routine, its integer seeding (not for the
-// hardware engine), its bulk draws and its state layout (MT1998 and MTHYBRID use MT32's).
-void register_xor64(RngMethod* method, uint64_t stream_flags);
-void seed_state_xor64(void* state, uint64_t seed);
-extern const BulkMethod kBulkXor64;
-extern const StateLayout kStateXor64;
+// What each engine's source defines: its registration routine register_<engine>, its integer seeding
+// seed_state_<engine>, its bulk draws kBulk<Engine> and its state layout kState<Engine>, declared by one
+// line per engine. MT1998 and MTHYBRID define only the first two (they share MT32's draws and layout);
+// the hardware engine has no integer seeding.
+#define QV_ENGINE_ROUTINES(engine)                                  \
+  void register_##engine(RngMethod* method, uint64_t stream_flags); \
+  void seed_state_##engine(void* state, uint64_t seed)
+#define QV_ENGINE(engine, Engine)        \
+  QV_ENGINE_ROUTINES(engine);            \
+  extern const BulkMethod kBulk##Engine; \
+  extern const StateLayout kState##Engine
 
-void register_xor128(RngMethod* method, uint64_t stream_flags);
-void seed_state_xor128(void* state, uint64_t seed);
-extern const BulkMethod kBulkXor128;
-extern const StateLayout kStateXor128;
-
-void register_xor1024(RngMethod* method, uint64_t stream_flags);
-void seed_state_xor1024(void* state, uint64_t seed);
-extern const BulkMethod kBulkXor1024;
-extern const StateLayout kStateXor1024;
-
-void register_xor4096(RngMethod* method, uint64_t stream_flags);
-void seed_state_xor4096(void* state, uint64_t seed);
-extern const BulkMethod kBulkXor4096;
-extern const StateLayout kStateXor4096;
-
-void register_xorgens(RngMethod* method, uint64_t stream_flags);
-void seed_state_xorgens(void* state, uint64_t seed);
-extern const BulkMethod kBulkXorgens;
-extern const StateLayout kStateXorgens;
-
-void register_fry2x32(RngMethod* method, uint64_t stream_flags);
-void seed_state_fry2x32(void* state, uint64_t seed);
-extern const BulkMethod kBulkFry2x32;
-extern const StateLayout kStateFry2x32;
-
-void register_fry2x64(RngMethod* method, uint64_t stream_flags);
-void seed_state_fry2x64(void* state, uint64_t seed);
-extern const BulkMethod kBulkFry2x64;
-extern const StateLayout kStateFry2x64;
-
-void register_fry4x64(RngMethod* method, uint64_t stream_flags);
-void seed_state_fry4x64(void* state, uint64_t seed);
-extern const BulkMethod kBulkFry4x64;
-extern const StateLayout kStateFry4x64;
-
-void register_subkey32(RngMethod* method, uint64_t stream_flags);
-void seed_state_subkey32(void* state, uint64_t seed);
-extern const BulkMethod kBulkSubkey32;
-extern const StateLayout kStateSubkey32;
-
-void register_subkey64(RngMethod* method, uint64_t stream_flags);
-void seed_state_subkey64(void* state, uint64_t seed);
-extern const BulkMethod kBulkSubkey64;
-extern const StateLayout kStateSubkey64;
-
-void register_ranuni(RngMethod* method, uint64_t stream_flags);
-void seed_state_ranuni(void* state, uint64_t seed);
-extern const BulkMethod kBulkRanuni;
-extern const StateLayout kStateRanuni;
-
-void register_pcg32i(RngMethod* method, uint64_t stream_flags);
-void seed_state_pcg32i(void* state, uint64_t seed);
-extern const BulkMethod kBulkPcg32i;
-extern const StateLayout kStatePcg32i;
-
-void register_pcg64i(RngMethod* method, uint64_t stream_flags);
-void seed_state_pcg64i(void* state, uint64_t seed);
-extern const BulkMethod kBulkPcg64i;
-extern const StateLayout kStatePcg64i;
-
-void register_mh3(RngMethod* method, uint64_t stream_flags);
-void seed_state_mh3(void* state, uint64_t seed);
-extern const BulkMethod kBulkMh3;
-extern const StateLayout kStateMh3;
-
-void register_mt1998(RngMethod* method, uint64_t stream_flags);
-void seed_state_mt1998(void* state, uint64_t seed);
-
-void register_mt32(RngMethod* method, uint64_t stream_flags);
-void seed_state_mt32(void* state, uint64_t seed);
-extern const BulkMethod kBulkMt32;
-extern const StateLayout kStateMt32;
-
-void register_mt64(RngMethod* method, uint64_t stream_flags);
-void seed_state_mt64(void* state, uint64_t seed);
-extern const BulkMethod kBulkMt64;
-extern const StateLayout kStateMt64;
-
-void register_mthybrid(RngMethod* method, uint64_t stream_flags);
-void seed_state_mthybrid(void* state, uint64_t seed);
-
+QV_ENGINE(xor64, Xor64);
+QV_ENGINE(xor128, Xor128);
+QV_ENGINE(xor1024, Xor1024);
+QV_ENGINE(xor4096, Xor4096);
+QV_ENGINE(xorgens, Xorgens);
+QV_ENGINE(fry2x32, Fry2x32);
+QV_ENGINE(fry2x64, Fry2x64);
+QV_ENGINE(fry4x64, Fry4x64);
+QV_ENGINE(subkey32, Subkey32);
+QV_ENGINE(subkey64, Subkey64);
+QV_ENGINE(ranuni, Ranuni);
+QV_ENGINE(pcg32i, Pcg32i);
+QV_ENGINE(pcg64i, Pcg64i);
+QV_ENGINE(mh3, Mh3);
+QV_ENGINE_ROUTINES(mt1998);
+QV_ENGINE(mt32, Mt32);
+QV_ENGINE(mt64, Mt64);
+QV_ENGINE_ROUTINES(mthybrid);
 void register_rdrand(RngMethod* method, uint64_t stream_flags);
 extern const BulkMethod kBulkRdrand;
 extern const StateLayout kStateRdrand;
+
+#undef QV_ENGINE
+#undef QV_ENGINE_ROUTINES
 
 inline constexpr int kMaxEngineNames = 5;
 

@@ -5,15 +5,20 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/cpu_features.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
+#include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "qvalea/engines/mersenne.hpp"
 
 namespace qv {
 namespace {
@@ -26,7 +31,6 @@ constexpr uint32_t kLower = 0x7fffffff;
 constexpr uint32_t kMatrix = 0x9908b0df;
 constexpr uint32_t kKeyTag = 15;
 constexpr uint32_t kKeyOffsetTag = 255;
-constexpr uint32_t kHybridLowBits = 0x1fff;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
 constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
 
@@ -59,6 +63,11 @@ void leave_zero_state(uint32_t* mt, Words4 any_bits) {
 
 __attribute__((noinline)) void regenerate(Mt32State& s) {
   uint32_t* mt = s.mt;
+  if (simd_path() != SimdPath::kBaseline) {
+    mt32_regenerate_avx2(mt);
+    s.index = 0;
+    return;
+  }
   Words4 any_bits{0, 0, 0, 0};
   int32_t k = 0;
 #pragma GCC unroll 4
@@ -200,51 +209,12 @@ void mt_fill64(void* state, uint64_t* out, size_t count) {
 
 // ---- Initialisations -------------------------------------------------------------------------------
 
-void init_1998(Mt32State& s, uint32_t seed) {
-  s.mt[0] = seed;
-  for (int32_t i = 1; i < kWords; ++i)
-    s.mt[i] = 69069 * s.mt[i - 1];
-  s.index = kWords;
-}
-
-void init_2002(Mt32State& s, uint32_t seed) {
-  s.mt[0] = seed;
-  for (int32_t i = 1; i < kWords; ++i) {
-    s.mt[i] = 1812433253 * (s.mt[i - 1] ^ (s.mt[i - 1] >> 30)) + static_cast<uint32_t>(i);
-  }
-  s.index = kWords;
-}
-
-// The 1998 initialisation of the word 0 is the all-zero state, from which no non-zero output ever
-// comes. MT1998 takes the 2002 initialisation for that one word, as MTHYBRID does for every word whose
-// low 13 bits are zero; every other word keeps the 1998 form.
-void init_mt1998(Mt32State& s, uint32_t seed) {
-  if (seed == 0) {
-    init_2002(s, seed);
-  } else {
-    init_1998(s, seed);
-  }
-}
-
-void init_mt32(Mt32State& s, uint32_t seed) {
-  init_2002(s, seed);
-}
-
-void init_mthybrid(Mt32State& s, uint32_t seed) {
-  if ((seed & kHybridLowBits) != 0) {
-    init_1998(s, seed);
-  } else {
-    init_2002(s, seed);
-  }
-}
-
-using InitFn = void (*)(Mt32State& s, uint32_t seed);
-
-// Seeds from the low 32 bits of seed.
-template <InitFn Init>
-void seed_state(void* state, uint64_t seed) {
-  Init(as_state(state), static_cast<uint32_t>(seed));
-}
+// The seeding of each engine is its engine type's (qvalea/engines/mersenne.hpp).
+using Mt1998 = qvalea::engines::mt1998;
+using Mt32 = qvalea::engines::mt32;
+using Mthybrid = qvalea::engines::mthybrid;
+static_assert(sizeof(Mt32::state_type) == sizeof(Mt32State));
+static_assert(offsetof(Mt32::state_type, index) == offsetof(Mt32State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
@@ -280,7 +250,7 @@ int32_t key_offset64(void* state, uint64_t value) {
 
 // ---- Registration ----------------------------------------------------------------------------------
 
-template <const EngineRegistration& Values, InitFn Init>
+template <const EngineRegistration& Values>
 void register_mt32_engine(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
@@ -337,34 +307,34 @@ int32_t mt_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mo
 }
 
 void register_mt1998(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMt1998, init_mt1998>(method);
+  register_mt32_engine<registration::kMt1998>(method);
 }
 
 void register_mt32(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMt32, init_mt32>(method);
+  register_mt32_engine<registration::kMt32>(method);
 }
 
 void register_mthybrid(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMthybrid, init_mthybrid>(method);
+  register_mt32_engine<registration::kMthybrid>(method);
 }
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
 void seed_state_mt1998(void* state, uint64_t seed) {
-  seed_state<init_mt1998>(state, seed);
+  seed_state_of<Mt1998>(state, seed);
 }
 
 void seed_state_mt32(void* state, uint64_t seed) {
-  seed_state<init_mt32>(state, seed);
+  seed_state_of<Mt32>(state, seed);
 }
 
 void seed_state_mthybrid(void* state, uint64_t seed) {
-  seed_state<init_mthybrid>(state, seed);
+  seed_state_of<Mthybrid>(state, seed);
 }
 
 // The uniform is u32_redraw over outputs that are never 0, so it is each output times 2^-32.
 const BulkMethod kBulkMt32 = table_of<mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>>(
     mt_fill32, mt_fill64, mt_fill_uniform, mt_fill32);
 
-const StateLayout kStateMt32 = mt_layout<uint32_t, kWords>();
+const StateLayout kStateMt32 = layout_of<Mt32>();
 
 }  // namespace qv

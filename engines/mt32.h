@@ -18,27 +18,6 @@ struct MtState {
   int32_t index;  // next word to temper; Words or more: regenerate first
 };
 
-// The index runs from 0 (just regenerated) to Words (seeded, or every word used). The recurrence's state
-// is the top bit of word 0 (the top 33 bits of MT64's) and every other word: all zero, it is the
-// recurrence's fixed point, which no seed and no draw from another state reaches (a regeneration of
-// nothing but zeros, from bytes that were all 0, is mended as it happens).
-template <class Word, int32_t Words>
-const char* check_mt_state(const void* state) {
-  const auto s = read_state<MtState<Word, Words>>(state);
-  if (s.index < 0 || s.index > Words)
-    return Words == 624 ? "index is outside 0..624" : "index is outside 0..312";
-  constexpr Word kRecurrenceBitsOfWord0 = sizeof(Word) == 4 ? Word{0x80000000} : ~Word{0x7fffffff};
-  if ((s.mt[0] & kRecurrenceBitsOfWord0) == 0 && all_zero(s.mt + 1, Words - 1))
-    return "mt is all zero: the recurrence's fixed point";
-  return nullptr;
-}
-
-template <class Word, int32_t Words>
-constexpr StateLayout mt_layout() {
-  using State = MtState<Word, Words>;
-  return StateLayout{{QV_STATE_FIELD(State, mt), QV_STATE_FIELD(State, index)}, check_mt_state<Word, Words>};
-}
-
 // The recurrence step: the upper bits of current joined to the lower bits of next, shifted right once,
 // the matrix added where that joined word is odd, all XORed into middle. For a word or a vector of
 // words.

@@ -3,17 +3,22 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/missing_value.h"
 #include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/cpu_features.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/mt32.h"
+#include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
+#include "qvalea/engines/mersenne.hpp"
 
 namespace qv {
 namespace {
@@ -24,7 +29,6 @@ constexpr int32_t kWrap = kWords - kShift;  // 156: from here the middle word ha
 constexpr uint64_t kUpper = 0xffffffff80000000ULL;
 constexpr uint64_t kLower = 0x000000007fffffffULL;
 constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ULL;
-constexpr uint64_t kInitMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kKeyTag = 15;
 constexpr uint64_t kKeyOffsetTag = 255;
 constexpr double kTwoPow63 = 0x1p63;
@@ -52,6 +56,11 @@ Words twist(Words current, Words next, Words middle) {
 
 __attribute__((noinline)) void regenerate(Mt64State& s) {
   uint64_t* mt = s.mt;
+  if (simd_path() != SimdPath::kBaseline) {
+    mt64_regenerate_avx2(mt);
+    s.index = 0;
+    return;
+  }
   Words2 any_bits{0, 0};
   int32_t k = 0;
   for (; k < kWrap; k += 2) {
@@ -148,19 +157,40 @@ void mt64_fill_uniform(void* state, double* out, size_t count) {
   cursor.store(state);
 }
 
+// Raw words: the rest of the regenerated words tempered in one run each, four at a time in AVX2 where
+// the processor has it, else two at a time in SSE2.
+void mt64_fill64(void* state, uint64_t* out, size_t count) {
+  Mt64State& s = as_state(state);
+  const bool wide = simd_path() != SimdPath::kBaseline;
+  uint32_t index = static_cast<uint32_t>(s.index);
+  size_t done = 0;
+  while (done < count) {
+    if (index >= static_cast<uint32_t>(kWords)) {
+      regenerate(s);
+      index = 0;
+    }
+    const size_t run = count - done < kWords - index ? count - done : kWords - index;
+    if (wide) {
+      mt64_temper_avx2(s.mt + index, out + done, run);
+    } else {
+      size_t i = 0;
+      for (; i + 2 <= run; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + i),
+                         temper2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + index + i))));
+      if (i < run) out[done + i] = temper(s.mt[index + i]);
+    }
+    index += static_cast<uint32_t>(run);
+    done += run;
+  }
+  s.index = static_cast<int32_t>(index);
+}
+
 // ---- Seeding ---------------------------------------------------------------------------------------
 
-void init_64(Mt64State& s, uint64_t seed) {
-  s.mt[0] = seed;
-  for (int32_t i = 1; i < kWords; ++i) {
-    s.mt[i] = kInitMultiplier * (s.mt[i - 1] ^ (s.mt[i - 1] >> 62)) + static_cast<uint64_t>(i);
-  }
-  s.index = kWords;
-}
-
-void seed_state(void* state, uint64_t seed) {
-  init_64(as_state(state), seed);
-}
+// MT64's seeding is its engine type's (qvalea/engines/mersenne.hpp).
+using Mt64 = qvalea::engines::mt64;
+static_assert(sizeof(Mt64::state_type) == sizeof(Mt64State));
+static_assert(offsetof(Mt64::state_type, index) == offsetof(Mt64State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
@@ -219,13 +249,12 @@ void register_mt64(RngMethod* method, uint64_t) {
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
 void seed_state_mt64(void* state, uint64_t seed) {
-  seed_state(state, seed);
+  seed_state_of<Mt64>(state, seed);
 }
 
 const BulkMethod kBulkMt64 = table_of<next32_high_half<mt64_next64>, mt64_next64, u64_redraw<mt64_next64>>(
-    fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>,
-    fill_through<Mt64Cursor, cursor_next64, uint64_t>, mt64_fill_uniform);
+    fill_through<Mt64Cursor, next32_high_half<cursor_next64>, uint32_t>, mt64_fill64, mt64_fill_uniform);
 
-const StateLayout kStateMt64 = mt_layout<uint64_t, kWords>();
+const StateLayout kStateMt64 = layout_of<Mt64>();
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/jump_ahead.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
@@ -92,23 +93,8 @@ bool pcg_position(const RngMethod& method, const void* origin, const void* state
 
 // ---- State fields and checks -----------------------------------------------------------------------
 
-namespace {
-
-template <class Word>
-const char* check_pcg(const void* state) {
-  return PcgCore<Word>::check(read_state<PcgState<Word>>(state));
-}
-
-template <class Word>
-constexpr StateLayout pcg_layout() {
-  return StateLayout{{QV_STATE_FIELD(PcgState<Word>, state), QV_STATE_FIELD(PcgState<Word>, increment)},
-                     check_pcg<Word>};
-}
-
-}  // namespace
-
-const StateLayout kStatePcg64i = pcg_layout<uint64_t>();
-const StateLayout kStatePcg32i = pcg_layout<uint32_t>();
+const StateLayout kStatePcg64i = layout_of<PcgCore<uint64_t>>();
+const StateLayout kStatePcg32i = layout_of<PcgCore<uint32_t>>();
 
 // ---- Registration -----------------------------------------------------------------------------------
 

@@ -11,9 +11,12 @@
 //   u32_cc               x / (2^31 - 2)                                [0,1]
 // x = 0 is a fixed point (seeds 2147483647 and 4294967294): after 99 zero draws uniform returns
 // 1 / (2^31 - 1), the smallest value of its grid, so that it never leaves (0,1).
+#include "qvalea/engines/ranuni.hpp"
+
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -22,26 +25,15 @@
 namespace qv {
 namespace {
 
-struct RanuniState {
-  uint32_t x;
-};
+using Ranuni = qvalea::engines::ranuni;
+using RanuniState = Ranuni::state_type;
 
 static_assert(sizeof(RanuniState) == registration::kRanuni.storage);
 
-constexpr uint64_t kMultiplier = 397204094;
-constexpr uint32_t kModulus = 0x7fffffff;
 constexpr double kModulusDouble = 2147483647.0;
 constexpr double kModulusLessOne = 2147483646.0;
 
-// x = 397204094 x mod (2^31 - 1); one conditional subtraction suffices because the product is below 2^61.
-uint32_t ranuni_next32(void* state) {
-  auto* st = static_cast<RanuniState*>(state);
-  const uint64_t product = st->x * kMultiplier;
-  uint32_t r = static_cast<uint32_t>((product & kModulus) + (product >> 31));
-  if (r >= kModulus) r -= kModulus;
-  st->x = r;
-  return r;
-}
+constexpr Next32Fn ranuni_next32 = next_of<Ranuni>;
 
 double ranuni_uniform_native32(void* state) {
   return ranuni_next32(state) / kModulusDouble;
@@ -70,10 +62,6 @@ double ranuni_u32_cc(void* state) {
   return ranuni_next32(state) / kModulusLessOne;
 }
 
-void ranuni_seed_state(void* state, uint64_t seed) {
-  static_cast<RanuniState*>(state)->x = static_cast<uint32_t>(seed);
-}
-
 int32_t ranuni_seed_bytes(void*, const char*, int32_t length, int32_t) {
   return length <= 0 ? 0 : -1;
 }
@@ -99,22 +87,10 @@ void register_ranuni(RngMethod* method, uint64_t) {
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
 void seed_state_ranuni(void* state, uint64_t seed) {
-  ranuni_seed_state(state, seed);
+  seed_state_of<Ranuni>(state, seed);
 }
 
-// A draw leaves x in 1 .. 2^31 - 2. A seed is stored as it is, so a larger x is only ever a seed's own
-// word before its first draw, which a saved stream's set-up gives again; and a multiple of 2^31 - 1 (0,
-// 2^31 - 1, 2^32 - 2) is a fixed point: every word after it is 0.
-namespace {
-const char* check_ranuni(const void* state) {
-  const auto s = read_state<RanuniState>(state);
-  if (s.x % kModulus == 0) return "x is a multiple of 2^31 - 1: a fixed point";
-  if (s.x >= kModulus) return "x is above 2^31 - 2, which no draw leaves";
-  return nullptr;
-}
-}  // namespace
-
-const StateLayout kStateRanuni{{QV_STATE_FIELD(RanuniState, x)}, check_ranuni};
+const StateLayout kStateRanuni = layout_of<Ranuni>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

@@ -9,10 +9,13 @@
 //   1.0) it returns 2^-64 for 0 and the largest double below 1 otherwise. Those 1025 values lie
 //   together, so a non-zero key (at worst 1 or -1) leaves them after at most 1025 steps and only
 //   k = 0 reaches the bound.
+#include "qvalea/engines/subkey.hpp"
+
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -22,10 +25,9 @@ namespace qv {
 namespace {
 
 template <class Word>
-struct SubkeyState {
-  Word s;
-  Word k;
-};
+using SubkeyCore = qvalea::engines::subkey<Word>;
+template <class Word>
+using SubkeyState = typename SubkeyCore<Word>::state_type;
 
 using Subkey32State = SubkeyState<uint32_t>;
 using Subkey64State = SubkeyState<uint64_t>;
@@ -40,19 +42,17 @@ constexpr int kSubkey64RedrawLimit = 1026;
 
 template <class Word>
 Word subtract_key(void* state) {
-  auto* st = static_cast<SubkeyState<Word>*>(state);
-  st->s -= st->k;
-  return st->s;
+  return SubkeyCore<Word>::next(*static_cast<SubkeyState<Word>*>(state));
 }
 
 template <class Word>
 void seed_state(void* state, uint64_t seed) {
-  static_cast<SubkeyState<Word>*>(state)->s = static_cast<Word>(seed);
+  seed_state_of<SubkeyCore<Word>>(state, seed);
 }
 
 template <class Word>
 void set_key(void* state, Word key) {
-  static_cast<SubkeyState<Word>*>(state)->k = key;
+  SubkeyCore<Word>::key(*static_cast<SubkeyState<Word>*>(state), key);
 }
 
 // A 64-bit key to SUBKEY32 sets its low half, even when that is 0.
@@ -112,11 +112,8 @@ void seed_state_subkey64(void* state, uint64_t seed) {
   seed_state<uint64_t>(state, seed);
 }
 
-// Every value and key is reachable (k = 0 is the state before any key), so there is no check.
-const StateLayout kStateSubkey32{{QV_STATE_FIELD(Subkey32State, s), QV_STATE_FIELD(Subkey32State, k)},
-                                 nullptr};
-const StateLayout kStateSubkey64{{QV_STATE_FIELD(Subkey64State, s), QV_STATE_FIELD(Subkey64State, k)},
-                                 nullptr};
+const StateLayout kStateSubkey32 = layout_of<SubkeyCore<uint32_t>>();
+const StateLayout kStateSubkey64 = layout_of<SubkeyCore<uint64_t>>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

@@ -13,12 +13,14 @@
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/jump_ahead.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/state_layout.h"
+#include "engines/threefry_lanes.h"
 
 namespace qv {
 
@@ -223,25 +225,9 @@ bool threefry_position(const RngMethod& method, const void* state, uint64_t* wor
 
 // ---- State fields and checks -----------------------------------------------------------------------
 
-namespace {
-
-template <class State>
-const char* check_threefry(const void* state) {
-  return Core<State>::check(read_state<State>(state));
-}
-
-template <class State>
-constexpr StateLayout threefry_layout() {
-  return StateLayout{{QV_STATE_FIELD(State, counter), QV_STATE_FIELD(State, key),
-                      QV_STATE_FIELD(State, output), QV_STATE_FIELD(State, output_index)},
-                     check_threefry<State>};
-}
-
-}  // namespace
-
-const StateLayout kStateFry2x64 = threefry_layout<Threefry2x64State>();
-const StateLayout kStateFry2x32 = threefry_layout<Threefry2x32State>();
-const StateLayout kStateFry4x64 = threefry_layout<Threefry4x64State>();
+const StateLayout kStateFry2x64 = layout_of<Fry2x64>();
+const StateLayout kStateFry2x32 = layout_of<Fry2x32>();
+const StateLayout kStateFry4x64 = layout_of<Fry4x64>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 
@@ -282,7 +268,12 @@ template <class State, class Conversion, auto Draw, class Out>
   State s;
   std::memcpy(&s, state, sizeof s);
   size_t done = 0;
+  const bool lanes = simd_path() != SimdPath::kBaseline;
   while (done < count) {
+    if (lanes && s.output_index == 0) {
+      done += fill_from_lanes<Conversion>(s.counter, s.key, s.output, out + done, count - done);
+      if (done == count) break;
+    }
     if (s.output_index == 0 && count - done >= 2 * kWidth) {
       State first = s;
       State second = s;

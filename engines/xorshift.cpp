@@ -1,10 +1,13 @@
-// The xorshift family: XOR64 (xorshift64*), XOR128 (xorshift128+), XOR1024 (xorshift1024*),
-// XOR4096 (xorshift4096*) and XORGENS (Brent's xorgens, 4096 bits and a Weyl sequence). All have
-// 64-bit output, a 64-bit seed and no key; next32 is the top half of the 64-bit output.
+// The module's xorshift engines XOR64, XOR128, XOR1024, XOR4096 and XORGENS over their engine types
+// (qvalea/engines/xorshift.hpp): registration, byte seeding, state fields and bulk draws. next32 is the
+// top half of the 64-bit output.
+#include "qvalea/engines/xorshift.hpp"
+
 #include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
 #include "engines/engine_table.h"
+#include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/registration_values.h"
@@ -14,175 +17,27 @@
 namespace qv {
 namespace {
 
-// ---- States ------------------------------------------------------------------------------------------
+// ---- The engine types and their steps over the untyped state ------------------------------------------
 
-struct Xor64State {
-  uint64_t s;
-};
+using Xor64 = qvalea::engines::xor64;
+using Xor128 = qvalea::engines::xor128;
+using Xor1024 = qvalea::engines::xor1024;
+using Xor4096 = qvalea::engines::xor4096;
+using Xorgens = qvalea::engines::xorgens;
+using XorgensState = Xorgens::state_type;
 
-struct Xor128State {
-  uint64_t s0;
-  uint64_t s1;
-};
-
-struct Xor1024State {
-  uint64_t w[16];
-  int32_t p;
-};
-
-struct Xor4096State {
-  uint64_t w[64];
-  int32_t p;
-};
-
-struct XorgensState {
-  uint64_t x[64];
-  uint64_t w;  // Weyl word
-  int32_t i;
-};
-
-static_assert(sizeof(Xor64State) == registration::kXor64.storage);
-static_assert(sizeof(Xor128State) == registration::kXor128.storage);
-static_assert(sizeof(Xor1024State) == registration::kXor1024.storage);
-static_assert(sizeof(Xor4096State) == registration::kXor4096.storage);
+static_assert(sizeof(Xor64::state_type) == registration::kXor64.storage);
+static_assert(sizeof(Xor128::state_type) == registration::kXor128.storage);
+static_assert(sizeof(Xor1024::state_type) == registration::kXor1024.storage);
+static_assert(sizeof(Xor4096::state_type) == registration::kXor4096.storage);
 static_assert(sizeof(XorgensState) == registration::kXorgens.storage);
+static_assert(Xor64::zero_seed_word == kNonZeroReplacement);
 
-constexpr uint64_t kXor64Multiplier = 0x2545f4914f6cdd1dULL;
-constexpr uint64_t kWeylIncrement = 0x61c8864680b583ebULL;
-
-// ---- XOR64 -------------------------------------------------------------------------------------------
-
-uint64_t xor64_next64(void* state) {
-  auto* st = static_cast<Xor64State*>(state);
-  uint64_t s = st->s;
-  s ^= s >> 12;
-  s ^= s << 25;
-  s ^= s >> 27;
-  st->s = s;
-  return s * kXor64Multiplier;
-}
-
-// The single word is the seed; an automatic seed of 0 would leave it on its fixed point.
-void xor64_seed_state(void* state, uint64_t seed) {
-  static_cast<Xor64State*>(state)->s = seed != 0 ? seed : kNonZeroReplacement;
-}
-
-// ---- XOR128 ------------------------------------------------------------------------------------------
-
-// The vectoriser would merge the stores of s0 and s1 into one 128-bit store, from which the next
-// draw's two 64-bit loads cannot be forwarded: they would wait for the store to complete. The empty
-// asm between the stores (it emits nothing) keeps them two 64-bit stores; a state held in registers
-// (the bulk draws) is not affected by it.
-uint64_t xor128_next64(void* state) {
-  auto* st = static_cast<Xor128State*>(state);
-  uint64_t a = st->s0;
-  const uint64_t b = st->s1;
-  a ^= a << 23;
-  const uint64_t s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
-  st->s0 = b;
-  asm("" ::: "memory");
-  st->s1 = s1;
-  return s1 + b;
-}
-
-void xor128_seed_state(void* state, uint64_t seed) {
-  auto* st = static_cast<Xor128State*>(state);
-  st->s0 = seed;
-  st->s1 = fmix64(seed + 1);
-}
-
-// ---- XOR1024 and XOR4096 -----------------------------------------------------------------------------
-
-// The two xorshift* generators over a word array: the array's state, its length, the three shifts and
-// the output multiplier.
-template <class WordState, int Words, int A, int B, int C, uint64_t Multiplier>
-struct XorshiftStar {
-  using State = WordState;
-  static constexpr int kWords = Words;
-  static constexpr int kA = A;
-  static constexpr int kB = B;
-  static constexpr int kC = C;
-  static constexpr uint64_t kMultiplier = Multiplier;
-};
-
-using Xor1024 = XorshiftStar<Xor1024State, 16, 31, 11, 30, 0x106689d45497fdb5ULL>;
-using Xor4096 = XorshiftStar<Xor4096State, 64, 25, 3, 49, 0x74321163eec4a005ULL>;
-
-template <class Rule>
-uint64_t word_array_next64(void* state) {
-  auto* st = static_cast<typename Rule::State*>(state);
-  const int32_t p = st->p & (Rule::kWords - 1);  // masked before use, whatever the state holds
-  const uint64_t z = st->w[p];
-  st->p = (p + 1) & (Rule::kWords - 1);
-  uint64_t y = st->w[st->p];
-  y ^= y << Rule::kA;
-  st->w[st->p] = y ^ z ^ (y >> Rule::kB) ^ (z >> Rule::kC);
-  return st->w[st->p] * Rule::kMultiplier;
-}
-
-constexpr Next64Fn xor1024_next64 = word_array_next64<Xor1024>;
-constexpr Next64Fn xor4096_next64 = word_array_next64<Xor4096>;
-
-// Word 0 is the seed, word k the finaliser of seed + k; the index starts at 0.
-template <class State, int Words>
-void word_array_seed_state(void* state, uint64_t seed) {
-  auto* st = static_cast<State*>(state);
-  st->p = 0;
-  st->w[0] = seed;
-  for (int k = 1; k < Words; ++k)
-    st->w[k] = fmix64(seed + static_cast<uint64_t>(k));
-}
-
-// ---- XORGENS -----------------------------------------------------------------------------------------
-
-// The recurrence of one step on x[i], without the Weyl word.
-void xorgens_update(XorgensState* st, int32_t i) {
-  uint64_t t = st->x[i];
-  uint64_t v = st->x[(i + 11) & 63];
-  t ^= t << 33;
-  t ^= t >> 26;
-  v ^= v << 27;
-  v ^= v >> 29;
-  st->x[i] = t ^ v;
-}
-
-uint64_t xorgens_next64(void* state) {
-  auto* st = static_cast<XorgensState*>(state);
-  st->i = ((st->i & 63) + 1) & 63;  // masked before use, whatever the state holds
-  xorgens_update(st, st->i);
-  st->w += kWeylIncrement;
-  return st->x[st->i] + (st->w ^ (st->w >> 27));
-}
-
-uint64_t xorgens_seed_shifts(uint64_t v) {
-  v ^= v << 10;
-  v ^= v >> 15;
-  v ^= v << 4;
-  v ^= v >> 13;
-  return v;
-}
-
-// The xorgens initialisation with 64 words and lag 53: 64 discarded shift rounds, the words from
-// further rounds plus the Weyl sequence, then 256 updates to mix them.
-void xorgens_seed_state(void* state, uint64_t seed) {
-  auto* st = static_cast<XorgensState*>(state);
-  uint64_t v = seed;
-  for (int k = 0; k < 64; ++k)
-    v = xorgens_seed_shifts(v);
-  uint64_t w = v;
-  for (int k = 0; k < 64; ++k) {
-    v = xorgens_seed_shifts(v);
-    w += kWeylIncrement;
-    st->x[k] = v + w;
-  }
-  int32_t i = 63;
-  for (int k = 0; k < 256; ++k) {
-    i = (i + 1) & 63;
-    xorgens_update(st, i);
-  }
-  st->i = i;
-  st->w = w;
-}
+constexpr Next64Fn xor64_next64 = next_of<Xor64>;
+constexpr Next64Fn xor128_next64 = next_of<Xor128>;
+constexpr Next64Fn xor1024_next64 = next_of<Xor1024>;
+constexpr Next64Fn xor4096_next64 = next_of<Xor4096>;
+constexpr Next64Fn xorgens_next64 = next_of<Xorgens>;
 
 int32_t xorgens_seed_bytes(void*, const char*, int32_t length, int32_t) {
   return length <= 0 ? 0 : -1;
@@ -204,8 +59,7 @@ int32_t word_seed_bytes(void* state, const char* bytes, int32_t length, int32_t 
   return result;
 }
 
-template <const EngineRegistration& Values, Next64Fn Next64, void (*SeedState)(void*, uint64_t),
-          SeedBytesFn SeedBytes>
+template <const EngineRegistration& Values, Next64Fn Next64, SeedBytesFn SeedBytes>
 void register_xorshift(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
@@ -218,90 +72,53 @@ void register_xorshift(RngMethod* method) {
 }  // namespace
 
 void register_xor64(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor64, xor64_next64, xor64_seed_state, word_seed_bytes<1>>(method);
+  register_xorshift<registration::kXor64, xor64_next64, word_seed_bytes<1>>(method);
 }
 
 void register_xor128(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor128, xor128_next64, xor128_seed_state, word_seed_bytes<2>>(method);
+  register_xorshift<registration::kXor128, xor128_next64, word_seed_bytes<2>>(method);
 }
 
 void register_xor1024(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor1024, xor1024_next64, word_array_seed_state<Xor1024State, 16>,
-                    word_seed_bytes<16>>(method);
+  register_xorshift<registration::kXor1024, xor1024_next64, word_seed_bytes<16>>(method);
 }
 
 void register_xor4096(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor4096, xor4096_next64, word_array_seed_state<Xor4096State, 64>,
-                    word_seed_bytes<64>>(method);
+  register_xorshift<registration::kXor4096, xor4096_next64, word_seed_bytes<64>>(method);
 }
 
 void register_xorgens(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_state, xorgens_seed_bytes>(method);
+  register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_bytes>(method);
 }
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
 void seed_state_xor64(void* state, uint64_t seed) {
-  xor64_seed_state(state, seed);
+  seed_state_of<Xor64>(state, seed);
 }
 
 void seed_state_xor128(void* state, uint64_t seed) {
-  xor128_seed_state(state, seed);
+  seed_state_of<Xor128>(state, seed);
 }
 
 void seed_state_xor1024(void* state, uint64_t seed) {
-  word_array_seed_state<Xor1024State, 16>(state, seed);
+  seed_state_of<Xor1024>(state, seed);
 }
 
 void seed_state_xor4096(void* state, uint64_t seed) {
-  word_array_seed_state<Xor4096State, 64>(state, seed);
+  seed_state_of<Xor4096>(state, seed);
 }
 
 void seed_state_xorgens(void* state, uint64_t seed) {
-  xorgens_seed_state(state, seed);
+  seed_state_of<Xorgens>(state, seed);
 }
 
 // ---- State fields and checks -------------------------------------------------------------------------
 
-namespace {
-
-// The word arrays are never all zero: that is a fixed point of every xorshift step, which seeding never
-// gives and no step can reach.
-const char* check_xor64(const void* state) {
-  return read_state<Xor64State>(state).s == 0 ? "s is 0, a state the engine never leaves" : nullptr;
-}
-
-const char* check_xor128(const void* state) {
-  const auto s = read_state<Xor128State>(state);
-  return s.s0 == 0 && s.s1 == 0 ? "s0 and s1 are both 0, a state the engine never leaves" : nullptr;
-}
-
-template <class State, int Words>
-const char* check_word_array(const void* state) {
-  const auto s = read_state<State>(state);
-  if (s.p < 0 || s.p >= Words) return Words == 16 ? "p is outside 0..15" : "p is outside 0..63";
-  if (all_zero(s.w, Words)) return "w is all 0, a state the engine never leaves";
-  return nullptr;
-}
-
-const char* check_xorgens(const void* state) {
-  const auto s = read_state<XorgensState>(state);
-  if (s.i < 0 || s.i > 63) return "i is outside 0..63";
-  if (all_zero(s.x, 64)) return "x is all 0, a state the engine never leaves";
-  return nullptr;
-}
-
-}  // namespace
-
-const StateLayout kStateXor64{{QV_STATE_FIELD(Xor64State, s)}, check_xor64};
-const StateLayout kStateXor128{{QV_STATE_FIELD(Xor128State, s0), QV_STATE_FIELD(Xor128State, s1)},
-                               check_xor128};
-const StateLayout kStateXor1024{{QV_STATE_FIELD(Xor1024State, w), QV_STATE_FIELD(Xor1024State, p)},
-                                check_word_array<Xor1024State, 16>};
-const StateLayout kStateXor4096{{QV_STATE_FIELD(Xor4096State, w), QV_STATE_FIELD(Xor4096State, p)},
-                                check_word_array<Xor4096State, 64>};
-const StateLayout kStateXorgens{
-    {QV_STATE_FIELD(XorgensState, x), QV_STATE_FIELD(XorgensState, w), QV_STATE_FIELD(XorgensState, i)},
-    check_xorgens};
+const StateLayout kStateXor64 = layout_of<Xor64>();
+const StateLayout kStateXor128 = layout_of<Xor128>();
+const StateLayout kStateXor1024 = layout_of<Xor1024>();
+const StateLayout kStateXor4096 = layout_of<Xor4096>();
+const StateLayout kStateXorgens = layout_of<Xorgens>();
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 
@@ -311,12 +128,12 @@ namespace {
 // (the next step's z) in a register instead of read back from the array it was just stored to.
 template <class Rule>
 struct WordArrayCursor {
-  using State = typename Rule::State;
+  using State = typename Rule::state_type;
   uint64_t* w;
   int32_t p;
   uint64_t last;
   explicit WordArrayCursor(void* state)
-      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p & (Rule::kWords - 1)), last(w[p]) {}
+      : w(static_cast<State*>(state)->w), p(static_cast<State*>(state)->p & (Rule::words - 1)), last(w[p]) {}
   void store(void* state) const { static_cast<State*>(state)->p = p; }
 };
 
@@ -325,12 +142,12 @@ template <class Rule>
 [[gnu::always_inline]] inline uint64_t cursor_next64(void* cursor) {
   auto& c = *static_cast<WordArrayCursor<Rule>*>(cursor);
   const uint64_t z = c.last;
-  c.p = (c.p + 1) & (Rule::kWords - 1);
+  c.p = (c.p + 1) & (Rule::words - 1);
   uint64_t y = c.w[c.p];
-  y ^= y << Rule::kA;
-  c.last = y ^ z ^ (y >> Rule::kB) ^ (z >> Rule::kC);
+  y ^= y << Rule::shift_a;
+  c.last = y ^ z ^ (y >> Rule::shift_b) ^ (z >> Rule::shift_c);
   c.w[c.p] = c.last;
-  return c.last * Rule::kMultiplier;
+  return c.last * Rule::multiplier;
 }
 
 // XORGENS on a cursor: the index and the Weyl word in locals.
@@ -348,8 +165,8 @@ struct XorgensCursor {
 [[gnu::always_inline]] inline uint64_t xorgens_cursor_next64(void* cursor) {
   auto& c = *static_cast<XorgensCursor*>(cursor);
   c.i = (c.i + 1) & 63;
-  xorgens_update(c.s, c.i);
-  c.w += kWeylIncrement;
+  Xorgens::update(c.s->x, c.i);
+  c.w += Xorgens::weyl_increment;
   return c.s->x[c.i] + (c.w ^ (c.w >> 27));
 }
 
@@ -368,8 +185,8 @@ constexpr BulkMethod cursor_bulk() {
 
 }  // namespace
 
-const BulkMethod kBulkXor64 = xorshift_bulk<Xor64State, xor64_next64>();
-const BulkMethod kBulkXor128 = xorshift_bulk<Xor128State, xor128_next64>();
+const BulkMethod kBulkXor64 = xorshift_bulk<Xor64::state_type, xor64_next64>();
+const BulkMethod kBulkXor128 = xorshift_bulk<Xor128::state_type, xor128_next64>();
 const BulkMethod kBulkXor1024 =
     cursor_bulk<WordArrayCursor<Xor1024>, xor1024_next64, cursor_next64<Xor1024>>();
 const BulkMethod kBulkXor4096 =

@@ -25,10 +25,16 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
+#include "qvalea/engines/mersenne.hpp"
+#include "qvalea/engines/mh3.hpp"
 #include "qvalea/engines/pcg.hpp"
+#include "qvalea/engines/ranuni.hpp"
+#include "qvalea/engines/subkey.hpp"
 #include "qvalea/engines/threefry.hpp"
+#include "qvalea/engines/xorshift.hpp"
 #include "qvalea/stream.hpp"
 
 namespace qvalea {
@@ -96,11 +102,14 @@ class engine {
     const uint64_t seed_word = value.integral() ? value.bits()
                                : whole          ? static_cast<uint64_t>(value.as_double())
                                                 : 0;
-    if (!whole || seed_word > max_seed) refuse_seed(value);
-    state_type seeded;
-    Core::seed(seeded, seed_word);
-    if (seed_word == 0 && never_changes(seeded)) refuse_zero_seed();
-    state_ = seeded;
+    if (!whole || seed_word > max_seed) [[unlikely]]
+      refuse_seed(value);
+    if (seed_word == 0) [[unlikely]] {
+      state_type seeded = state_;
+      Core::seed(seeded, seed_word);
+      if (never_changes(seeded)) refuse_zero_seed();
+    }
+    Core::seed(state_, seed_word);
   }
   template <class SeedSequence>
   requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
@@ -174,42 +183,68 @@ class engine {
 
   bool operator==(const engine&) const = default;
 
-  // The state's words in decimal, separated by spaces, as <random>'s engines write theirs; >> reads them
-  // back, or sets failbit and leaves the engine as it was for words that are no state the engine reaches.
+  // The state's fields element by element in decimal, separated by spaces, as <random>'s engines write
+  // theirs; >> reads them back, or sets failbit and leaves the engine as it was for values that are no
+  // state the engine reaches.
   template <typename Char, typename Traits>
   friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out,
                                                       const engine& e) {
-    const word_type* words = reinterpret_cast<const word_type*>(&e.state_);
-    for (size_t i = 0; i < kStateWords; ++i) {
-      if (i != 0) out << out.widen(' ');
-      out << static_cast<uint64_t>(words[i]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&e.state_);
+    bool first = true;
+    for (const engines::state_field& field : Core::fields) {
+      for (size_t k = 0; k < field.count; ++k) {
+        if (!first) out << out.widen(' ');
+        first = false;
+        out << element(bytes + field.offset + k * field.width, field.width);
+      }
     }
     return out;
   }
   template <typename Char, typename Traits>
   friend std::basic_istream<Char, Traits>& operator>>(std::basic_istream<Char, Traits>& in, engine& e) {
-    state_type read;
-    word_type* words = reinterpret_cast<word_type*>(&read);
-    for (size_t i = 0; i < kStateWords; ++i) {
-      uint64_t value = 0;
-      if (!(in >> value) || value > static_cast<word_type>(~word_type{0})) {
+    state_type read = e.state_;  // padding, if any, as it was
+    auto* bytes = reinterpret_cast<unsigned char*>(&read);
+    for (const engines::state_field& field : Core::fields) {
+      for (size_t k = 0; k < field.count; ++k) {
+        uint64_t value = 0;
+        if (!(in >> value) || (field.width == 4 && value > UINT32_MAX)) {
+          in.setstate(std::ios_base::failbit);
+          return in;
+        }
+        store_element(bytes + field.offset + k * field.width, field.width, value);
+      }
+    }
+    if constexpr (requires { Core::check(read); }) {
+      if (Core::check(read) != nullptr) {
         in.setstate(std::ios_base::failbit);
         return in;
       }
-      words[i] = static_cast<word_type>(value);
-    }
-    if (Core::check(read) != nullptr) {
-      in.setstate(std::ios_base::failbit);
-      return in;
     }
     e.state_ = read;
     return in;
   }
 
  private:
-  using word_type = typename Core::word;
-  static constexpr size_t kStateWords = sizeof(state_type) / sizeof(word_type);
-  static_assert(sizeof(state_type) % sizeof(word_type) == 0, "the state is a run of words");
+  // One element of a field, 4 or 8 bytes, as an unsigned number (an int32_t index is never negative in
+  // a state the engine reaches).
+  static uint64_t element(const unsigned char* at, size_t width) {
+    if (width == 4) {
+      uint32_t value;
+      std::memcpy(&value, at, 4);
+      return value;
+    }
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    return value;
+  }
+  static void store_element(unsigned char* at, size_t width, uint64_t value) {
+    if (width == 4) {
+      const auto narrow = static_cast<uint32_t>(value);
+      std::memcpy(at, &narrow, 4);
+    } else {
+      std::memcpy(at, &value, 8);
+    }
+  }
 
   static bool is_whole(double x) {
     return x >= 0 && x < 0x1p64 && static_cast<double>(static_cast<uint64_t>(x)) == x;
@@ -220,19 +255,19 @@ class engine {
     Core::next(stepped);
     return std::memcmp(&stepped, &s, sizeof s) == 0;
   }
-  [[noreturn]] static void refuse_seed(Number value) {
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuse_seed(Number value) {
     const std::string text = value.integral() ? (value.negative() ? "-" + std::to_string(~value.bits() + 1)
                                                                   : std::to_string(value.bits()))
                                               : std::to_string(value.as_double());
     throw Error(status::seed_mapped, "The seed " + text + " is not a whole number from 0 to " +
                                          std::to_string(max_seed) + " as method " + Core::name + " needs.");
   }
-  [[noreturn]] static void refuse_zero_seed() {
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuse_zero_seed() {
     throw Error(status::seed_mapped, std::string("The seed 0 would leave method ") + Core::name +
                                          " in a state it never leaves; give another seed.");
   }
 
-  state_type state_;
+  state_type state_{};  // fields seeding leaves alone (SUBKEY's key) start at 0, as in a fresh stream
 };
 
 // One type per engine, by the method's own name in lower case.
@@ -241,6 +276,23 @@ using pcg32i = engine<engines::pcg32i>;
 using fry2x64 = engine<engines::fry2x64>;
 using fry2x32 = engine<engines::fry2x32>;
 using fry4x64 = engine<engines::fry4x64>;
+using xor64 = engine<engines::xor64>;
+using xor128 = engine<engines::xor128>;
+using xor1024 = engine<engines::xor1024>;
+using xor4096 = engine<engines::xor4096>;
+using xorgens = engine<engines::xorgens>;
+using subkey32 = engine<engines::subkey32>;
+using subkey64 = engine<engines::subkey64>;
+using ranuni = engine<engines::ranuni>;
+using mh3 = engine<engines::mh3>;
+using mt1998 = engine<engines::mt1998>;
+using mt32 = engine<engines::mt32>;
+using mthybrid = engine<engines::mthybrid>;
+using mt64 = engine<engines::mt64>;
+
+// Every typed engine, one per reproducible engine of the engine table (a test holds the two together).
+using typed_engines = std::tuple<pcg64i, pcg32i, fry2x64, fry2x32, fry4x64, xor64, xor128, xor1024, xor4096,
+                                 xorgens, subkey32, subkey64, ranuni, mh3, mt1998, mt32, mthybrid, mt64>;
 
 static_assert(std::uniform_random_bit_generator<pcg64i>);
 

@@ -473,8 +473,13 @@ class Stream {
   void integers(std::span<T> out, std::type_identity_t<T> low, std::type_identity_t<T> high) {
     if (!(low < high)) refuse_integer_range(std::to_string(low), std::to_string(high));
     const uint64_t width = integer_width(low, high);
-    for (T& value : out)
-      value = offset_by(low, bounded_word(width));
+    uint64_t words[kBoundedBlock];
+    for (size_t done = 0; done < out.size(); done += kBoundedBlock) {
+      const size_t count = out.size() - done < kBoundedBlock ? out.size() - done : kBoundedBlock;
+      fill_bounded_words(width, words, count);
+      for (size_t i = 0; i < count; ++i)
+        out[done + i] = offset_by(low, words[i]);
+    }
   }
   // For containers that convert to a span of int64_t (std::vector<int64_t>, ...).
   void integers(std::span<int64_t> out, int64_t low, int64_t high) { integers<int64_t>(out, low, high); }
@@ -573,9 +578,22 @@ class Stream {
     return words;
   }
 
-  // Bounded integers: a uniform word below width (0: any word), redrawn without bias; the integral
-  // types through their two's-complement offsets from low.
-  uint64_t bounded_word(uint64_t width);
+  // Bounded integers: a uniform word below width (at least 1), redrawn without bias; the integral
+  // types through their two's-complement offsets from low. A word at or above width is at or above
+  // 2^64 mod width, which is below width, and is taken at once: the bound of rejection is needed only
+  // for the rare words below width (and a constant width divides by multiplication).
+  uint64_t bounded_word(uint64_t width) {
+    const uint64_t word = next64_(state_);
+    if (word >= width) [[likely]]
+      return word % width;
+    return bounded_word_after(width, word);
+  }
+  // The value of a first word below width: that word, or the first accepted one after it.
+  uint64_t bounded_word_after(uint64_t width, uint64_t word);
+  // count values below width, the stream's words taken in bulk and exactly as count bounded_word calls
+  // take them.
+  void fill_bounded_words(uint64_t width, uint64_t* out, size_t count);
+  static constexpr size_t kBoundedBlock = 256;
   [[noreturn]] static void refuse_integer_range(const std::string& low, const std::string& high);
   template <class T>
   static uint64_t integer_width(T low, T high) {

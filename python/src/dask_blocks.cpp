@@ -24,6 +24,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qvalea/distributions.hpp"
@@ -157,39 +158,54 @@ class Sampled final : public ValueKind {
   py::array_t<double> list_;  // keeps the probabilities of table alive
 };
 
-// numpy's distribution of that name (core.cpp's table), written as the output's dtype; skipping
-// draws the values into a scratch buffer.
-class NumpyNamed final : public ValueKind {
+// numpy's distribution of that name: its row of the library's distribution table, drawn by the row's
+// array form in cache-sized pieces and written as the output's dtype (float64 straight into the
+// chunk); skipping draws the values into a scratch buffer.
+template <class Value>
+class TableRow final : public ValueKind {
  public:
-  explicit NumpyNamed(qvalea_python::NumpyFill fill) : fill_(std::move(fill)) {}
-  void fill(qvalea::Stream& stream, char* out, size_t count) const override { fill_(stream, out, count); }
+  TableRow(const qvalea::DistributionRow& row, std::vector<double> parameters)
+      : row_(row), parameters_(std::move(parameters)) {}
+  void fill(qvalea::Stream& stream, char* out, size_t count) const override {
+    Value* values = reinterpret_cast<Value*>(out);
+    if constexpr (std::is_same_v<Value, double>) {
+      qvalea::fill(stream, row_, std::span<double>(values, count), parameters_);
+    } else {
+      double staged[kStaging];
+      for (size_t done = 0; done < count;) {
+        const size_t piece = std::min(count - done, kStaging);
+        qvalea::fill(stream, row_, std::span<double>(staged, piece), parameters_);
+        for (size_t i = 0; i < piece; ++i)
+          values[done + i] = static_cast<Value>(staged[i]);
+        done += piece;
+      }
+    }
+  }
   void skip(qvalea::Stream& stream, uint64_t count) const override {
-    double discarded[kStaging];  // room for kStaging values of up to 8 bytes
+    double discarded[kStaging];
     while (count > 0) {
       const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, kStaging));
-      fill_(stream, discarded, piece);
+      qvalea::fill(stream, row_, std::span<double>(discarded, piece), parameters_);
       count -= piece;
     }
   }
 
  private:
-  qvalea_python::NumpyFill fill_;
+  const qvalea::DistributionRow& row_;
+  std::vector<double> parameters_;
 };
-
-// numpy's distributions as fills, handed over by the module file when it registers the chunks.
-qvalea_python::NumpyFillMaker numpy_fill_maker = nullptr;
 
 std::unique_ptr<ValueKind> numpy_kind(const std::string& name, const py::tuple& arguments,
                                       const py::dtype& dtype) {
+  const qvalea::DistributionRow* row = qvalea::find_numpy_row(name);
+  if (row == nullptr || row->vector) throw py::value_error("no numpy distribution " + name + " in the table");
   std::vector<double> parameters;
   for (const py::handle argument : arguments)
     parameters.push_back(argument.cast<double>());
-  const char code = is_type(dtype, 'f', 8)   ? 'd'
-                    : is_type(dtype, 'f', 4) ? 'f'
-                    : is_type(dtype, 'i', 8) ? 'q'
-                                             : 0;
-  if (code == 0) throw py::type_error(name + ": the output needs dtype float64, float32 or int64");
-  return std::make_unique<NumpyNamed>(numpy_fill_maker(name, parameters, code));
+  if (is_type(dtype, 'f', 8)) return std::make_unique<TableRow<double>>(*row, std::move(parameters));
+  if (is_type(dtype, 'f', 4)) return std::make_unique<TableRow<float>>(*row, std::move(parameters));
+  if (is_type(dtype, 'i', 8)) return std::make_unique<TableRow<int64_t>>(*row, std::move(parameters));
+  throw py::type_error(name + ": the output needs dtype float64, float32 or int64");
 }
 
 template <class T>
@@ -380,8 +396,7 @@ void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_
 
 }  // namespace
 
-void qvalea_python::add_dask_blocks(py::module_& m, NumpyFillMaker make_numpy_fill) {
-  numpy_fill_maker = make_numpy_fill;
+void qvalea_python::add_dask_blocks(py::module_& m) {
   m.def("_fill_chunk", &fill_chunk, py::arg("out"), py::arg("method"), py::arg("seed"), py::arg("parent_key"),
         py::arg("max_key"), py::arg("call"), py::arg("key_offset"), py::arg("kind"), py::arg("arguments"),
         py::arg("shape"), py::arg("start"), py::arg("block_length"),

@@ -302,5 +302,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("_numpy_names", &qvalea_python::numpy_distribution_table);
   m.def("_time_cpp_fill_normal", &time_cpp_fill_normal, py::arg("method"), py::arg("seed"), py::arg("n"),
         py::arg("repeats"));
-  qvalea_python::add_dask_blocks(m, &qvalea_python::numpy_fill);
+  qvalea_python::add_dask_blocks(m);
 }

@@ -63,17 +63,29 @@ def sized(name, parameters, options):
     return lambda stream, n, _: getattr(stream, name)(*parameters, size=n, **options)
 
 
+# Dask draws numpy's distributions by the library's distribution table; Stream's methods of these names
+# still compute them in an order of their own and differ in the last bits (a few ulp), so for them the
+# blocks are held to Stream within that and every chunking to the first one exactly.
+LAST_BITS_OF_STREAM = {"gumbel", "laplace", "logistic", "pareto", "power", "vonmises"}
+
+
 def test_every_distribution_gives_its_blocks_values_for_every_chunking():
     assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
     assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
     for name, parameters, options in DRAWS:
         expected = blocks_values(qd.Generator(2026, key=11), 0, COUNT, sized(name, parameters, options))
+        first = None
         for size, chunks in CHUNKINGS:
             array = getattr(qd.Generator(2026, key=11), name)(*parameters, size=size, chunks=chunks,
                                                                 **options).compute()
             assert array.shape == (size if isinstance(size, tuple) else (size,))
             assert array.dtype == expected.dtype
-            np.testing.assert_array_equal(array.ravel(), expected, err_msg=f"{name}{parameters} in {chunks}")
+            first = array.ravel() if first is None else first
+            np.testing.assert_array_equal(array.ravel(), first, err_msg=f"{name}{parameters} in {chunks}")
+        if name in LAST_BITS_OF_STREAM:
+            np.testing.assert_allclose(first, expected, rtol=1e-13, atol=1e-15, err_msg=name)
+        else:
+            np.testing.assert_array_equal(first, expected, err_msg=f"{name}{parameters}")
 
 
 def test_each_call_draws_new_values_and_the_calls_replay_under_any_chunking():
@@ -350,7 +362,9 @@ def composed_calls(rng):
     return [rng.random((60, 50), chunks=(7, 11)), rng.normal(size=size, chunks=chunks),
             rng.host_gamma(2.5, size=size, chunks=chunks), rng.multinomial(10, [0.5, 0.5], size=(300, 300), chunks=77),
             rng.normal(da.from_array(np.arange(300.0), chunks=50), 1.0, size=(400, 300), chunks=(50, 70)),
-            rng.choice(50, size=2000, chunks=300)]
+            rng.choice(50, size=2000, chunks=300), rng.choice(5000, size=(40, 50), replace=False, chunks=(7, 50)),
+            rng.dirichlet([1.0, 2.0], size=(100, 700), chunks=(30, 700)),
+            rng.permutation(da.arange(3000, chunks=700)), rng.integers(0, 7, size=(50, 80), chunks=((0, 50), 13))]
 
 
 def test_processes_give_the_arrays_threads_give():

@@ -152,4 +152,46 @@ TEST(BoundedIntegers, WordsOfTheBiasedTailAreDrawnAgain) {
   }
 }
 
+// Digests of bounded integers as the streams give them: scalar values, then a span of 64-bit values, then
+// a span of 16-bit ones. Narrow, odd, power-of-two and rejection-heavy ranges on 64-bit, 32-bit and
+// counter engines; any change of the values or of the words they consume changes a digest.
+TEST(BoundedIntegers, ValuesMatchTheirDigests) {
+  struct Case {
+    const char* method;
+    int64_t low, high;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {"MT64", 0, 6, 2043320847419450236ULL},
+      {"MT64", -5, 5, 14631385791018870381ULL},
+      {"MT64", 0, int64_t{1} << 40, 5689933979757493202ULL},
+      {"MT64", INT64_MIN, 1, 4353009099158864146ULL},
+      {"MT64", INT64_MIN, INT64_MAX, 14600888244777041698ULL},
+      {"PCG64I", 0, 6, 11132482390177675286ULL},
+      {"PCG64I", 3, 1000003, 5180027879403014427ULL},
+      {"FRY4X64", 0, 6, 14461712993518858963ULL},
+      {"FRY4X64", INT64_MIN, 3, 8559009244324146262ULL},
+      {"MTHYBRID", 0, 6, 8410327639245306942ULL},
+      {"MTHYBRID", INT64_MIN, 1, 8328764905431706480ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " [" + std::to_string(c.low) + ", " + std::to_string(c.high) + ")");
+    qvalea::Stream stream(c.method, 2027, 5);
+    uint64_t digest = 14695981039346656037ULL;
+    const auto mix = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ULL; };
+    for (int i = 0; i < 300; ++i)
+      mix(static_cast<uint64_t>(stream.integers(c.low, c.high)));
+    std::vector<int64_t> wide(777);
+    stream.integers(wide, c.low, c.high);
+    for (int64_t value : wide)
+      mix(static_cast<uint64_t>(value));
+    std::vector<uint16_t> narrow(301);
+    stream.integers(std::span<uint16_t>(narrow), 7, 7 + static_cast<uint16_t>(1 + c.high % 60000));
+    for (uint16_t value : narrow)
+      mix(value);
+    mix(stream.next64());
+    EXPECT_EQ(digest, c.digest);
+  }
+}
+
 }  // namespace

@@ -100,6 +100,13 @@ const EngineSetup kSetups[] = {
      }},
     {"FRY2X64", qv::register_fry2x64, 5, 77, nullptr},
     {"FRY4X64", qv::register_fry4x64, 5, 77, nullptr},
+    // First counter words that wrap within a run of blocks (the carry goes on to the next word).
+    {"FRY4X64_CounterWraps", qv::register_fry4x64, 5, 77,
+     [](unsigned char* area) { put_u64(area, 0, ~uint64_t{0} - 40); }},
+    {"FRY2X64_CounterWraps", qv::register_fry2x64, 5, 77,
+     [](unsigned char* area) { put_u64(area, 0, ~uint64_t{0} - 70); }},
+    {"FRY2X32_CounterWraps", qv::register_fry2x32, 5, 77,
+     [](unsigned char* area) { put_u32(area, 0, ~uint32_t{0} - 150); }},
     {"FRY4X64_MidBlock", qv::register_fry4x64, 5, 77,
      [](unsigned char* area) { put_u64(area, 96, 3); }},  // output index 3 over a stale buffer
     {"SUBKEY32", qv::register_subkey32, 5, 0x10001, nullptr},

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "qvalea/engines/layout.hpp"
+
 namespace qvalea::engines {
 
 template <class Word>
@@ -42,6 +44,8 @@ struct pcg {
     Word increment;  // 1 after seeding, 2k + 1 after key k
     bool operator==(const state_type&) const = default;
   };
+  static constexpr state_field fields[] = {QVALEA_STATE_FIELD(state_type, state),
+                                           QVALEA_STATE_FIELD(state_type, increment)};
 
   // The state word as a plain load into a register. AMD Zen cores hand a stored word to a later plain
   // load of it without the store-forwarding delay, but not to a load folded into a multiply; as every

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "qvalea/engines/fmix.hpp"
+#include "qvalea/engines/layout.hpp"
 
 namespace qvalea::engines {
 
@@ -168,6 +169,9 @@ struct threefry {
     W output_index;
     bool operator==(const state_type&) const = default;
   };
+  static constexpr state_field fields[] = {
+      QVALEA_STATE_FIELD(state_type, counter), QVALEA_STATE_FIELD(state_type, key),
+      QVALEA_STATE_FIELD(state_type, output), QVALEA_STATE_FIELD(state_type, output_index)};
 
   static void compute_block(state_type& s) { threefry_rounds::block(s.counter, s.key, s.output); }
 

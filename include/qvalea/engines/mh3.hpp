@@ -1,0 +1,36 @@
+// MH3 as a type: one 64-bit word of state, replaced at every draw by its MurmurHash3 finaliser fmix64. A
+// 64-bit seed, no key. fmix64 maps 0 to 0, so the engine is never left on zero: a seeding that would give
+// 0 stores a fixed non-zero word instead. Standard library only.
+#pragma once
+
+#include <cstdint>
+
+#include "qvalea/engines/fmix.hpp"
+#include "qvalea/engines/layout.hpp"
+
+namespace qvalea::engines {
+
+struct mh3 {
+  using word = uint64_t;
+  static constexpr int native_bits = 64;
+  static constexpr const char* name = "MH3";
+  static constexpr uint64_t max_seed = UINT64_MAX;
+  static constexpr uint64_t zero_seed_word = 0x9e3779b97f4a7c15ULL;
+
+  struct state_type {
+    uint64_t state;
+    bool operator==(const state_type&) const = default;
+  };
+  static constexpr state_field fields[] = {QVALEA_STATE_FIELD(state_type, state)};
+
+  static uint64_t next(state_type& st) {
+    st.state = fmix64(st.state);
+    return st.state;
+  }
+  static void seed(state_type& st, uint64_t seed) { st.state = seed != 0 ? seed : zero_seed_word; }
+  static const char* check(const state_type& st) {
+    return st.state == 0 ? "state is 0, a state the engine never leaves" : nullptr;
+  }
+};
+
+}  // namespace qvalea::engines

@@ -1,0 +1,39 @@
+// SUBKEY32 and SUBKEY64 as types: every step subtracts the key k from the value s (wrapping), so the
+// outputs are s - k, s - 2k, ... The seed sets s, the key sets k; neither touches the other. Standard
+// library only.
+#pragma once
+
+#include <cstdint>
+
+#include "qvalea/engines/layout.hpp"
+
+namespace qvalea::engines {
+
+template <class Word>
+struct subkey {
+  using word = Word;
+  static constexpr int native_bits = 8 * sizeof(Word);
+  static constexpr const char* name = native_bits == 64 ? "SUBKEY64" : "SUBKEY32";
+  static constexpr uint64_t max_seed = static_cast<Word>(~Word{0});
+
+  // Every value and key is reachable (k = 0 is the state before any key), so there is no check.
+  struct state_type {
+    Word s;
+    Word k;
+    bool operator==(const state_type&) const = default;
+  };
+  static constexpr state_field fields[] = {QVALEA_STATE_FIELD(state_type, s),
+                                           QVALEA_STATE_FIELD(state_type, k)};
+
+  static Word next(state_type& st) {
+    st.s -= st.k;
+    return st.s;
+  }
+  static void seed(state_type& st, uint64_t seed) { st.s = static_cast<Word>(seed); }
+  static void key(state_type& st, Word key) { st.k = key; }
+};
+
+using subkey32 = subkey<uint32_t>;
+using subkey64 = subkey<uint64_t>;
+
+}  // namespace qvalea::engines
