@@ -620,6 +620,7 @@ TEST(SavedStreamFields, RestoredStreamsRestartAsTheyBegan) {
       {"SUBKEY32", qvalea::Number(5), qvalea::Number(3), uint64_t{1} << 30, true},
       {"MT32", {}, {}, 0, false},
       {"RANUNI", qvalea::Number(3000000000u), {}, 0, false},
+      {"NOSUCHMETHOD", qvalea::Number(5), {}, 0, true},  // MTHYBRID, with the fallback's status
   };
   for (const qvalea::StreamOptions& options : cases) {
     SCOPED_TRACE(options.method);
