@@ -245,135 +245,8 @@ bool Stream::has_slot(std::string_view slot) const {
   return find_slot(*stream_->method, slot) != nullptr;
 }
 
-double Stream::bernoulli(double p) {
-  return host_value(*this, qv::DistributionId::bernoulli, {p});
-}
-double Stream::beta(double a, double b) {
-  return host_value(*this, qv::DistributionId::beta, {a, b});
-}
-double Stream::binomial(int32_t n, double p) {
-  return host_value(*this, qv::DistributionId::binomial, {static_cast<double>(n), p});
-}
-double Stream::cauchy() {
-  return host_value(*this, qv::DistributionId::cauchy, {});
-}
-double Stream::chi_square(double df) {
-  return host_value(*this, qv::DistributionId::chi_square, {df});
-}
-double Stream::erlang(int32_t shape) {
-  return host_value(*this, qv::DistributionId::erlang, {static_cast<double>(shape)});
-}
-double Stream::exponential() {
-  return host_value(*this, qv::DistributionId::exponential, {});
-}
-double Stream::f(double df1, double df2) {
-  return host_value(*this, qv::DistributionId::f, {df1, df2});
-}
-double Stream::gamma(double shape) {
-  return host_value(*this, qv::DistributionId::gamma, {shape});
-}
-double Stream::geometric(double p) {
-  return host_value(*this, qv::DistributionId::geometric, {p});
-}
-double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
-  return host_value(
-      *this, qv::DistributionId::hypergeometric,
-      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
-}
-double Stream::lognormal() {
-  return host_value(*this, qv::DistributionId::lognormal, {});
-}
-double Stream::neg_binomial(double p, double r) {
-  return host_value(*this, qv::DistributionId::neg_binomial, {p, r});
-}
-double Stream::normal() {
-  return host_value(*this, qv::DistributionId::normal, {});
-}
-double Stream::poisson(double mean) {
-  return host_value(*this, qv::DistributionId::poisson, {mean});
-}
-double Stream::table(std::span<const double> probabilities) {
-  return draw_module_row(*this, host_row(qv::DistributionId::table), {}, probabilities);
-}
-double Stream::t(double df) {
-  return host_value(*this, qv::DistributionId::t, {df});
-}
-double Stream::triangular(double mode) {
-  return host_value(*this, qv::DistributionId::triangular, {mode});
-}
-double Stream::uniform_variate() {
-  return host_value(*this, qv::DistributionId::uniform, {});
-}
-double Stream::weibull(double shape, double scale) {
-  return host_value(*this, qv::DistributionId::weibull, {shape, scale});
-}
-
-int32_t Stream::fill_bernoulli(std::span<double> out, double p) {
-  return host_fill(*this, qv::DistributionId::bernoulli, out, {p});
-}
-int32_t Stream::fill_beta(std::span<double> out, double a, double b) {
-  return host_fill(*this, qv::DistributionId::beta, out, {a, b});
-}
-int32_t Stream::fill_binomial(std::span<double> out, int32_t n, double p) {
-  return host_fill(*this, qv::DistributionId::binomial, out, {static_cast<double>(n), p});
-}
-int32_t Stream::fill_cauchy(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::cauchy, out, {});
-}
-int32_t Stream::fill_chi_square(std::span<double> out, double df) {
-  return host_fill(*this, qv::DistributionId::chi_square, out, {df});
-}
-int32_t Stream::fill_erlang(std::span<double> out, int32_t shape) {
-  return host_fill(*this, qv::DistributionId::erlang, out, {static_cast<double>(shape)});
-}
-int32_t Stream::fill_exponential(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::exponential, out, {});
-}
-int32_t Stream::fill_f(std::span<double> out, double df1, double df2) {
-  return host_fill(*this, qv::DistributionId::f, out, {df1, df2});
-}
-int32_t Stream::fill_gamma(std::span<double> out, double shape) {
-  return host_fill(*this, qv::DistributionId::gamma, out, {shape});
-}
-int32_t Stream::fill_geometric(std::span<double> out, double p) {
-  return host_fill(*this, qv::DistributionId::geometric, out, {p});
-}
-int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
-                                    int32_t draws) {
-  return host_fill(
-      *this, qv::DistributionId::hypergeometric, out,
-      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
-}
-int32_t Stream::fill_lognormal(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::lognormal, out, {});
-}
-int32_t Stream::fill_neg_binomial(std::span<double> out, double p, double r) {
-  return host_fill(*this, qv::DistributionId::neg_binomial, out, {p, r});
-}
-int32_t Stream::fill_normal(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::normal, out, {});
-}
-int32_t Stream::fill_poisson(std::span<double> out, double mean) {
-  return host_fill(*this, qv::DistributionId::poisson, out, {mean});
-}
-int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
-  fill_module_row(*this, host_row(qv::DistributionId::table), out, {}, probabilities);
-  return 0;
-}
-int32_t Stream::fill_t(std::span<double> out, double df) {
-  return host_fill(*this, qv::DistributionId::t, out, {df});
-}
-int32_t Stream::fill_triangular(std::span<double> out, double mode) {
-  return host_fill(*this, qv::DistributionId::triangular, out, {mode});
-}
-int32_t Stream::fill_uniform(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::uniform, out, {});
-}
-int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) {
-  return host_fill(*this, qv::DistributionId::weibull, out, {shape, scale});
-}
-
-// numpy's further distributions: each member is the table's row of its C++ name.
+// The distribution members: each is the table's row of its C++ name and parameter count, one line of
+// the list below; those with whole, list or differently named forms are written out after it.
 #define QV_DOUBLE_1(a) double a
 #define QV_DOUBLE_2(a, b) double a, double b
 #define QV_DOUBLE_3(a, b, c) double a, double b, double c
@@ -390,6 +263,31 @@ int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) 
     fill_module_row(*this, row, out, std::array{__VA_ARGS__});                          \
     return 0;                                                                           \
   }
+#define QV_TABLE_MEMBER_0(member)                                   \
+  double Stream::member() {                                         \
+    static const qv::DistributionRow& row = member_row(#member, 0); \
+    return draw_module_row(*this, row, {});                         \
+  }                                                                 \
+  int32_t Stream::fill_##member(std::span<double> out) {            \
+    static const qv::DistributionRow& row = member_row(#member, 0); \
+    fill_module_row(*this, row, out, {});                           \
+    return 0;                                                       \
+  }
+QV_TABLE_MEMBER(bernoulli, p)
+QV_TABLE_MEMBER(beta, a, b)
+QV_TABLE_MEMBER_0(cauchy)
+QV_TABLE_MEMBER(chi_square, df)
+QV_TABLE_MEMBER_0(exponential)
+QV_TABLE_MEMBER(f, df1, df2)
+QV_TABLE_MEMBER(gamma, shape)
+QV_TABLE_MEMBER(geometric, p)
+QV_TABLE_MEMBER_0(lognormal)
+QV_TABLE_MEMBER(neg_binomial, p, r)
+QV_TABLE_MEMBER_0(normal)
+QV_TABLE_MEMBER(poisson, mean)
+QV_TABLE_MEMBER(t, df)
+QV_TABLE_MEMBER(triangular, mode)
+QV_TABLE_MEMBER(weibull, shape, scale)
 QV_TABLE_MEMBER(wald, mean, scale)
 QV_TABLE_MEMBER(vonmises, mu, kappa)
 QV_TABLE_MEMBER(zipf, a)
@@ -403,12 +301,59 @@ QV_TABLE_MEMBER(rayleigh, scale)
 QV_TABLE_MEMBER(noncentral_chisquare, df, nonc)
 QV_TABLE_MEMBER(noncentral_f, dfnum, dfden, nonc)
 #undef QV_TABLE_MEMBER
+#undef QV_TABLE_MEMBER_0
 #undef QV_COUNT
 #undef QV_DOUBLES
 #undef QV_PICK
 #undef QV_DOUBLE_3
 #undef QV_DOUBLE_2
 #undef QV_DOUBLE_1
+
+double Stream::binomial(int32_t n, double p) {
+  return host_value(*this, qv::DistributionId::binomial, {static_cast<double>(n), p});
+}
+
+double Stream::erlang(int32_t shape) {
+  return host_value(*this, qv::DistributionId::erlang, {static_cast<double>(shape)});
+}
+
+double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
+  return host_value(
+      *this, qv::DistributionId::hypergeometric,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
+}
+
+double Stream::table(std::span<const double> probabilities) {
+  return draw_module_row(*this, host_row(qv::DistributionId::table), {}, probabilities);
+}
+
+double Stream::uniform_variate() {
+  return host_value(*this, qv::DistributionId::uniform, {});
+}
+
+int32_t Stream::fill_binomial(std::span<double> out, int32_t n, double p) {
+  return host_fill(*this, qv::DistributionId::binomial, out, {static_cast<double>(n), p});
+}
+
+int32_t Stream::fill_erlang(std::span<double> out, int32_t shape) {
+  return host_fill(*this, qv::DistributionId::erlang, out, {static_cast<double>(shape)});
+}
+
+int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
+                                    int32_t draws) {
+  return host_fill(
+      *this, qv::DistributionId::hypergeometric, out,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
+}
+
+int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
+  fill_module_row(*this, host_row(qv::DistributionId::table), out, {}, probabilities);
+  return 0;
+}
+
+int32_t Stream::fill_uniform(std::span<double> out) {
+  return host_fill(*this, qv::DistributionId::uniform, out, {});
+}
 
 std::vector<double> Stream::dirichlet(std::span<const double> alpha) {
   std::vector<double> out(alpha.size());

@@ -54,9 +54,15 @@ double value_bound_seconds() {
       field.values.assign(field.values.size(), ~uint64_t{0});
     qvalea::Stream counting = qvalea::stream_from_state("SUBKEY64", fields);
     const double start = thread_seconds();
-    const double value = counting.normal();
+    // The loop gives up after its whole budget: a strict stream says so with stream_repeats.
+    bool gave_up = false;
+    try {
+      gave_up = std::isnan(counting.normal());
+    } catch (const qvalea::Error& error) {
+      gave_up = error.code() == qvalea::status::stream_repeats;
+    }
     const double budget = thread_seconds() - start;
-    require(std::isnan(value));  // the loop gave up: the whole budget was spent
+    require(gave_up);
     const double seconds = 4 * budget + 1;
     std::fprintf(stderr, "fuzz_distributions: a value may take %.2f s (a whole rejection budget: %.2f s)\n",
                  seconds, budget);
