@@ -162,7 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double start = thread_seconds();
     const double value = distribution.standard.scalar(stream, arguments_of(distribution.standard, d));
     const double seconds = thread_seconds() - start;
-    if (seconds > value_bound_seconds()) {
+    // The hypergeometric takes one uniform per item drawn, up to 2^31 - 1 of them: 100 ns each on top.
+    const double draws_allowance =
+        distribution.name == "hypergeometric" && d.n3 > 0 ? static_cast<double>(d.n3) * 1e-7 : 0.0;
+    if (seconds > value_bound_seconds() + draws_allowance) {
       std::fprintf(
           stderr,
           "fuzz_distributions: %.*s(p1 %.17g, p2 %.17g, n1 %d, n2 %d, n3 %d, %zu probabilities) on %s "
