@@ -78,28 +78,37 @@ std::string number_text(double value) {
   return text;
 }
 
-// The sampler's arguments, the defaults filling what values leave out; a problem for too many values or
-// a required one left out.
-std::optional<std::string> arguments_of(const qv::DistributionRow& row, std::span<const double> values,
-                                        std::span<const double> list, qv::SamplerArguments* arguments) {
+// The sampler's arguments, the defaults filling what values leave out; false for too many values or a
+// required one left out (arguments_problem says which).
+bool arguments_of(const qv::DistributionRow& row, std::span<const double> values,
+                  std::span<const double> list, qv::SamplerArguments* arguments) {
+  const size_t numbers = number_parameter_count(row);
+  if (values.size() > numbers) [[unlikely]]
+    return false;
+  for (size_t i = 0; i < numbers; ++i) {
+    if (i < values.size()) [[likely]] {
+      arguments->value[i] = values[i];
+    } else {
+      const double fallback = row.parameters[i].fallback;
+      if (std::isnan(fallback)) return false;
+      arguments->value[i] = fallback;
+    }
+  }
+  arguments->list = list.empty() ? nullptr : list.data();
+  arguments->list_size = static_cast<int64_t>(list.size());
+  return true;
+}
+
+std::string arguments_problem(const qv::DistributionRow& row, std::span<const double> values) {
   const size_t numbers = number_parameter_count(row);
   if (values.size() > numbers)
     return std::string(row.name) + " takes " + std::to_string(numbers) + " number parameters, got " +
            std::to_string(values.size());
-  for (size_t i = 0; i < numbers; ++i) {
-    const double fallback = row.parameters[i].fallback;
-    if (i >= values.size() && std::isnan(fallback))
-      return std::string(row.name) + ": " + row.parameters[i].name + " must be given";
-    arguments->value[i] = i < values.size() ? values[i] : fallback;
-  }
-  arguments->list = list.empty() ? nullptr : list.data();
-  arguments->list_size = static_cast<int64_t>(list.size());
-  return std::nullopt;
+  return std::string(row.name) + ": " + row.parameters[values.size()].name + " must be given";
 }
 
-std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::SamplerArguments& arguments) {
-  const qv::DomainProblem problem = row.domain(arguments);
-  if (!problem) return std::nullopt;
+std::string problem_text(const qv::DistributionRow& row, const qv::SamplerArguments& arguments,
+                         const qv::DomainProblem& problem) {
   std::string text =
       std::string(row.name) + ": " + row.parameters[problem.parameter].name + " " + problem.requirement;
   if (row.parameters[problem.parameter].kind != qv::ParameterKind::list)
@@ -107,16 +116,35 @@ std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::
   return text;
 }
 
+std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::SamplerArguments& arguments) {
+  const qv::DomainProblem problem = row.domain(arguments);
+  if (!problem) return std::nullopt;
+  return problem_text(row, arguments, problem);
+}
+
+[[noreturn]] void refuse_arguments(const qv::DistributionRow& row, std::span<const double> values) {
+  throw Error(status::parameter_outside_domain, arguments_problem(row, values));
+}
+
+[[noreturn]] void refuse_domain(const qv::DistributionRow& row, const qv::SamplerArguments& arguments,
+                                const qv::DomainProblem& problem) {
+  throw Error(status::parameter_outside_domain, problem_text(row, arguments, problem));
+}
+
 // The arguments of a call that may draw: on a strict stream every problem throws; a lenient one passes
-// them to the sampler, which gives the missing value for what it cannot take (false: not even that).
+// them to the sampler, which gives the missing value for what it cannot take. Returns whether the
+// stream is lenient.
 bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
                        std::span<const double> list, qv::SamplerArguments* arguments) {
-  if (const std::optional<std::string> bad = arguments_of(row, values, list, arguments))
-    throw Error(status::parameter_outside_domain, *bad);
-  if (StreamAccess::lenient(stream)) return true;
-  if (const std::optional<std::string> bad = problem_of(row, *arguments))
-    throw Error(status::parameter_outside_domain, *bad);
-  return true;
+  if (!arguments_of(row, values, list, arguments)) [[unlikely]]
+    refuse_arguments(row, values);
+  const bool lenient = StreamAccess::lenient(stream);
+  if (!lenient) {
+    const qv::DomainProblem problem = row.domain(*arguments);
+    if (problem) [[unlikely]]
+      refuse_domain(row, *arguments, problem);
+  }
+  return lenient;
 }
 
 [[noreturn]] void refuse_missing_result(const Stream& stream, const qv::DistributionRow& row) {
@@ -126,26 +154,27 @@ bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std
                                           "parameters overflow its arithmetic)");
 }
 
-double checked_result(const Stream& stream, const qv::DistributionRow& row, double value) {
-  if (qv::is_missing(value) && !StreamAccess::lenient(stream)) [[unlikely]]
+void check_result(const Stream& stream, const qv::DistributionRow& row, double value) {
+  if (qv::is_missing(value)) [[unlikely]]
     refuse_missing_result(stream, row);
-  return value;
 }
 
 double draw_module_row(Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
                        std::span<const double> list = {}) {
-  if (row.scalar == nullptr)
+  if (row.scalar == nullptr) [[unlikely]]
     throw Error(status::parameter_outside_domain,
                 std::string(row.name) + " draws vectors: fill() takes them");
   qv::SamplerArguments arguments;
-  checked_arguments(stream, row, values, list, &arguments);
-  return checked_result(stream, row, row.scalar(StreamAccess::record(stream), arguments));
+  const bool lenient = checked_arguments(stream, row, values, list, &arguments);
+  const double value = row.scalar(StreamAccess::record(stream), arguments);
+  if (!lenient) check_result(stream, row, value);
+  return value;
 }
 
 void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<double> out,
                      std::span<const double> values, std::span<const double> list = {}) {
   qv::SamplerArguments arguments;
-  checked_arguments(stream, row, values, list, &arguments);
+  const bool lenient = checked_arguments(stream, row, values, list, &arguments);
   int64_t count = static_cast<int64_t>(out.size());
   if (row.vector) {
     if (list.empty() || out.size() % list.size() != 0)
@@ -156,9 +185,9 @@ void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<d
   }
   if (out.empty()) return;
   row.array(StreamAccess::record(stream), arguments, out.data(), count);
-  if (StreamAccess::lenient(stream)) return;
+  if (lenient) return;
   for (double value : out)
-    checked_result(stream, row, value);
+    check_result(stream, row, value);
 }
 
 // The row of a Stream member: its C++ name with `count` parameters, looked up once per member.
@@ -204,7 +233,8 @@ const DistributionRow* find_numpy_row(std::string_view numpy_name) {
 std::optional<std::string> parameter_problem(const DistributionRow& row, std::span<const double> values,
                                              std::span<const double> list) {
   qv::SamplerArguments arguments;
-  if (std::optional<std::string> bad = arguments_of(module_row(row), values, list, &arguments)) return bad;
+  if (!arguments_of(module_row(row), values, list, &arguments))
+    return arguments_problem(module_row(row), values);
   return problem_of(module_row(row), arguments);
 }
 
