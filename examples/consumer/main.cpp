@@ -97,7 +97,8 @@ void location_scale() {
   try {
     a.exponential(-1);
     check(false, "a negative scale throws");
-  } catch (const std::invalid_argument&) {
+  } catch (const qvalea::Error& error) {
+    check(error.code() == qvalea::status::parameter_outside_domain, "the scale is outside the domain");
   }
 }
 
