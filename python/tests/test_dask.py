@@ -319,6 +319,10 @@ def test_random_state_names_are_dask_s():
     drawn = state.random_integers(3, size=2000).compute()
     assert drawn.min() == 1 and drawn.max() == 3
     assert state.tomaxint(3).dtype == np.int64
+    first = qd.RandomState(9).normal(size=20).compute()
+    state.seed(9)
+    assert state.calls == 0 and state.seed_value == 9
+    np.testing.assert_array_equal(state.normal(size=20).compute(), first)
     assert (qd.Generator(3).bit_generator.random_raw(2) == qvalea.BitGenerator("FRY4X64", seed=3).random_raw(2)).all()
 
 
