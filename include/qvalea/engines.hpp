@@ -23,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -56,6 +57,13 @@ template <class Core>
 concept positioned_core = requires(const typename Core::state_type& s, uint64_t* words) {
   { Core::position(s, words) } -> std::same_as<bool>;
 };
+template <class Core>
+concept mersenne_core = requires {
+  typename Core::recurrence;
+};
+// In the library: a Mersenne Twister state (32 or 64 native bits) moved on by `words` (below 2^63)
+// native words, as mersenne_advance moves a stream's.
+void mersenne_advance_state(void* state, int native_bits, uint64_t words);
 template <class Core>
 concept seeking_core = requires(typename Core::state_type& s, uint64_t position) {
   Core::seek(s, position);
@@ -164,6 +172,13 @@ class engine {
     } else {
       Core::backstep(state_, uint64_t{0} - static_cast<uint64_t>(n));
     }
+  }
+  // The Mersenne Twisters: n native words forward by the jump polynomial, as Stream::advance (the count
+  // is of the recurrence's words: a tempered 0, which the 32-bit engines skip, is counted). Throws
+  // std::invalid_argument for n < 0: they do not go back.
+  void advance(int64_t n) requires detail::mersenne_core<Core> {
+    if (n < 0) throw std::invalid_argument("the Mersenne Twisters move forward only");
+    detail::mersenne_advance_state(&state_, native_bits, static_cast<uint64_t>(n));
   }
   // Threefry: native words since seeding (as seek() takes them), when the counter tells it.
   std::optional<uint64_t> position() const requires detail::positioned_core<Core> {

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -249,13 +250,34 @@ void advance_cases() {
 }
 
 template <class Engine>
+constexpr bool is_mersenne = requires {
+  typename Engine::core_type::recurrence;
+};
+
+// The Mersenne Twisters: forward only, byte for byte as drawing (the count is of the recurrence's words).
+template <class Engine>
+void mersenne_advance_cases() {
+  for (const uint64_t n : {1u, 623u, 624u, 625u, 1000u, 100000u}) {
+    Engine advanced(41), drawn(41);
+    draw_native(advanced, 3);
+    draw_native(drawn, 3 + n);
+    advanced.advance(static_cast<int64_t>(n));
+    EXPECT_TRUE(advanced == drawn) << n;
+  }
+  Engine engine(41);
+  EXPECT_THROW(engine.advance(-1), std::invalid_argument);
+}
+
+template <class Engine>
 constexpr bool can_advance = requires(Engine& e) {
   e.advance(1);
 };
 
 TYPED_TEST(TypedEngine, AdvanceForwardAndBackIsDrawing) {
   using Engine = TypeParam;
-  if constexpr (!can_advance<Engine>) {
+  if constexpr (is_mersenne<Engine>) {
+    mersenne_advance_cases<Engine>();
+  } else if constexpr (!can_advance<Engine>) {
     GTEST_SKIP() << "this engine only steps";
   } else {
     advance_cases<Engine>();
