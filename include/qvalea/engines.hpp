@@ -85,8 +85,8 @@ class engine {
   // The method's name, as Stream::method_name() gives it.
   static constexpr std::string_view method() { return Core::name; }
 
-  engine() { seed(); }
-  explicit engine(Number seed_value) { seed(seed_value); }
+  engine() : state_(seeded_state(default_seed)) {}
+  explicit engine(Number seed_value) : state_(seeded_state(seed_value)) {}
   // Seed and key from a seed sequence, exactly as Stream(sequence, method) takes them.
   template <class SeedSequence>
   requires(!std::is_convertible_v<SeedSequence&, const Stream&> &&
@@ -101,24 +101,11 @@ class engine {
     detail::copy_engine_state(stream, method(), &state_, sizeof state_);
   }
 
-  void seed() { Core::seed(state_, default_seed); }
-  // Strict, as Stream(method, seed): a seed the method does not hold (negative, fractional, above
-  // max_seed, or 0 where it would leave the engine on a state it never leaves) throws qvalea::Error and
-  // leaves the engine as it was.
-  void seed(Number value) {
-    const bool whole = value.integral() ? !value.negative() : is_whole(value.as_double());
-    const uint64_t seed_word = value.integral() ? value.bits()
-                               : whole          ? static_cast<uint64_t>(value.as_double())
-                                                : 0;
-    if (!whole || seed_word > max_seed) [[unlikely]]
-      refuse_seed(value);
-    if (seed_word == 0) [[unlikely]] {
-      state_type seeded = state_;
-      Core::seed(seeded, seed_word);
-      if (never_changes(seeded)) refuse_zero_seed();
-    }
-    Core::seed(state_, seed_word);
-  }
+  // seed(s) makes the engine equal to engine(s), seed() to engine(). Strict, as Stream(method, seed): a
+  // seed the method does not hold (negative, fractional, above max_seed, or 0 where it would leave the
+  // engine on a state it never leaves) throws qvalea::Error and leaves the engine as it was.
+  void seed() { state_ = seeded_state(default_seed); }
+  void seed(Number value) { state_ = seeded_state(value); }
   template <class SeedSequence>
   requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
   void seed(SeedSequence& sequence) { *this = engine(sequence); }
@@ -240,6 +227,23 @@ class engine {
   }
 
  private:
+  // The state seeding gives, from a state of zeros (the fields seeding leaves alone, SUBKEY's key, are 0 as
+  // in a fresh stream).
+  static state_type seeded_state(Number value) {
+    const bool whole = value.integral() ? !value.negative() : is_whole(value.as_double());
+    const uint64_t seed_word = value.integral() ? value.bits()
+                               : whole          ? static_cast<uint64_t>(value.as_double())
+                                                : 0;
+    if (!whole || seed_word > max_seed) [[unlikely]]
+      refuse_seed(value);
+    state_type seeded;
+    if constexpr (requires { Core::seeding_keeps_key; }) seeded = state_type{};
+    Core::seed(seeded, seed_word);
+    if (seed_word == 0 && never_changes(seeded)) [[unlikely]]
+      refuse_zero_seed();
+    return seeded;
+  }
+
   // One element of a field, 4 or 8 bytes, as an unsigned number (an int32_t index is never negative in
   // a state the engine reaches).
   static uint64_t element(const unsigned char* at, size_t width) {
@@ -282,7 +286,7 @@ class engine {
                                          " in a state it never leaves; give another seed.");
   }
 
-  state_type state_{};  // fields seeding leaves alone (SUBKEY's key) start at 0, as in a fresh stream
+  state_type state_;
 };
 
 // One type per engine, by the method's own name in lower case.
