@@ -215,7 +215,7 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<const PyStream&>(), py::arg("other"), "A copy that continues from the same position.")
       .def_property_readonly("method", [](PyStream& self) { return self.method_name(); })
       .def_property_readonly("description", [](PyStream& self) { return self.stream().description(); })
-      .def_property_readonly("seed", [](PyStream& self) { return self.stream().seed(); })
+      .def_property_readonly("seed", [](PyStream& self) { return self.stream().initial_seed(); })
       .def_property_readonly("key", [](PyStream& self) { return self.stream().key(); })
       .def_property_readonly("key_offset", [](PyStream& self) { return self.key_offset(); })
       .def_property_readonly("native_bits", [](PyStream& self) { return self.stream().native_bits(); })
