@@ -87,14 +87,14 @@ class engine {
 
   engine() : state_(seeded_state(default_seed)) {}
   explicit engine(Number seed_value) : state_(seeded_state(seed_value)) {}
-  // Seed and key from a seed sequence, exactly as Stream(sequence, method) takes them.
-  template <class SeedSequence>
-  requires(!std::is_convertible_v<SeedSequence&, const Stream&> &&
-           !std::is_convertible_v<SeedSequence&, Number> &&
-           requires(SeedSequence & sequence, uint32_t* words) {
-             sequence.generate(words, words + 4);
-           }) explicit engine(SeedSequence& sequence)
+  // Seed and key from a seed sequence, exactly as Stream(sequence, method) takes them; from the next four
+  // words of [first, last) as from a seed sequence's (Boost.Random's iterator seeding: first moves past
+  // them; fewer than four throw std::invalid_argument).
+  template <seed_sequence SeedSequence>
+  requires(!std::same_as<std::remove_cvref_t<SeedSequence>, engine>) explicit engine(SeedSequence& sequence)
       : engine(Stream(sequence, method())) {}
+  template <seed_word_iterator It>
+  engine(It& first, It last) : engine(from_words(first, last)) {}
   // The engine state of a stream of this method: the same words from here on (sampler caches aside).
   // Throws qvalea::Error (status::state_invalid) for a stream of another method.
   explicit engine(const Stream& stream) {
@@ -106,9 +106,14 @@ class engine {
   // engine on a state it never leaves) throws qvalea::Error and leaves the engine as it was.
   void seed() { state_ = seeded_state(default_seed); }
   void seed(Number value) { state_ = seeded_state(value); }
-  template <class SeedSequence>
-  requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
-  void seed(SeedSequence& sequence) { *this = engine(sequence); }
+  template <seed_sequence SeedSequence>
+  requires(!std::same_as<std::remove_cvref_t<SeedSequence>, engine>) void seed(SeedSequence& sequence) {
+    *this = engine(sequence);
+  }
+  template <seed_word_iterator It>
+  void seed(It& first, It last) {
+    *this = from_words(first, last);
+  }
 
   static constexpr result_type min() { return 0; }
   static constexpr result_type max() { return UINT64_MAX; }
@@ -128,13 +133,12 @@ class engine {
       return Core::next(state_);
     }
   }
-  // Fills [first, last) with the next 64-bit words (into elements that hold them: no seed sequence's
-  // 32-bit words).
-  template <class Iterator>
-  requires(sizeof(std::iter_value_t<Iterator>) >= sizeof(uint64_t)) void generate(Iterator first,
-                                                                                  Iterator last) {
+  // Fills [first, last) with next32() words, as Stream's generate and a seed sequence fill their ranges
+  // (Boost.Random's generate), so an engine can seed another.
+  template <std::output_iterator<uint32_t> It, std::sentinel_for<It> End>
+  void generate(It first, End last) {
     for (; first != last; ++first)
-      *first = next64();
+      *first = next32();
   }
 
   // z results of operator(), skipped: the engine's jump where it has one, else z draws.
@@ -227,6 +231,27 @@ class engine {
   }
 
  private:
+  // Four seed words taken from a range, handed over as a seed sequence's.
+  struct taken_words {
+    uint32_t words[4];
+    template <class Out>
+    void generate(Out first, Out last) {
+      for (size_t i = 0; first != last; ++first, ++i)
+        *first = i < 4 ? words[i] : 0;
+    }
+  };
+  template <class It>
+  static engine from_words(It& first, It last) {
+    taken_words taken{};
+    for (uint32_t& word : taken.words) {
+      if (first == last)
+        throw std::invalid_argument("qvalea::engine: a seed needs four words from the range");
+      word = static_cast<uint32_t>(*first);
+      ++first;
+    }
+    return engine(taken);
+  }
+
   // The state seeding gives, from a state of zeros (the fields seeding leaves alone, SUBKEY's key, are 0 as
   // in a fresh stream).
   static state_type seeded_state(Number value) {

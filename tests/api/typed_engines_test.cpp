@@ -166,6 +166,29 @@ TYPED_TEST(TypedEngine, MeetsTheStandardEngineRequirements) {
   qvalea::Stream stream_from_sequence(sequence, name_of(Engine::method()));
   EXPECT_EQ(words_of(from_sequence), words_of(stream_from_sequence));
 
+  // Boost.Random's habits: seeding from four words of a range, as from a seed sequence of those words,
+  // and generate() filling 32-bit words with next32().
+  struct CountingSequence {
+    void generate(uint32_t* first, uint32_t* last) {
+      for (uint32_t word = 1; first != last; ++first, ++word)
+        *first = word;
+    }
+  };
+  const std::vector<int> range{1, 2, 3, 4, 99};
+  auto first = range.cbegin();
+  Engine from_range(first, range.cend());
+  EXPECT_EQ(first - range.cbegin(), 4);
+  CountingSequence counting;
+  qvalea::Stream stream_from_words(counting, name_of(Engine::method()));
+  EXPECT_EQ(words_of(from_range), words_of(stream_from_words));
+  auto short_first = range.cbegin() + 2;
+  EXPECT_THROW(Engine(short_first, range.cend()), std::invalid_argument);
+  Engine filling(9), drawing(9);
+  uint32_t filled[5];
+  filling.generate(filled, filled + 5);
+  for (const uint32_t word : filled)
+    EXPECT_EQ(word, drawing.next32());
+
   // discard(z) is z calls of operator().
   for (const unsigned long long z : {0ULL, 1ULL, 3ULL, 7ULL, 1000ULL}) {
     Engine skipped(5), drawn(5);
