@@ -144,6 +144,7 @@ double draw_module_row(Stream& stream, const qv::DistributionRow& row, std::span
 
 void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<double> out,
                      std::span<const double> values, std::span<const double> list = {}) {
+  qv::RngStream* record = StreamAccess::record(stream);  // an empty stream throws, even for no values
   qv::SamplerArguments arguments;
   checked_arguments(stream, row, values, list, &arguments);
   int64_t count = static_cast<int64_t>(out.size());
@@ -155,7 +156,7 @@ void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<d
     count = static_cast<int64_t>(out.size() / list.size());
   }
   if (out.empty()) return;
-  row.array(StreamAccess::record(stream), arguments, out.data(), count);
+  row.array(record, arguments, out.data(), count);
   if (StreamAccess::lenient(stream)) return;
   for (double value : out)
     checked_result(stream, row, value);
@@ -228,21 +229,21 @@ void fill(Stream& stream, size_t index, std::span<double> out, std::span<const d
 }
 
 void Stream::generate(std::span<uint32_t> out) {
-  qv::draw_words32(stream_, out.data(), out.size());
+  qv::draw_words32(live(), out.data(), out.size());
 }
 
 void Stream::generate(std::span<uint64_t> out) {
-  qv::draw_words64(stream_, out.data(), out.size());
+  qv::draw_words64(live(), out.data(), out.size());
 }
 
 std::optional<double> Stream::draw(std::string_view slot) {
-  const qv::UniformFn conversion = find_slot(*stream_->method, slot);
+  const qv::UniformFn conversion = find_slot(*live()->method, slot);
   if (conversion == nullptr) return std::nullopt;
   return conversion(state_);
 }
 
 bool Stream::has_slot(std::string_view slot) const {
-  return find_slot(*stream_->method, slot) != nullptr;
+  return find_slot(*live()->method, slot) != nullptr;
 }
 
 double Stream::bernoulli(double p) {
