@@ -79,8 +79,15 @@ std::string hex(uint32_t code) {
 
 }  // namespace
 
-// Streams need a host for settings and messages: take the built-in one unless a host is installed.
+// Streams need a host for settings and messages: take the built-in one unless a host is installed. The
+// first streams may be made on several threads at once: one of them installs the host, and the others
+// see it installed once call_once returns. A program that removes its host again, between streams, gets
+// the built-in one back.
 void ensure_host() {
+  static std::once_flag first_use;
+  std::call_once(first_use, [] {
+    if (qv::host_context == nullptr) qv::host_context = builtin_host().host.context();
+  });
   if (qv::host_context == nullptr) qv::host_context = builtin_host().host.context();
 }
 
@@ -109,6 +116,7 @@ std::string status_text(uint32_t code) {
   if (code == status::stream_repeats) return "The stream repeats itself and cannot give another value.";
   if (code == status::parameter_outside_domain)
     return "A parameter of the distribution is outside its domain.";
+  if (code == status::stream_moved_from) return "The stream was moved from and has no engine.";
   const char16_t* text = qvhost::ReferenceHost::catalogue_text(code);
   if (text == nullptr) return "unknown status " + hex(code);
   return qvhost::utf8(text);

@@ -78,28 +78,37 @@ std::string number_text(double value) {
   return text;
 }
 
-// The sampler's arguments, the defaults filling what values leave out; a problem for too many values or
-// a required one left out.
-std::optional<std::string> arguments_of(const qv::DistributionRow& row, std::span<const double> values,
-                                        std::span<const double> list, qv::SamplerArguments* arguments) {
+// The sampler's arguments, the defaults filling what values leave out; false for too many values or a
+// required one left out (arguments_problem says which).
+bool arguments_of(const qv::DistributionRow& row, std::span<const double> values,
+                  std::span<const double> list, qv::SamplerArguments* arguments) {
+  const size_t numbers = number_parameter_count(row);
+  if (values.size() > numbers) [[unlikely]]
+    return false;
+  for (size_t i = 0; i < numbers; ++i) {
+    if (i < values.size()) [[likely]] {
+      arguments->value[i] = values[i];
+    } else {
+      const double fallback = row.parameters[i].fallback;
+      if (std::isnan(fallback)) return false;
+      arguments->value[i] = fallback;
+    }
+  }
+  arguments->list = list.empty() ? nullptr : list.data();
+  arguments->list_size = static_cast<int64_t>(list.size());
+  return true;
+}
+
+std::string arguments_problem(const qv::DistributionRow& row, std::span<const double> values) {
   const size_t numbers = number_parameter_count(row);
   if (values.size() > numbers)
     return std::string(row.name) + " takes " + std::to_string(numbers) + " number parameters, got " +
            std::to_string(values.size());
-  for (size_t i = 0; i < numbers; ++i) {
-    const double fallback = row.parameters[i].fallback;
-    if (i >= values.size() && std::isnan(fallback))
-      return std::string(row.name) + ": " + row.parameters[i].name + " must be given";
-    arguments->value[i] = i < values.size() ? values[i] : fallback;
-  }
-  arguments->list = list.empty() ? nullptr : list.data();
-  arguments->list_size = static_cast<int64_t>(list.size());
-  return std::nullopt;
+  return std::string(row.name) + ": " + row.parameters[values.size()].name + " must be given";
 }
 
-std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::SamplerArguments& arguments) {
-  const qv::DomainProblem problem = row.domain(arguments);
-  if (!problem) return std::nullopt;
+std::string problem_text(const qv::DistributionRow& row, const qv::SamplerArguments& arguments,
+                         const qv::DomainProblem& problem) {
   std::string text =
       std::string(row.name) + ": " + row.parameters[problem.parameter].name + " " + problem.requirement;
   if (row.parameters[problem.parameter].kind != qv::ParameterKind::list)
@@ -107,16 +116,35 @@ std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::
   return text;
 }
 
+std::optional<std::string> problem_of(const qv::DistributionRow& row, const qv::SamplerArguments& arguments) {
+  const qv::DomainProblem problem = row.domain(arguments);
+  if (!problem) return std::nullopt;
+  return problem_text(row, arguments, problem);
+}
+
+[[noreturn]] void refuse_arguments(const qv::DistributionRow& row, std::span<const double> values) {
+  throw Error(status::parameter_outside_domain, arguments_problem(row, values));
+}
+
+[[noreturn]] void refuse_domain(const qv::DistributionRow& row, const qv::SamplerArguments& arguments,
+                                const qv::DomainProblem& problem) {
+  throw Error(status::parameter_outside_domain, problem_text(row, arguments, problem));
+}
+
 // The arguments of a call that may draw: on a strict stream every problem throws; a lenient one passes
-// them to the sampler, which gives the missing value for what it cannot take (false: not even that).
+// them to the sampler, which gives the missing value for what it cannot take. Returns whether the
+// stream is lenient.
 bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
                        std::span<const double> list, qv::SamplerArguments* arguments) {
-  if (const std::optional<std::string> bad = arguments_of(row, values, list, arguments))
-    throw Error(status::parameter_outside_domain, *bad);
-  if (StreamAccess::lenient(stream)) return true;
-  if (const std::optional<std::string> bad = problem_of(row, *arguments))
-    throw Error(status::parameter_outside_domain, *bad);
-  return true;
+  if (!arguments_of(row, values, list, arguments)) [[unlikely]]
+    refuse_arguments(row, values);
+  const bool lenient = StreamAccess::lenient(stream);
+  if (!lenient) {
+    const qv::DomainProblem problem = row.domain(*arguments);
+    if (problem) [[unlikely]]
+      refuse_domain(row, *arguments, problem);
+  }
+  return lenient;
 }
 
 [[noreturn]] void refuse_missing_result(const Stream& stream, const qv::DistributionRow& row) {
@@ -126,26 +154,28 @@ bool checked_arguments(const Stream& stream, const qv::DistributionRow& row, std
                                           "parameters overflow its arithmetic)");
 }
 
-double checked_result(const Stream& stream, const qv::DistributionRow& row, double value) {
-  if (qv::is_missing(value) && !StreamAccess::lenient(stream)) [[unlikely]]
+void check_result(const Stream& stream, const qv::DistributionRow& row, double value) {
+  if (qv::is_missing(value)) [[unlikely]]
     refuse_missing_result(stream, row);
-  return value;
 }
 
 double draw_module_row(Stream& stream, const qv::DistributionRow& row, std::span<const double> values,
                        std::span<const double> list = {}) {
-  if (row.scalar == nullptr)
+  if (row.scalar == nullptr) [[unlikely]]
     throw Error(status::parameter_outside_domain,
                 std::string(row.name) + " draws vectors: fill() takes them");
   qv::SamplerArguments arguments;
-  checked_arguments(stream, row, values, list, &arguments);
-  return checked_result(stream, row, row.scalar(StreamAccess::record(stream), arguments));
+  const bool lenient = checked_arguments(stream, row, values, list, &arguments);
+  const double value = row.scalar(StreamAccess::record(stream), arguments);
+  if (!lenient) check_result(stream, row, value);
+  return value;
 }
 
 void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<double> out,
                      std::span<const double> values, std::span<const double> list = {}) {
+  qv::RngStream* record = StreamAccess::record(stream);  // an empty stream throws, even for no values
   qv::SamplerArguments arguments;
-  checked_arguments(stream, row, values, list, &arguments);
+  const bool lenient = checked_arguments(stream, row, values, list, &arguments);
   int64_t count = static_cast<int64_t>(out.size());
   if (row.vector) {
     if (list.empty() || out.size() % list.size() != 0)
@@ -155,10 +185,10 @@ void fill_module_row(Stream& stream, const qv::DistributionRow& row, std::span<d
     count = static_cast<int64_t>(out.size() / list.size());
   }
   if (out.empty()) return;
-  row.array(StreamAccess::record(stream), arguments, out.data(), count);
-  if (StreamAccess::lenient(stream)) return;
+  row.array(record, arguments, out.data(), count);
+  if (lenient) return;
   for (double value : out)
-    checked_result(stream, row, value);
+    check_result(stream, row, value);
 }
 
 // The row of a Stream member: its C++ name with `count` parameters, looked up once per member.
@@ -204,7 +234,8 @@ const DistributionRow* find_numpy_row(std::string_view numpy_name) {
 std::optional<std::string> parameter_problem(const DistributionRow& row, std::span<const double> values,
                                              std::span<const double> list) {
   qv::SamplerArguments arguments;
-  if (std::optional<std::string> bad = arguments_of(module_row(row), values, list, &arguments)) return bad;
+  if (!arguments_of(module_row(row), values, list, &arguments))
+    return arguments_problem(module_row(row), values);
   return problem_of(module_row(row), arguments);
 }
 
@@ -228,152 +259,25 @@ void fill(Stream& stream, size_t index, std::span<double> out, std::span<const d
 }
 
 void Stream::generate(std::span<uint32_t> out) {
-  qv::draw_words32(stream_, out.data(), out.size());
+  qv::draw_words32(live(), out.data(), out.size());
 }
 
 void Stream::generate(std::span<uint64_t> out) {
-  qv::draw_words64(stream_, out.data(), out.size());
+  qv::draw_words64(live(), out.data(), out.size());
 }
 
 std::optional<double> Stream::draw(std::string_view slot) {
-  const qv::UniformFn conversion = find_slot(*stream_->method, slot);
+  const qv::UniformFn conversion = find_slot(*live()->method, slot);
   if (conversion == nullptr) return std::nullopt;
   return conversion(state_);
 }
 
 bool Stream::has_slot(std::string_view slot) const {
-  return find_slot(*stream_->method, slot) != nullptr;
+  return find_slot(*live()->method, slot) != nullptr;
 }
 
-double Stream::bernoulli(double p) {
-  return host_value(*this, qv::DistributionId::bernoulli, {p});
-}
-double Stream::beta(double a, double b) {
-  return host_value(*this, qv::DistributionId::beta, {a, b});
-}
-double Stream::binomial(int32_t n, double p) {
-  return host_value(*this, qv::DistributionId::binomial, {static_cast<double>(n), p});
-}
-double Stream::cauchy() {
-  return host_value(*this, qv::DistributionId::cauchy, {});
-}
-double Stream::chi_square(double df) {
-  return host_value(*this, qv::DistributionId::chi_square, {df});
-}
-double Stream::erlang(int32_t shape) {
-  return host_value(*this, qv::DistributionId::erlang, {static_cast<double>(shape)});
-}
-double Stream::exponential() {
-  return host_value(*this, qv::DistributionId::exponential, {});
-}
-double Stream::f(double df1, double df2) {
-  return host_value(*this, qv::DistributionId::f, {df1, df2});
-}
-double Stream::gamma(double shape) {
-  return host_value(*this, qv::DistributionId::gamma, {shape});
-}
-double Stream::geometric(double p) {
-  return host_value(*this, qv::DistributionId::geometric, {p});
-}
-double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
-  return host_value(
-      *this, qv::DistributionId::hypergeometric,
-      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
-}
-double Stream::lognormal() {
-  return host_value(*this, qv::DistributionId::lognormal, {});
-}
-double Stream::neg_binomial(double p, double r) {
-  return host_value(*this, qv::DistributionId::neg_binomial, {p, r});
-}
-double Stream::normal() {
-  return host_value(*this, qv::DistributionId::normal, {});
-}
-double Stream::poisson(double mean) {
-  return host_value(*this, qv::DistributionId::poisson, {mean});
-}
-double Stream::table(std::span<const double> probabilities) {
-  return draw_module_row(*this, host_row(qv::DistributionId::table), {}, probabilities);
-}
-double Stream::t(double df) {
-  return host_value(*this, qv::DistributionId::t, {df});
-}
-double Stream::triangular(double mode) {
-  return host_value(*this, qv::DistributionId::triangular, {mode});
-}
-double Stream::uniform_variate() {
-  return host_value(*this, qv::DistributionId::uniform, {});
-}
-double Stream::weibull(double shape, double scale) {
-  return host_value(*this, qv::DistributionId::weibull, {shape, scale});
-}
-
-int32_t Stream::fill_bernoulli(std::span<double> out, double p) {
-  return host_fill(*this, qv::DistributionId::bernoulli, out, {p});
-}
-int32_t Stream::fill_beta(std::span<double> out, double a, double b) {
-  return host_fill(*this, qv::DistributionId::beta, out, {a, b});
-}
-int32_t Stream::fill_binomial(std::span<double> out, int32_t n, double p) {
-  return host_fill(*this, qv::DistributionId::binomial, out, {static_cast<double>(n), p});
-}
-int32_t Stream::fill_cauchy(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::cauchy, out, {});
-}
-int32_t Stream::fill_chi_square(std::span<double> out, double df) {
-  return host_fill(*this, qv::DistributionId::chi_square, out, {df});
-}
-int32_t Stream::fill_erlang(std::span<double> out, int32_t shape) {
-  return host_fill(*this, qv::DistributionId::erlang, out, {static_cast<double>(shape)});
-}
-int32_t Stream::fill_exponential(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::exponential, out, {});
-}
-int32_t Stream::fill_f(std::span<double> out, double df1, double df2) {
-  return host_fill(*this, qv::DistributionId::f, out, {df1, df2});
-}
-int32_t Stream::fill_gamma(std::span<double> out, double shape) {
-  return host_fill(*this, qv::DistributionId::gamma, out, {shape});
-}
-int32_t Stream::fill_geometric(std::span<double> out, double p) {
-  return host_fill(*this, qv::DistributionId::geometric, out, {p});
-}
-int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
-                                    int32_t draws) {
-  return host_fill(
-      *this, qv::DistributionId::hypergeometric, out,
-      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
-}
-int32_t Stream::fill_lognormal(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::lognormal, out, {});
-}
-int32_t Stream::fill_neg_binomial(std::span<double> out, double p, double r) {
-  return host_fill(*this, qv::DistributionId::neg_binomial, out, {p, r});
-}
-int32_t Stream::fill_normal(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::normal, out, {});
-}
-int32_t Stream::fill_poisson(std::span<double> out, double mean) {
-  return host_fill(*this, qv::DistributionId::poisson, out, {mean});
-}
-int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
-  fill_module_row(*this, host_row(qv::DistributionId::table), out, {}, probabilities);
-  return 0;
-}
-int32_t Stream::fill_t(std::span<double> out, double df) {
-  return host_fill(*this, qv::DistributionId::t, out, {df});
-}
-int32_t Stream::fill_triangular(std::span<double> out, double mode) {
-  return host_fill(*this, qv::DistributionId::triangular, out, {mode});
-}
-int32_t Stream::fill_uniform(std::span<double> out) {
-  return host_fill(*this, qv::DistributionId::uniform, out, {});
-}
-int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) {
-  return host_fill(*this, qv::DistributionId::weibull, out, {shape, scale});
-}
-
-// numpy's further distributions: each member is the table's row of its C++ name.
+// The distribution members: each is the table's row of its C++ name and parameter count, one line of
+// the list below; those with whole, list or differently named forms are written out after it.
 #define QV_DOUBLE_1(a) double a
 #define QV_DOUBLE_2(a, b) double a, double b
 #define QV_DOUBLE_3(a, b, c) double a, double b, double c
@@ -390,6 +294,31 @@ int32_t Stream::fill_weibull(std::span<double> out, double shape, double scale) 
     fill_module_row(*this, row, out, std::array{__VA_ARGS__});                          \
     return 0;                                                                           \
   }
+#define QV_TABLE_MEMBER_0(member)                                   \
+  double Stream::member() {                                         \
+    static const qv::DistributionRow& row = member_row(#member, 0); \
+    return draw_module_row(*this, row, {});                         \
+  }                                                                 \
+  int32_t Stream::fill_##member(std::span<double> out) {            \
+    static const qv::DistributionRow& row = member_row(#member, 0); \
+    fill_module_row(*this, row, out, {});                           \
+    return 0;                                                       \
+  }
+QV_TABLE_MEMBER(bernoulli, p)
+QV_TABLE_MEMBER(beta, a, b)
+QV_TABLE_MEMBER_0(cauchy)
+QV_TABLE_MEMBER(chi_square, df)
+QV_TABLE_MEMBER_0(exponential)
+QV_TABLE_MEMBER(f, df1, df2)
+QV_TABLE_MEMBER(gamma, shape)
+QV_TABLE_MEMBER(geometric, p)
+QV_TABLE_MEMBER_0(lognormal)
+QV_TABLE_MEMBER(neg_binomial, p, r)
+QV_TABLE_MEMBER_0(normal)
+QV_TABLE_MEMBER(poisson, mean)
+QV_TABLE_MEMBER(t, df)
+QV_TABLE_MEMBER(triangular, mode)
+QV_TABLE_MEMBER(weibull, shape, scale)
 QV_TABLE_MEMBER(wald, mean, scale)
 QV_TABLE_MEMBER(vonmises, mu, kappa)
 QV_TABLE_MEMBER(zipf, a)
@@ -403,12 +332,59 @@ QV_TABLE_MEMBER(rayleigh, scale)
 QV_TABLE_MEMBER(noncentral_chisquare, df, nonc)
 QV_TABLE_MEMBER(noncentral_f, dfnum, dfden, nonc)
 #undef QV_TABLE_MEMBER
+#undef QV_TABLE_MEMBER_0
 #undef QV_COUNT
 #undef QV_DOUBLES
 #undef QV_PICK
 #undef QV_DOUBLE_3
 #undef QV_DOUBLE_2
 #undef QV_DOUBLE_1
+
+double Stream::binomial(int32_t n, double p) {
+  return host_value(*this, qv::DistributionId::binomial, {static_cast<double>(n), p});
+}
+
+double Stream::erlang(int32_t shape) {
+  return host_value(*this, qv::DistributionId::erlang, {static_cast<double>(shape)});
+}
+
+double Stream::hypergeometric(int32_t population, int32_t successes, int32_t draws) {
+  return host_value(
+      *this, qv::DistributionId::hypergeometric,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
+}
+
+double Stream::table(std::span<const double> probabilities) {
+  return draw_module_row(*this, host_row(qv::DistributionId::table), {}, probabilities);
+}
+
+double Stream::uniform_variate() {
+  return host_value(*this, qv::DistributionId::uniform, {});
+}
+
+int32_t Stream::fill_binomial(std::span<double> out, int32_t n, double p) {
+  return host_fill(*this, qv::DistributionId::binomial, out, {static_cast<double>(n), p});
+}
+
+int32_t Stream::fill_erlang(std::span<double> out, int32_t shape) {
+  return host_fill(*this, qv::DistributionId::erlang, out, {static_cast<double>(shape)});
+}
+
+int32_t Stream::fill_hypergeometric(std::span<double> out, int32_t population, int32_t successes,
+                                    int32_t draws) {
+  return host_fill(
+      *this, qv::DistributionId::hypergeometric, out,
+      {static_cast<double>(population), static_cast<double>(successes), static_cast<double>(draws)});
+}
+
+int32_t Stream::fill_table(std::span<double> out, std::span<const double> probabilities) {
+  fill_module_row(*this, host_row(qv::DistributionId::table), out, {}, probabilities);
+  return 0;
+}
+
+int32_t Stream::fill_uniform(std::span<double> out) {
+  return host_fill(*this, qv::DistributionId::uniform, out, {});
+}
 
 std::vector<double> Stream::dirichlet(std::span<const double> alpha) {
   std::vector<double> out(alpha.size());

@@ -105,7 +105,7 @@ void Stream::fill_bounded_words(uint64_t width, uint64_t* out, size_t count) {
   const qv::BoundedRange range(width);
   size_t filled = 0;
   while (filled < count) {
-    qv::draw_words64(stream_, out + filled, count - filled);
+    qv::draw_words64(live(), out + filled, count - filled);
     size_t kept = filled;
     for (size_t i = filled; i < count; ++i) {
       const uint64_t word = out[i];

@@ -6,9 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <istream>
 #include <memory>
-#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +109,23 @@ std::string named_method(const char* method) {
 
 constexpr char kTextTag[] = "qvalea";
 
+static_assert(Stream::default_seed == qv::kDefaultSeed, "the stream layer's default seed, as documented");
+
+// The steps of an empty (moved-from) stream: its inline draws land here and throw.
+[[noreturn]] void refuse_empty() {
+  throw Error(status::stream_moved_from,
+              "the stream was moved from and has no engine: assign a stream to it or seed it first");
+}
+uint64_t empty_next64(void*) {
+  refuse_empty();
+}
+uint32_t empty_next32(void*) {
+  refuse_empty();
+}
+double empty_uniform(void*) {
+  refuse_empty();
+}
+
 // Points a copied record at its own method record, state area and method name.
 void adopt_copy(qv::RngStream* copy, const qv::RngStream* original) {
   copy->method = &copy->method_record;
@@ -143,19 +159,49 @@ StreamOptions Stream::options_from_words(const std::array<uint32_t, 4>& words, s
   return options;
 }
 
+Stream Stream::automatic(std::string_view method, std::optional<Number> key, uint64_t key_offset) {
+  StreamOptions options{std::string(method), {}, key, key_offset, false};
+  options.automatic_seed = true;
+  return Stream(options);
+}
+
+// An empty stream has no method, key or offset to keep: it takes the default method, as Stream(...).
 void Stream::reseed_from_words(const std::array<uint32_t, 4>& words) {
+  if (stream_ == nullptr) {
+    *this = Stream(options_from_words(words, {}, 0));
+    return;
+  }
   *this = Stream(options_from_words(words, method_name(), key_offset()));
 }
 
 void Stream::seed(Number value) {
+  if (stream_ == nullptr) {
+    *this = Stream(StreamOptions{{}, value, {}, 0, false});
+    return;
+  }
   std::optional<Number> key;
   if (stream_->key != 0) key = stream_->key;
   *this = Stream(StreamOptions{method_name(), value, key, key_offset(), lenient_});
 }
 
+// A method without seed has no default seed to take: it starts afresh without one.
+void Stream::seed() {
+  if (stream_ == nullptr) {
+    *this = Stream();
+    return;
+  }
+  std::optional<Number> key;
+  if (stream_->key != 0) key = stream_->key;
+  *this = Stream(StreamOptions{method_name(), {}, key, key_offset(), lenient_});
+}
+
 // The stream layer resolves the method and decides what the seed, key and key offset mean; a strict
 // stream turns its refusal, or the first problem of set-up, into the exception.
 void Stream::set_up(const StreamOptions& options) {
+  if (options.automatic_seed && options.seed)
+    throw std::invalid_argument(
+        "qvalea::StreamOptions: an automatic seed was asked for together with the seed " +
+        number_text(*options.seed) + "; give one or the other");
   ensure_host();
   HeldMessages held;
   auto record = std::make_unique<qv::RngStream>();
@@ -165,6 +211,7 @@ void Stream::set_up(const StreamOptions& options) {
   request.key = request_value(options.key);
   request.key_offset = options.key_offset;
   request.lenient = options.lenient;
+  request.default_seed = !options.automatic_seed;
   const qv::StreamOutcome outcome = qv::stream_open(record.get(), request);
   const uint32_t code = outcome.status;
   if (options.lenient || code == 0) {
@@ -218,10 +265,12 @@ Stream::~Stream() {
 }
 
 Stream::Stream(const Stream& other)
-    : stream_(new qv::RngStream(*other.stream_)),
-      method_status_(other.method_status_),
-      lenient_(other.lenient_),
-      origin_(other.origin_) {
+    : method_status_(other.method_status_), lenient_(other.lenient_), origin_(other.origin_) {
+  if (other.stream_ == nullptr) {
+    become_empty();
+    return;
+  }
+  stream_ = new qv::RngStream(*other.stream_);
   adopt_copy(stream_, other.stream_);
   bind();
 }
@@ -239,10 +288,12 @@ Stream::Stream(Stream&& other) noexcept
       method_status_(other.method_status_),
       lenient_(other.lenient_),
       origin_(std::move(other.origin_)),
-      state_(std::exchange(other.state_, nullptr)),
-      next64_(std::exchange(other.next64_, nullptr)),
-      next32_(std::exchange(other.next32_, nullptr)),
-      uniform_(std::exchange(other.uniform_, nullptr)) {}
+      state_(other.state_),
+      next64_(other.next64_),
+      next32_(other.next32_),
+      uniform_(other.uniform_) {
+  other.become_empty();
+}
 
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
@@ -251,13 +302,31 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     method_status_ = other.method_status_;
     lenient_ = other.lenient_;
     origin_ = std::move(other.origin_);
-    // The moved-from stream keeps no way into this one's engine: it can only be assigned or destroyed.
-    state_ = std::exchange(other.state_, nullptr);
-    next64_ = std::exchange(other.next64_, nullptr);
-    next32_ = std::exchange(other.next32_, nullptr);
-    uniform_ = std::exchange(other.uniform_, nullptr);
+    state_ = other.state_;
+    next64_ = other.next64_;
+    next32_ = other.next32_;
+    uniform_ = other.uniform_;
+    other.become_empty();
   }
   return *this;
+}
+
+// No record and no way into another stream's engine: the inline draws throw.
+void Stream::become_empty() noexcept {
+  delete stream_;
+  stream_ = nullptr;
+  method_status_ = 0;
+  lenient_ = false;
+  origin_.clear();
+  state_ = nullptr;
+  next64_ = empty_next64;
+  next32_ = empty_next32;
+  uniform_ = empty_uniform;
+}
+
+qv::RngStream* Stream::live() const {
+  if (stream_ == nullptr) refuse_empty();
+  return stream_;
 }
 
 void Stream::bind() {
@@ -268,28 +337,37 @@ void Stream::bind() {
 }
 
 uint32_t Stream::status() const {
-  return stream_->status;
+  return live()->status;
 }
 std::string Stream::method_name() const {
-  return stream_->method->name;
+  return live()->method->name;
 }
 std::string Stream::description() const {
-  return stream_->method->description;
+  return live()->method->description;
 }
-uint64_t Stream::seed() const {
-  return stream_->seed;
+uint64_t Stream::initial_seed() const {
+  return live()->seed;
 }
 uint64_t Stream::key() const {
-  return stream_->key;
+  return live()->key;
 }
 uint64_t Stream::key_offset() const {
-  return stream_->key_offset;
+  return live()->key_offset;
 }
 int Stream::native_bits() const {
-  return (stream_->method->flags & qv::RNGF_OUT64) != 0 ? 64 : 32;
+  return native64(*live()->method) ? 64 : 32;
 }
 
+// One operator() is one native word on a 64-bit engine and two on a 32-bit one; skipping twice keeps
+// 2z from overflowing.
+void Stream::discard(uint64_t z) {
+  skip_native(z);
+  if (native_bits() == 32) skip_native(z);
+}
+
+// Two empty streams are equal; an empty stream equals no stream with an engine.
 bool Stream::operator==(const Stream& other) const {
+  if (stream_ == nullptr || other.stream_ == nullptr) return stream_ == other.stream_;
   const qv::RngStream& a = *stream_;
   const qv::RngStream& b = *other.stream_;
   return std::strcmp(a.method->name, b.method->name) == 0 && a.seed == b.seed && a.key == b.key &&
@@ -299,21 +377,19 @@ bool Stream::operator==(const Stream& other) const {
           std::bit_cast<uint64_t>(a.normal_spare) == std::bit_cast<uint64_t>(b.normal_spare));
 }
 
-std::ostream& operator<<(std::ostream& out, const Stream& stream) {
+std::string Stream::text_form() const {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text = kTextTag;
   text += ' ';
-  for (const std::byte byte : stream.save()) {
+  for (const std::byte byte : save()) {
     text += kDigits[std::to_integer<unsigned>(byte) >> 4];
     text += kDigits[std::to_integer<unsigned>(byte) & 0xf];
   }
-  return out << text;
+  return text;
 }
 
-std::istream& operator>>(std::istream& in, Stream& stream) {
-  std::string tag;
-  std::string digits;
-  if (!(in >> tag >> digits)) return in;
+// False, and the stream as it was, for anything but the text of a saved stream.
+bool Stream::read_text_form(const std::string& tag, const std::string& digits) {
   std::vector<std::byte> bytes;
   bool readable = tag == kTextTag && digits.size() % 2 == 0;
   for (size_t i = 0; readable && i < digits.size(); i += 2) {
@@ -322,16 +398,13 @@ std::istream& operator>>(std::istream& in, Stream& stream) {
     readable = failure == std::errc() && end == digits.data() + i + 2;
     bytes.push_back(static_cast<std::byte>(value));
   }
-  if (readable) {
-    try {
-      stream = Stream::restore(bytes);
-      return in;
-    } catch (const Error&) {
-      // not a saved stream: the stream stays as it was
-    }
+  if (!readable) return false;
+  try {
+    *this = Stream::restore(bytes);
+    return true;
+  } catch (const Error&) {
+    return false;
   }
-  in.setstate(std::ios::failbit);
-  return in;
 }
 
 }  // namespace qvalea

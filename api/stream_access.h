@@ -7,8 +7,8 @@
 namespace qvalea {
 
 struct StreamAccess {
-  static qv::RngStream* record(Stream& stream) { return stream.stream_; }
-  static const qv::RngStream* record(const Stream& stream) { return stream.stream_; }
+  static qv::RngStream* record(Stream& stream) { return stream.live(); }
+  static const qv::RngStream* record(const Stream& stream) { return stream.live(); }
   // A lenient stream keeps the host's behaviour: the missing value for parameters outside the domain.
   static bool lenient(const Stream& stream) { return stream.lenient_; }
   // Takes the engine state as it is now as the origin seek() counts from.

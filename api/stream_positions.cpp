@@ -10,8 +10,7 @@
 namespace qvalea {
 
 bool Stream::advance(int64_t n) {
-  if (stream_ == nullptr) throw Error(status::state_invalid, "the stream was moved from");
-  const qv::RngMethod& method = *stream_->method;
+  const qv::RngMethod& method = *live()->method;
   if (n >= 0) {
     if (qv::skip_native_words(method, state_, static_cast<uint64_t>(n))) return true;
     return mersenne_advance(*this, static_cast<uint64_t>(n));
@@ -20,8 +19,7 @@ bool Stream::advance(int64_t n) {
 }
 
 std::optional<uint64_t> Stream::position() const {
-  if (stream_ == nullptr) throw Error(status::state_invalid, "the stream was moved from");
-  const qv::RngMethod& method = *stream_->method;
+  const qv::RngMethod& method = *live()->method;
   uint64_t words = 0;
   if (qv::threefry_position(method, state_, &words)) return words;
   // PCG: the distance from the state right after seeding, which a restarted copy holds.

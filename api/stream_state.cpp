@@ -403,7 +403,7 @@ void Stream::keep_origin() {
 }
 
 void Stream::restart() {
-  qv::stream_setup(stream_);
+  qv::stream_setup(live());
   if (stream_->status == 0) stream_->status = method_status_;
   bind();
   keep_origin();
@@ -411,6 +411,7 @@ void Stream::restart() {
 
 // The skip runs on a copy of the origin, so a stream that cannot seek keeps its state.
 bool Stream::seek(uint64_t position) {
+  live();
   if (origin_.empty()) return false;
   alignas(16) unsigned char area[sizeof stream_->state_area] = {};
   std::memcpy(area, origin_.data(), origin_.size());
@@ -419,8 +420,8 @@ bool Stream::seek(uint64_t position) {
   return true;
 }
 
-void Stream::discard(uint64_t n) {
-  const qv::RngMethod& method = *stream_->method;
+void Stream::skip_native(uint64_t n) {
+  const qv::RngMethod& method = *live()->method;
   if (qv::skip_native_words(method, state_, n)) return;
   if (native64(method)) {
     for (uint64_t i = 0; i < n; ++i)
@@ -432,7 +433,7 @@ void Stream::discard(uint64_t n) {
 }
 
 std::vector<std::byte> Stream::save() const {
-  const qv::RngMethod& method = *stream_->method;
+  const qv::RngMethod& method = *live()->method;
   auto first = std::make_unique<qv::RngStream>();
   {
     HeldMessages quiet;  // set-up runs again on a copy, for the digest of the first state

@@ -156,6 +156,7 @@ std::optional<qvalea::Stream> open_stream(const CommandLine& line, int* exit_cod
   qvalea::StreamOptions options;
   if (auto method = line.value("method")) options.method = *method;
   options.lenient = line.has("lenient");
+  options.automatic_seed = !line.value("seed");  // no --seed: a seed of the stream's own
   for (const char* name : {"seed", "key"}) {
     const std::optional<std::string> text = line.value(name);
     if (!text) continue;

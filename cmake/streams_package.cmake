@@ -3,30 +3,48 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-add_library(qvalea_streams STATIC api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp
-            api/stream_state.cpp api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp api/typed_engines.cpp $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
+# The library: the C++ interface over the module's objects and the reference host's. Every program of
+# this tree links the static one, which also shows the tests the layers beneath; with BUILD_SHARED_LIBS
+# the shared one (versioned soname, the module's symbols hidden, only qvalea:: and the host exported)
+# is what gets installed and exported as qvalea::streams instead.
+set(QVALEA_STREAMS_SOURCES api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp api/stream_state.cpp
+    api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp
+    api/typed_engines.cpp)
+function(qvalea_streams_library target type)
+  add_library(${target} ${type} ${QVALEA_STREAMS_SOURCES} $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME streams OUTPUT_NAME qvalea_streams)
+  target_include_directories(${target}
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    PRIVATE ${QVALEA_GENERATED_DIR})
+  # The library sets streams up through the stream layer and runs them on the reference host, whose
+  # objects it holds.
+  qvalea_layer_include_dir(api api_include_dir)
+  target_include_directories(${target} PRIVATE ${api_include_dir})
+  qvalea_see_layers(${target} stream config core math host)
+  target_compile_options(${target} PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
+  # The interface uses std::span and concepts: every consumer compiles as C++20 at least.
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()
+
+qvalea_streams_library(qvalea_streams STATIC)
 add_library(qvalea::streams ALIAS qvalea_streams)
-set_target_properties(qvalea_streams PROPERTIES EXPORT_NAME streams)
-target_include_directories(qvalea_streams
-  PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-  PRIVATE ${QVALEA_GENERATED_DIR})
-# The library sets streams up through the stream layer and runs them on the reference host, whose
-# objects it holds.
-qvalea_layer_include_dir(api api_include_dir)
-target_include_directories(qvalea_streams PRIVATE ${api_include_dir})
-qvalea_see_layers(qvalea_streams stream config core math host)
-target_compile_options(qvalea_streams PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
-# The interface uses std::span and concepts: every consumer compiles as C++20 at least.
-target_compile_features(qvalea_streams PUBLIC cxx_std_20)
-target_link_libraries(qvalea_streams PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+set(QVALEA_INSTALLED_STREAMS qvalea_streams)
+if(BUILD_SHARED_LIBS)
+  qvalea_streams_library(qvalea_streams_shared SHARED)
+  set_target_properties(qvalea_streams_shared PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    WINDOWS_EXPORT_ALL_SYMBOLS ON)
+  set(QVALEA_INSTALLED_STREAMS qvalea_streams_shared)
+endif()
 
 if(CMAKE_DL_LIBS)
   set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
 endif()
 
-install(TARGETS qvalea_streams EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp include/qvalea/seeds.hpp include/qvalea/engines.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
-install(DIRECTORY include/qvalea/engines DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea FILES_MATCHING PATTERN "*.hpp")
+install(TARGETS ${QVALEA_INSTALLED_STREAMS} EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)

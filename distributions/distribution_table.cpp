@@ -511,12 +511,14 @@ constexpr bool rows_well_formed() {
     const bool has_list =
         row.parameter_count > 0 && row.parameters[row.parameter_count - 1].kind == Kind::list;
     if (row.vector && !has_list) return false;
-    if ((row.scalar == nullptr) != row.vector || row.array == nullptr || row.domain == nullptr) return false;
   }
   return true;
 }
 static_assert(rows_well_formed());
 
+// Every row's entry points (a scalar form unless it draws vectors, an array form, a domain) are
+// checked by the table's tests, which call them all, not here: GCC's undefined-behaviour sanitizer
+// makes the address of a function template no constant expression.
 bool named(const DistributionRow& row, std::string_view name) {
   return name == row.name || name == row.cpp_name || (row.numpy_name[0] != '\0' && name == row.numpy_name);
 }

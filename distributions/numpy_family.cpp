@@ -222,6 +222,7 @@ void multinomial_into(SamplerStream* stream, int32_t n, const double* pvals, int
     ratio = ratio < 0 ? 0.0 : (ratio > 1 ? 1.0 : ratio);
     const double drawn = rand_binomial(stream, left, ratio);
     out[j] = drawn;
+    if (is_missing(drawn)) return;  // the binomial could not give a count: the rest stays 0
     left -= static_cast<int32_t>(drawn);
     probability_left -= pvals[j];
   }

@@ -19,4 +19,8 @@ double sample_normal(SamplerStream* stream);                    // polar method 
 double gamma_variate(SamplerStream* stream, double shape);      // unit-scale gamma on the gamma cache
 double sample_beta(SamplerStream* stream, double a, double b);  // on the beta cache
 
+// The hypergeometric's test of one draw without its division: for every s from 0 to p (p from 1 to
+// 2^31 - 1), double(s) / double(p) >= u exactly when s >= hypergeometric_success_threshold(u, p).
+int64_t hypergeometric_success_threshold(double u, int64_t p);
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The short samplers: uniform, Bernoulli, Cauchy, exponential, triangular, Weibull, table, geometric
 // and hypergeometric.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -134,12 +135,13 @@ double sample_geometric(SamplerStream* stream, double p) {
 }
 
 // Successes among `draws` draws without replacement, one uniform per draw: a success when the share
-// of successes left is at least the uniform. Counted in 64 bits so that no count can overflow at the
-// int32 limits. The uniforms come in bulk, a piece at a time, never more than the draws still to come
-// and at most one more than the successes left: the loop stops early only once the count passes the
-// successes, which takes more draws than that, so every uniform drawn is one the draw-by-draw loop
-// would take. The next share for either outcome is divided before the outcome is known, which keeps
-// the divisions off the chain from one draw to the next; both are the quotients that loop computes.
+// of successes left, the double quotient successes_left / population_left, is at least the uniform.
+// Counted in 64 bits so that no count can overflow at the int32 limits. The uniforms come in bulk, a
+// piece at a time, never more than the draws still to come and at most one more than the successes
+// left: the loop stops early only once the count passes the successes, which takes more draws than
+// that, so every uniform drawn is one the draw-by-draw loop would take. Each test compares the
+// successes left with the uniform's threshold (hypergeometric_success_threshold), which decides it
+// exactly as the quotient does and keeps the division off the chain from one draw to the next.
 double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws) {
   if (population <= 0 || successes < 0 || successes > population || draws < 0 || draws > population)
     return missing_value();
@@ -148,22 +150,15 @@ double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t 
   int64_t found = 0;
   int64_t successes_left = successes;
   int64_t population_left = population;
-  double share = static_cast<double>(successes_left) / static_cast<double>(population_left);
   for (int64_t done = 0; done < draws && found <= successes;) {
     int64_t piece = draws - done < kPiece ? draws - done : kPiece;
     if (piece > successes_left + 1) piece = successes_left + 1;
     draw_uniforms(stream, uniforms, static_cast<size_t>(piece));
     for (int64_t k = 0; k < piece; ++k) {
-      const double population_next = static_cast<double>(population_left - 1);
-      const double share_after_failure = static_cast<double>(successes_left) / population_next;
-      const double share_after_success = static_cast<double>(successes_left - 1) / population_next;
-      if (share >= uniforms[k]) {
-        ++found;
-        --successes_left;
-        share = share_after_success;
-      } else {
-        share = share_after_failure;
-      }
+      const int64_t success =
+          successes_left >= hypergeometric_success_threshold(uniforms[k], population_left);
+      found += success;
+      successes_left -= success;
       --population_left;
     }
     done += piece;
@@ -172,6 +167,36 @@ double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t 
 }
 
 }  // namespace
+
+// The double quotient s / p (s and p exact, the division rounded to nearest, ties to even) is at
+// least u exactly when s / p lies above the midpoint m between u and the double below it, or on m with
+// u's significand even (the tie goes to u). With u = M 2^E, m = (2M - 1) 2^(E - 1), or (2^54 - 1)
+// 2^(E - 2) for a power of two, an odd K times 2^-G: s / p > m is s 2^G > K p, and with t = floor(K p /
+// 2^G) that is s > t (s a whole number). K p has at most 85 bits, taken apart in 32-bit halves. Every
+// share is at least 1/p > 2^-31 and at most 1 (s <= p): uniforms outside (2^-31, 1] decide alone.
+int64_t hypergeometric_success_threshold(double u, int64_t p) {
+  constexpr int64_t kNever = INT64_MAX;
+  if (!(u > 0x1p-31)) {
+    if (u <= 0) return 0;        // 0 / p = 0 is at least u
+    return u == u ? 1 : kNever;  // a share of 1 or more successes is above u; NaN: never
+  }
+  if (!(u <= 1)) return kNever;
+  const uint64_t bits = std::bit_cast<uint64_t>(u);
+  constexpr uint64_t kHidden = uint64_t{1} << 52;
+  const uint64_t significand = (bits & (kHidden - 1)) | kHidden;
+  const int exponent = static_cast<int>(bits >> 52) - 1075;
+  const bool power_of_two = significand == kHidden;
+  const uint64_t k = power_of_two ? (uint64_t{1} << 54) - 1 : 2 * significand - 1;
+  const int g = power_of_two ? 2 - exponent : 1 - exponent;           // 53 to 85
+  const uint64_t high = (k >> 32) * static_cast<uint64_t>(p);         // below 2^53
+  const uint64_t low = (k & 0xffffffffu) * static_cast<uint64_t>(p);  // below 2^63
+  const uint64_t above_32 = high + (low >> 32);                       // floor(K p / 2^32)
+  const int shift = g - 32;                                           // 21 to 53
+  const uint64_t t = above_32 >> shift;
+  const bool on_midpoint = (low & 0xffffffffu) == 0 && (above_32 & ((uint64_t{1} << shift) - 1)) == 0;
+  const bool tie_to_u = on_midpoint && (significand & 1) == 0;
+  return static_cast<int64_t>(t) + 1 - (tie_to_u ? 1 : 0);
+}
 
 double rand_uniform(SamplerStream* stream) {
   return scalar_form<sample_uniform>(stream);

@@ -1,10 +1,13 @@
 // Every distribution with arbitrary parameters, over every range they take: each value comes within a
 // time bound, and for parameters inside a distribution's domain the variate lies in its support.
 //
-// The bound is per value and in processor time, calibrated at start-up against the longest loop a sampler
-// may run by design: a rejection loop's whole budget of 2^24 rounds, on a stream that keeps moving
-// without ever giving an acceptable draw. A value that costs more than four of those (plus a second) is a
-// finding, reported with its distribution and parameters, whatever the parameters are.
+// The bound is per value and in processor time, from two costs measured at start-up: the longest loop a
+// sampler may run by design (a rejection loop's whole budget of 2^24 rounds, on a stream that keeps
+// moving without ever giving an acceptable draw), and the engine's cost of a uniform times the uniforms
+// the parameters make the sampler draw (the hypergeometric draws one per item drawn: 2^31 at its
+// largest). A value may take four budgets and twice its uniforms' cost, plus a second; more is a
+// finding, reported with its distribution and parameters. A value whose bound would pass the fuzzer's
+// time-out for an input is not drawn: the fixed cost of its uniforms is measured, not searched for.
 #include <time.h>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,25 +49,47 @@ double thread_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The per-value bound: four times what a normal variate costs on SUBKEY64 counting up from 0 (every
-// polar attempt falls outside the circle, so the loop runs its whole budget), plus a second.
-double value_bound_seconds() {
-  static const double bound = [] {
+// What a normal variate costs on SUBKEY64 counting up from 0: every polar attempt falls outside the
+// circle, so the loop runs its whole budget.
+double rejection_budget_seconds() {
+  static const double budget = [] {
     std::vector<qvalea::StateField> fields = qvalea::state_layout("SUBKEY64");
     for (qvalea::StateField& field : fields)
       field.values.assign(field.values.size(), ~uint64_t{0});
     qvalea::Stream counting = qvalea::stream_from_state("SUBKEY64", fields);
     const double start = thread_seconds();
-    const double value = counting.normal();
-    const double budget = thread_seconds() - start;
-    require(std::isnan(value));  // the loop gave up: the whole budget was spent
-    const double seconds = 4 * budget + 1;
-    std::fprintf(stderr, "fuzz_distributions: a value may take %.2f s (a whole rejection budget: %.2f s)\n",
-                 seconds, budget);
+    bool gave_up = false;  // the loop spent its whole budget: a strict stream throws, a lenient one gives NaN
+    try {
+      gave_up = std::isnan(counting.normal());
+    } catch (const qvalea::Error& error) {
+      gave_up = error.code() == qvalea::status::stream_repeats;
+    }
+    const double seconds = thread_seconds() - start;
+    require(gave_up);
+    std::fprintf(stderr, "fuzz_distributions: a whole rejection budget takes %.2f s\n", seconds);
     return seconds;
   }();
-  return bound;
+  return budget;
 }
+
+// What one uniform costs on the stream's engine, drawn in bulk as the samplers draw runs of them.
+double uniform_seconds(const qvalea::Stream& stream) {
+  static std::map<std::string, double> measured;
+  const auto known = measured.find(stream.method_name());
+  if (known != measured.end()) return known->second;
+  qvalea::Stream copy = stream;
+  std::vector<double> uniforms(1 << 20);
+  const double start = thread_seconds();
+  copy.fill_uniform(uniforms);
+  const double seconds = (thread_seconds() - start) / static_cast<double>(uniforms.size());
+  measured.emplace(stream.method_name(), seconds);
+  return seconds;
+}
+
+// The longest a value may take: a bound past it would pass the fuzzer's time-out of 10 s for an input,
+// with the second that the values before it may use.
+constexpr double kLongestValueSeconds = 8;
+constexpr double kInputSeconds = 1;
 
 // The draws of one call: real parameters p1, p2 and whole parameters n1, n2, n3 in the order the
 // distribution takes them, and the probabilities of table.
@@ -117,12 +143,42 @@ qvalea::DistributionArguments arguments_of(const qvalea::DistributionForm& form,
   return a;
 }
 
+// The uniforms a value must draw because of its parameters, beyond a few: the hypergeometric's one per
+// item drawn.
+double parameter_uniforms(std::string_view name, const Draw& d) {
+  if (name == "hypergeometric" && d.n1 > 0 && d.n2 >= 0 && d.n2 <= d.n1 && d.n3 >= 0 && d.n3 <= d.n1)
+    return d.n3;
+  return 0;
+}
+
+// What the run reached, printed when it ends: values drawn, those that drew many uniforms for their
+// parameters (and the most), those left out for a bound past the time-out.
+struct Reach {
+  uint64_t values = 0;
+  uint64_t long_values = 0;
+  double most_uniforms = 0;
+  uint64_t left_out = 0;
+  ~Reach() {
+    std::fprintf(
+        stderr,
+        "fuzz_distributions: %llu values, %llu of them with over 100000 uniforms (at most %.0f); %llu "
+        "left out\n",
+        static_cast<unsigned long long>(values), static_cast<unsigned long long>(long_values), most_uniforms,
+        static_cast<unsigned long long>(left_out));
+  }
+};
+Reach reach;
+
+double value_bound_seconds(std::string_view name, const Draw& d, const qvalea::Stream& stream) {
+  return 4 * rejection_budget_seconds() + 2 * parameter_uniforms(name, d) * uniform_seconds(stream) + 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvfuzz::FuzzInput input(data, size);
   qvfuzz::fuzz_host();
-  value_bound_seconds();
+  rejection_budget_seconds();
   qvalea::StreamOptions options;
   options.method = qvfuzz::seeded_engines()[input.byte() % qvfuzz::seeded_engines().size()];
   options.seed = 1.0 + input.byte();
@@ -132,10 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.lenient = true;
   qvalea::Stream stream(options);
 
-  // Values until the input has used one bound's time, so that an input stays within the fuzzer's time-out.
+  // Values until the input has used its second, so that an input stays within the fuzzer's time-out.
   const double input_start = thread_seconds();
-  for (int call = 0; call < 4 && !input.empty() && thread_seconds() - input_start < value_bound_seconds();
-       ++call) {
+  for (int call = 0; call < 4 && !input.empty() && thread_seconds() - input_start < kInputSeconds; ++call) {
     const qvalea::Distribution& distribution =
         qvalea::kDistributions[input.byte() % qvalea::kDistributionCount];
     Draw d;
@@ -153,16 +208,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.table.resize(input.byte() % 6);
     for (double& p : d.table)
       p = input.interesting_double();
+    const double bound = value_bound_seconds(distribution.name, d, stream);
+    if (bound > kLongestValueSeconds) {
+      ++reach.left_out;
+      continue;
+    }
+    const double uniforms = parameter_uniforms(distribution.name, d);
+    ++reach.values;
+    if (uniforms > 100000) ++reach.long_values;
+    if (uniforms > reach.most_uniforms) reach.most_uniforms = uniforms;
     const double start = thread_seconds();
     const double value = distribution.standard.scalar(stream, arguments_of(distribution.standard, d));
     const double seconds = thread_seconds() - start;
-    if (seconds > value_bound_seconds()) {
+    if (seconds > bound) {
       std::fprintf(
           stderr,
           "fuzz_distributions: %.*s(p1 %.17g, p2 %.17g, n1 %d, n2 %d, n3 %d, %zu probabilities) on %s "
-          "took %.2f s\n",
+          "took %.2f s, above its bound of %.2f s\n",
           static_cast<int>(distribution.name.size()), distribution.name.data(), d.p1, d.p2, d.n1, d.n2, d.n3,
-          d.table.size(), options.method.c_str(), seconds);
+          d.table.size(), options.method.c_str(), seconds, bound);
       std::abort();
     }
     check_support(distribution.name, value, d);

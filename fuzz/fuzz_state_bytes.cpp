@@ -54,7 +54,14 @@ qvalea::Stream engine_stream(qvfuzz::FuzzInput& input) {
   const int draws = input.byte();
   for (int i = 0; i < draws; ++i)
     stream.next64();
-  if (input.flag()) stream.normal();
+  if (input.flag()) {
+    // A stream that cannot move (SUBKEY without a key) gives no normal deviate: a strict one says so.
+    try {
+      stream.normal();
+    } catch (const qvalea::Error& error) {
+      require(error.code() == qvalea::status::stream_repeats);
+    }
+  }
   return stream;
 }
 

@@ -101,7 +101,11 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
   const bool strict = !request.lenient;
   if (strict && method_status != 0) return refused(stream, Refusal::kNone, method_status, 0, method_status);
 
-  const RequestValue& seed = request.seed;
+  RequestValue seed = request.seed;
+  if (seed.kind == RequestValue::kAbsent && request.default_seed && takes_seed(method)) {
+    seed.kind = RequestValue::kInteger;
+    seed.bits = kDefaultSeed;
+  }
   uint64_t whole = 0;
   if (seed.kind != RequestValue::kAbsent) {
     if (takes_seed(method) && whole_value(seed, &whole) && whole <= method.max_seed) {

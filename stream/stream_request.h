@@ -3,10 +3,11 @@
 // module (the C++ library, and through it qvrand and Python) set streams up. This is where the method and
 // seed policy lives.
 //
-// - No seed asks for an automatic seed. A given seed is used as it is when it is a whole number from 0 to
-//   the method's max_seed, 0 included (the seed 0, not an automatic one); a key when it is a whole number
-//   from 0 to the largest key the stream applies as given; a key offset up to the engine's field (any
-//   offset on an engine without one, where it changes nothing).
+// - No seed asks for an automatic seed, or for kDefaultSeed where the caller asks for a default seed (the
+//   C++ library's streams: the same stream every time, as <random>'s engines). A given seed is used as it is
+//   when it is a whole number from 0 to the method's max_seed, 0 included (the seed 0, not an automatic one);
+//   a key when it is a whole number from 0 to the largest key the stream applies as given; a key offset up to
+//   the engine's field (any offset on an engine without one, where it changes nothing).
 // - Strict (the default): anything else is refused and the stream is not set up. So is the seed 0 on an
 //   engine that it leaves in a state the engine never leaves, and a seed whose first draw takes the engine
 //   onto such a state.
@@ -29,12 +30,17 @@ struct RequestValue {
   double real = 0;        // kReal
 };
 
+// The seed of a request without one that asks for a default seed, on every method that takes a seed
+// (std::mt19937's default, within every method's range and not 0).
+inline constexpr uint64_t kDefaultSeed = 5489;
+
 struct StreamRequest {
   const char* method = nullptr;  // 8-bit name as users write it; null or empty: the configured default
   RequestValue seed;
   RequestValue key;
   uint64_t key_offset = 0;
   bool lenient = false;
+  bool default_seed = false;  // no seed: kDefaultSeed on a method that takes one, not an automatic seed
 };
 
 // What a strict request refused. Nothing refused: the stream is set up (its status may still carry a

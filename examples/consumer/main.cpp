@@ -37,7 +37,7 @@ void workers() {
 void exact_seeds() {
   qvalea::Stream stream("MT64", 9007199254740993ULL);
   std::mt19937_64 reference(9007199254740993ULL);
-  bool same = stream.seed() == 9007199254740993ULL;
+  bool same = stream.initial_seed() == 9007199254740993ULL;
   for (int i = 0; i < 100; ++i)
     same = same && stream() == reference();
   check(same, "an integral seed goes in exactly");
@@ -97,7 +97,8 @@ void location_scale() {
   try {
     a.exponential(-1);
     check(false, "a negative scale throws");
-  } catch (const std::invalid_argument&) {
+  } catch (const qvalea::Error& error) {
+    check(error.code() == qvalea::status::parameter_outside_domain, "the error names the domain");
   }
 }
 

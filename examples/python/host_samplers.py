@@ -16,8 +16,11 @@ host = b.host_hypergeometric(50, 20, 10, size=5)
 print("hypergeometric:", counts, "host form:", host)
 assert counts.tolist() == host.astype(int).tolist()
 
-# The host's forms keep the host's conventions: NaN (its missing value) outside the domain.
-print("host_bernoulli(1.5):", stream.host_bernoulli(1.5))
+# Parameters outside a distribution's domain are refused, as qvrand draw refuses them.
+try:
+    stream.host_bernoulli(1.5)
+except ValueError as error:
+    print("host_bernoulli(1.5):", error)
 print("table:", stream.host_table([0.2, 0.5, 0.3], size=6))
 
 # Every distribution of the module's table, with its qvrand name and its Stream method.

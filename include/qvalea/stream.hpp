@@ -5,10 +5,12 @@
 //   double z = stream.normal();               // any of the distributions
 //   std::shuffle(v.begin(), v.end(), stream); // a std::uniform_random_bit_generator
 //   qvalea::Stream plain(42);                 // the default method, seed 42
+//   auto fresh = qvalea::Stream::automatic("MT64");  // a seed of its own, asked for by name
 //
 // A stream is set up as the module sets up the streams of its routines: the same method names and
-// aliases, engines, statuses and messages. Seeds mean what they say: no seed is an automatic seed, and
-// a given seed (0 included) or key goes in exactly as given; one the method cannot take as given (negative,
+// aliases, engines, statuses and messages. Seeds mean what they say: no seed is the default seed
+// (Stream::default_seed), an automatic seed is asked for by name, and a given seed (0 included) or key
+// goes in exactly as given; one the method cannot take as given (negative,
 // fractional, too large, NaN), a key offset beyond the engine's field, an unknown method throw
 // qvalea::Error, unless the stream is lenient and does what the host does. Every value it returns is one
 // the stream itself produces. Messages go to a handler (stderr by default); warnings are shown as well as
@@ -24,9 +26,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
+#include <istream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -89,6 +93,8 @@ inline constexpr uint32_t state_invalid = 0x8c7fe8f0;
 inline constexpr uint32_t stream_repeats = 0x8c7fe8f1;
 // ... and a distribution's parameter outside its domain (the message names the parameter).
 inline constexpr uint32_t parameter_outside_domain = 0x8c7fe8f2;
+// ... and a moved-from stream asked for what only a stream with an engine has.
+inline constexpr uint32_t stream_moved_from = 0x8c7fe8f3;
 }  // namespace status
 
 std::string status_text(uint32_t code);
@@ -161,8 +167,9 @@ void configure(std::string_view key, double value);
 void unconfigure(std::string_view key);
 
 // What a stream is asked for. An empty method takes the configured default (OSENV.NYX_RNG_METHOD),
-// else default_method(); no seed asks for an automatic seed, any given seed (0 included) is that seed;
-// the key offset separates streams under one key. A strict stream (the default) throws qvalea::Error for
+// else default_method(); no seed is the default seed (Stream::default_seed) unless automatic_seed asks
+// for an automatic one, any given seed (0 included) is that seed; the key offset separates streams under
+// one key. A strict stream (the default) throws qvalea::Error for
 // a seed, key or key offset the method does not take as given, an unknown method, or any problem set-up
 // reports; lenient = true keeps the host's behaviour: the fallback, with its warning and the code in
 // status().
@@ -172,6 +179,7 @@ struct StreamOptions {
   std::optional<Number> key;
   uint64_t key_offset = 0;
   bool lenient = false;
+  bool automatic_seed = false;  // an automatic seed instead of the default one; a given seed is an Error
 };
 
 // One method name or alias as users write it, with what it selects and what it takes.
@@ -215,15 +223,56 @@ concept integer_bound =
     !std::same_as<std::remove_cv_t<T>, char8_t> && !std::same_as<std::remove_cv_t<T>, char16_t> &&
     !std::same_as<std::remove_cv_t<T>, char32_t>;
 
+class Stream;
+
+// A stream seen as a generator of 32-bit words: each call is next32(). Holder is Stream& (a view of a
+// stream that outlives it) or Stream (it owns the stream).
+template <class Holder>
+class Words32 {
+ public:
+  using result_type = uint32_t;
+  explicit Words32(Holder stream) : stream_(static_cast<Holder&&>(stream)) {}
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return std::numeric_limits<uint32_t>::max(); }
+  result_type operator()() { return stream_.next32(); }
+  // Leaves the stream where z calls leave it (one native word a call on every engine).
+  void discard(uint64_t z) { stream_.skip_native(z); }
+  Stream& stream() { return stream_; }
+
+ private:
+  Holder stream_;
+};
+
+// What Stream takes as a seed sequence: std::seed_seq, boost::random::seed_seq, or anything whose
+// generate(first, last) fills a range of 32-bit words. A Stream is none (it is copied, not seeded from).
+template <class T>
+concept seed_sequence =
+    !std::derived_from<std::remove_cvref_t<T>, Stream> && requires(T & sequence, uint32_t* words) {
+  sequence.generate(words, words + 4);
+};
+
+// An iterator over the whole numbers Stream(first, last) and seed(first, last) take as seed words (the
+// character types are names, not words).
+template <class It>
+concept seed_word_iterator = std::input_iterator<It> && std::integral<std::iter_value_t<It> > &&
+                             !std::same_as<std::iter_value_t<It>, char> &&
+                             !std::same_as<std::iter_value_t<It>, wchar_t>;
+
 class Stream {
  public:
   // Always the engine's 64-bit output (next64): the bounds of a standard generator must be constants,
   // so 32-bit engines deliver theirs through next64 as well. next32() gives the 32-bit words.
   using result_type = uint64_t;
 
-  // The configured or default method with an automatic seed.
+  // The seed a stream takes when none is given, on every method that takes a seed (std::mt19937's
+  // default): Stream() and Stream("MT32") are the same stream every time. Methods without seed (the
+  // hardware generator) take none.
+  static constexpr uint64_t default_seed = 5489;
+
+  // The configured or default method with the default seed.
   Stream();
   explicit Stream(const StreamOptions& options);
+  // A stream of the named method; no seed is the default seed, no key none.
   explicit Stream(std::string_view method, std::optional<Number> seed = {}, std::optional<Number> key = {},
                   uint64_t key_offset = 0);
   // As above; a null name throws qvalea::Error (status::unknown_method).
@@ -232,20 +281,29 @@ class Stream {
   // The configured or default method with this seed, as <random>'s engines take one.
   template <std::integral T>
   explicit Stream(T seed) : Stream(StreamOptions{{}, Number(seed), {}, 0, false}) {}
-  // Seed and key from a seed sequence (std::seed_seq, or anything with generate(first, last) over
-  // 32-bit words): four words w0..w3 give the seed w0 + 2^32 w1 and the key w2 + 2^32 w3, each reduced
-  // modulo one more than the largest value the method takes as given (its max_seed, its key limit); a
-  // method without key gets none (qvalea::sequence_seed, seeds.hpp, is the rule).
-  template <class SeedSequence>
-  requires(!std::is_convertible_v<SeedSequence&, std::string_view> &&
-           !std::is_convertible_v<SeedSequence&, const StreamOptions&> &&
-           requires(SeedSequence & sequence, uint32_t* words) {
-             sequence.generate(words, words + 4);
-           }) explicit Stream(SeedSequence& sequence, std::string_view method = {})
+  // Seed and key from a seed sequence: four words w0..w3 give the seed w0 + 2^32 w1 and the key
+  // w2 + 2^32 w3, each reduced modulo one more than the largest value the method takes as given (its
+  // max_seed, its key limit); a method without key gets none (qvalea::sequence_seed, seeds.hpp, is the
+  // rule). The method comes before or after it.
+  template <seed_sequence SeedSequence>
+  explicit Stream(SeedSequence& sequence, std::string_view method = {})
       : Stream(options_from_words(generated_words(sequence), method, 0)) {}
+  template <seed_sequence SeedSequence>
+  Stream(std::string_view method, SeedSequence& sequence)
+      : Stream(options_from_words(generated_words(sequence), method, 0)) {}
+  // The default method seeded from the next four words of [first, last) as from a seed sequence's
+  // words (each taken modulo 2^32), with first moved past them; fewer than four throw
+  // std::invalid_argument (Boost.Random's iterator seeding).
+  template <seed_word_iterator It>
+  Stream(It& first, It last) : Stream(options_from_words(taken_words(first, last), {}, 0)) {}
+  // A stream with an automatic seed: from the system, or qvbug.RNGSEED when that forces one.
+  static Stream automatic(std::string_view method = {}, std::optional<Number> key = {},
+                          uint64_t key_offset = 0);
   ~Stream();
   // A copy continues from the same position with the same outputs, independently of the original. A
-  // moved-from stream can only be assigned to or destroyed.
+  // moved-from stream is empty: it compares equal to other empty streams, copies as an empty stream,
+  // takes a stream by assignment, seed() sets it up as Stream() would, and every other member throws
+  // qvalea::Error (status::stream_moved_from).
   Stream(const Stream& other);
   Stream& operator=(const Stream& other);
   Stream(Stream&& other) noexcept;
@@ -256,16 +314,24 @@ class Stream {
   uint32_t status() const;
   std::string method_name() const;  // the resolved engine, e.g. "FRY4X64"
   std::string description() const;
-  uint64_t seed() const;  // the integer seed the engine was given
+  uint64_t initial_seed() const;  // the integer seed the engine was given (the automatic one, if so)
   uint64_t key() const;
   uint64_t key_offset() const;
 
-  // Starts the stream afresh with this seed, same method, key and key offset, as the constructor would
-  // (a strict stream throws qvalea::Error for a seed its method does not take, and is unchanged).
+  // Start the stream afresh, same method, key and key offset, as the constructor would: seed() with the
+  // default seed, seed(value) with that seed, seed(sequence) and seed(first, last) from seed words (a
+  // strict stream throws qvalea::Error for a seed its method does not take, and is unchanged). On an
+  // empty (moved-from) stream they set up the default method, as Stream(), Stream(value), ... do.
+  void seed();
   void seed(Number value);
-  template <class SeedSequence>
-  requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
-  void seed(SeedSequence& sequence) { reseed_from_words(generated_words(sequence)); }
+  template <seed_sequence SeedSequence>
+  void seed(SeedSequence& sequence) {
+    reseed_from_words(generated_words(sequence));
+  }
+  template <seed_word_iterator It>
+  void seed(It& first, It last) {
+    reseed_from_words(taken_words(first, last));
+  }
   int native_bits() const;  // 32 or 64
 
   static constexpr result_type min() { return 0; }
@@ -278,6 +344,23 @@ class Stream {
   // give, drawn in bulk.
   void generate(std::span<uint32_t> out);
   void generate(std::span<uint64_t> out);
+  // Fills [first, last) with next32() words, as a seed sequence fills its range (Boost.Random's
+  // generate), so a stream can seed another engine.
+  template <std::output_iterator<uint32_t> It, std::sentinel_for<It> End>
+  void generate(It first, End last) {
+    if constexpr (std::contiguous_iterator<It> && std::sized_sentinel_for<End, It> &&
+                  std::same_as<std::iter_value_t<It>, uint32_t>) {
+      generate(std::span<uint32_t>(std::to_address(first), static_cast<size_t>(last - first)));
+    } else {
+      for (; first != last; ++first)
+        *first = next32();
+    }
+  }
+  // The stream as a generator of its next32() words (result_type uint32_t): over a Mersenne Twister,
+  // <random>'s distributions and std::shuffle give what they give over std::mt19937. The view of an
+  // lvalue draws from the stream; the view of a temporary owns it.
+  Words32<Stream&> words32() & { return Words32<Stream&>(*this); }
+  Words32<Stream> words32() && { return Words32<Stream>(std::move(*this)); }
 
   // Restarts the sequence from the stream's seed and key (set-up runs again).
   void restart();
@@ -285,9 +368,11 @@ class Stream {
   // `position` of those the stream gave since it was seeded (counted from 0). False, and nothing
   // changed, for engines that cannot seek.
   [[nodiscard]] bool seek(uint64_t position);
-  // Skips n native words as if they had been drawn: Threefry in O(1), PCG in O(log n), others by
-  // stepping.
-  void discard(uint64_t n);
+  // Leaves the stream where z calls of operator() leave it (two native words a call on 32-bit engines):
+  // Threefry in O(1), PCG in O(log z), others by stepping.
+  void discard(uint64_t z);
+  // Skips n native words (next64 on 64-bit engines, next32 on 32-bit ones) as if they had been drawn.
+  void skip_native(uint64_t n);
   // Moves the stream by n native words (as seek() counts them), forward for n > 0 and back for n < 0,
   // where the engine can jump: PCG in O(log n) both ways, Threefry in O(1) both ways, the Mersenne
   // Twisters forward by the jump polynomial. The state is the one n draws leave (or lead from); the
@@ -306,9 +391,26 @@ class Stream {
   // sampler caches): the two give the same outputs from here on.
   bool operator==(const Stream& other) const;
   // The whole state as one line of text ("qvalea" and the saved form in hexadecimal), as <random>'s
-  // engines write theirs; >> reads it back, or sets failbit and leaves the stream as it was.
-  friend std::ostream& operator<<(std::ostream& out, const Stream& stream);
-  friend std::istream& operator>>(std::istream& in, Stream& stream);
+  // engines write theirs, to any character stream; >> reads it back, or sets failbit and leaves the
+  // stream as it was. Writing an empty stream throws qvalea::Error.
+  template <class CharT, class Traits>
+  friend std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& out,
+                                                       const Stream& stream) {
+    const std::string text = stream.text_form();
+    std::basic_string<CharT, Traits> wide;
+    for (const char c : text)
+      wide += out.widen(c);
+    return out << wide;
+  }
+  template <class CharT, class Traits>
+  friend std::basic_istream<CharT, Traits>& operator>>(std::basic_istream<CharT, Traits>& in,
+                                                       Stream& stream) {
+    std::basic_string<CharT, Traits> tag;
+    std::basic_string<CharT, Traits> digits;
+    if (!(in >> tag >> digits)) return in;
+    if (!stream.read_text_form(narrowed(in, tag), narrowed(in, digits))) in.setstate(std::ios::failbit);
+    return in;
+  }
 
   // The engine's conversion slots by name ("u53_co", "uniform_full", ...): one value, or nothing when
   // the engine leaves that slot empty or the name is unknown.
@@ -441,6 +543,30 @@ class Stream {
 
   struct Restored {};
   Stream(Restored, qv::RngStream* record);
+  // The record, or qvalea::Error (status::stream_moved_from) for an empty stream.
+  qv::RngStream* live() const;
+  void become_empty() noexcept;
+  std::string text_form() const;
+  bool read_text_form(const std::string& tag, const std::string& digits);
+  template <class CharT, class Traits>
+  static std::string narrowed(std::basic_istream<CharT, Traits>& in,
+                              const std::basic_string<CharT, Traits>& text) {
+    std::string narrow;
+    for (const CharT c : text)
+      narrow += in.narrow(c, '?');
+    return narrow;
+  }
+  template <class It>
+  static std::array<uint32_t, 4> taken_words(It& first, It last) {
+    std::array<uint32_t, 4> words{};
+    for (uint32_t& word : words) {
+      if (first == last)
+        throw std::invalid_argument("qvalea::Stream: a seed needs four words from the range");
+      word = static_cast<uint32_t>(*first);
+      ++first;
+    }
+    return words;
+  }
   void set_up(const StreamOptions& options);
   static StreamOptions options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
                                           uint64_t key_offset);

@@ -8,7 +8,9 @@ installed in,
    integers(0, 1000, 10**6). The figure is numpy's time over ours: 1 or more means at least as fast.
 2. Scalar samplers: Stream.normal(), Stream.poisson(4.0) and Stream.integers(100) one value a call,
    against the same call of numpy's Generator over PCG64 (numpy's time over ours).
-3. Stream.normal(size=10**7) against the C++ array form qvalea::Stream::fill_normal over the same
+3. Stream's everyday calls (the module's samplers) against numpy's Generator over PCG64, Stream over
+   PCG64I: integers, choice with and without replacement, scalar random(), multinomial, dirichlet.
+4. Stream.normal(size=10**7) against the C++ array form qvalea::Stream::fill_normal over the same
    number of values, timed inside the extension (ours over C++: near 1 means no overhead).
 Each time is the shortest of R runs."""
 import argparse
@@ -25,6 +27,14 @@ BULK_CALLS = {"random(10**6)": lambda g: g.random(10**6),
 SCALAR_CALLS = {"normal()": lambda s: s.normal(), "poisson(4.0)": lambda s: s.poisson(4.0),
                 "integers(100)": lambda s: s.integers(100)}
 SCALAR_LOOP = 20_000
+# Stream's calls against the same call of numpy's Generator; the scalar one is timed per call.
+STREAM_CALLS = {
+    "integers(0, 1000, 10**6)": lambda g: g.integers(0, 1000, 10**6),
+    "choice(1000, 10**6)": lambda g: g.choice(1000, 10**6),
+    "choice(10**6, 1000, replace=False)": lambda g: g.choice(10**6, 1000, replace=False),
+    "multinomial(100, [0.1]*10, 10**5)": lambda g: g.multinomial(100, [0.1] * 10, size=10**5),
+    "dirichlet([1, 2, 3], 10**5)": lambda g: g.dirichlet([1.0, 2.0, 3.0], size=10**5),
+}
 
 
 def shortest(call, repeats):
@@ -57,6 +67,17 @@ def main():
         t_theirs = shortest(lambda: [call(generator) for _ in range(SCALAR_LOOP)], repeats) / SCALAR_LOOP
         print(f"scalar {text:26s} Stream {t_ours * 1e9:7.0f} ns   Generator {t_theirs * 1e9:7.0f} ns   "
               f"numpy/ours {t_theirs / t_ours:5.2f}")
+
+    stream = qvalea.Stream("PCG64I", seed=12345)
+    for text, call in STREAM_CALLS.items():
+        t_ours = shortest(lambda: call(stream), repeats)
+        t_theirs = shortest(lambda: call(generator), repeats)
+        print(f"Stream.{text:36s} {t_ours * 1e3:8.3f} ms   Generator(PCG64) {t_theirs * 1e3:8.3f} ms   "
+              f"numpy/ours {t_theirs / t_ours:5.2f}")
+    t_ours = shortest(lambda: [stream.random() for _ in range(SCALAR_LOOP)], repeats) / SCALAR_LOOP
+    t_theirs = shortest(lambda: [generator.random() for _ in range(SCALAR_LOOP)], repeats) / SCALAR_LOOP
+    print(f"Stream.random() (scalar){'':15s} {t_ours * 1e9:6.0f} ns   Generator(PCG64) {t_theirs * 1e9:6.0f} ns   "
+          f"numpy/ours {t_theirs / t_ours:5.2f}")
 
     n = 10**7
     stream = qvalea.Stream("MTHYBRID", seed=12345)

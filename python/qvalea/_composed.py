@@ -1,86 +1,70 @@
-"""numpy's multivariate and noncentral distributions on qvalea.Stream, composed as numpy composes
-them over the module's samplers."""
+"""numpy's vector distributions on qvalea.Stream: dirichlet and multinomial over the library's vector
+rows, multivariate_normal and multivariate_hypergeometric composed as numpy composes them."""
 import numbers
 import warnings
 
 import numpy as np
 
+from . import _core
 from ._permutations import shape_of
 
 
+_ROWS = {row_name: index for index, row_name, _, vector in _core._host_table() if vector}
+
+
 def dirichlet(self, alpha, size=None):
-    """Dirichlet variates as numpy's Generator.dirichlet: one standard_gamma(alpha_i) per component (in C
-    order of the result) by the module's gamma sampler, each row divided by its sum."""
+    """Dirichlet variates as numpy's Generator.dirichlet, by the library's dirichlet row: one vector
+    per element of size (C order), as qvrand draw dirichlet gives them.
+
+    Parameters
+    ----------
+    alpha : sequence of floats
+    size : int or tuple of ints, optional
+
+    Returns
+    -------
+    samples : ndarray of shape size + (len(alpha),)
+    """
     alpha = np.asarray(alpha, dtype=np.float64)
     if alpha.ndim != 1 or alpha.size == 0:
         raise ValueError("alpha must be a one-dimensional sequence of at least one value")
-    if not np.all(alpha > 0) or not np.all(np.isfinite(alpha)):
-        raise ValueError("alpha must be finite and above 0")
-    gammas = self.standard_gamma(np.broadcast_to(alpha, shape_of(size) + alpha.shape))
-    sums = gammas.sum(axis=-1, keepdims=True)
-    if np.any(sums == 0):
-        raise ValueError("the gamma variates of a row were all 0 (alpha too small for this method)")
-    return gammas / sums
+    shape = shape_of(size)
+    count = int(np.prod(shape, dtype=np.int64))
+    return self._fill_vectors(_ROWS["dirichlet"], [], alpha, count).reshape(shape + alpha.shape)
 
 
 def multinomial(self, n, pvals, size=None):
-    """Multinomial counts as numpy's Generator.multinomial: for each sample (C order) the count of
-    category j is binomial(what is left, pvals[j] / the probability left) by the module's binomial
-    sampler, the last category taking the rest. pvals may hold one row per sample (its last axis is
-    the categories), broadcast against n and size."""
+    """Multinomial counts as numpy's Generator.multinomial, by the library's multinomial row: one vector
+    of counts per sample (C order). pvals may hold one row per sample (its last axis is the categories),
+    broadcast against n and size, as numpy's takes them.
+
+    Parameters
+    ----------
+    n : int or array_like of ints
+    pvals : sequence of floats, or an array of them (last axis: the categories)
+    size : int or tuple of ints, optional
+
+    Returns
+    -------
+    samples : ndarray of int64, of shape size (or the broadcast shape) + (len(pvals),)
+    """
     pvals = np.asarray(pvals, dtype=np.float64)
     if pvals.ndim == 0 or pvals.shape[-1] == 0:
         raise ValueError("pvals must have at least 1 dimension and a last axis of at least one value")
-    if not np.all((pvals >= 0) & (pvals <= 1)):
-        raise ValueError("pvals must be from 0 to 1")
-    if np.any(pvals[..., :-1].sum(axis=-1) > 1.0 + 1e-12):
-        raise ValueError("sum(pvals[:-1]) > 1.0")
     counts = np.asarray(n)
     if counts.dtype.kind not in "iu" or np.any(counts < 0):
         raise ValueError("n must be whole numbers of at least 0")
     shape = shape_of(size) if size is not None else np.broadcast_shapes(counts.shape, pvals.shape[:-1])
+    row = _ROWS["multinomial"]
+    if counts.ndim == 0 and pvals.ndim == 1:  # one parameter set: every vector in one fill
+        count = int(np.prod(shape, dtype=np.int64))
+        return self._fill_vectors(row, [float(counts)], pvals, count).astype(np.int64).reshape(shape + pvals.shape)
     counts = np.broadcast_to(counts, shape)
     rows = np.broadcast_to(pvals, shape + pvals.shape[-1:])
-    return self._multinomial_rows(np.ascontiguousarray(counts, dtype=np.int64),
-                                  np.ascontiguousarray(rows, dtype=np.float64))
-
-
-def noncentral_chisquare(self, df, nonc, size=None):
-    """Noncentral chi-square variates by numpy's rule over the module's samplers: chisquare(df) for
-    nonc 0; chisquare(df - 1) + normal(sqrt(nonc), 1)**2 for df above 1; else chisquare(df + 2 *
-    poisson(nonc / 2)). The three groups are drawn one after another, each in C order."""
-    df, nonc = (np.asarray(value, dtype=np.float64) for value in (df, nonc))
-    if not np.all(df > 0) or not np.all(np.isfinite(df)):
-        raise ValueError("noncentral_chisquare: df must be finite and above 0")
-    if not np.all(nonc >= 0) or not np.all(np.isfinite(nonc)):
-        raise ValueError("noncentral_chisquare: nonc must be finite and at least 0")
-    shape = shape_of(size) if size is not None else np.broadcast_shapes(df.shape, nonc.shape)
-    df, nonc = (np.broadcast_to(value, shape) for value in (df, nonc))
-    out = np.empty(shape)
-    central = nonc == 0
-    shifted = ~central & (df > 1)
-    mixed = ~central & ~shifted
-    if central.any():
-        out[central] = self.chisquare(df[central])
-    if shifted.any():
-        out[shifted] = self.chisquare(df[shifted] - 1) + self.normal(np.sqrt(nonc[shifted])) ** 2
-    if mixed.any():
-        out[mixed] = self.chisquare(df[mixed] + 2 * self.poisson(nonc[mixed] / 2))
-    return out if out.ndim else float(out)
-
-
-def noncentral_f(self, dfnum, dfden, nonc, size=None):
-    """Noncentral F variates by numpy's rule: noncentral_chisquare(dfnum, nonc) * dfden over
-    chisquare(dfden) * dfnum, every parameter broadcast against the others and size."""
-    dfnum, dfden, nonc = (np.asarray(value, dtype=np.float64) for value in (dfnum, dfden, nonc))
-    if not np.all(dfden > 0) or not np.all(np.isfinite(dfden)):
-        raise ValueError("noncentral_f: dfden must be finite and above 0")
-    shape = shape_of(size) if size is not None else np.broadcast_shapes(dfnum.shape, dfden.shape, nonc.shape)
-    dfnum, dfden, nonc = (np.broadcast_to(value, shape) for value in (dfnum, dfden, nonc))
-    numerator = np.asarray(self.noncentral_chisquare(dfnum, nonc, size=shape if shape else None))
-    denominator = np.asarray(self.chisquare(dfden, size=shape if shape else None))
-    value = numerator * dfden / (denominator * dfnum)
-    return value if value.ndim else float(value)
+    out = np.empty(shape + pvals.shape[-1:], dtype=np.int64)
+    for index in np.ndindex(shape):
+        out[index] = self._fill_vectors(row, [float(counts[index])], rows[index], 1)[0]
+    return out
 
 
 def multivariate_normal(self, mean, cov, size=None, check_valid="warn", tol=1e-8, *, method="svd"):

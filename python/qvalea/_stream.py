@@ -138,30 +138,37 @@ def _stream_of(method):
 _core._install_stream_methods(Stream)
 for _name in ("shuffle", "permutation", "permuted", "choice"):
     setattr(Stream, _name, getattr(_permutations, _name))
-for _name in ("dirichlet", "multinomial", "noncentral_chisquare", "noncentral_f", "multivariate_normal",
-              "multivariate_hypergeometric"):
+for _name in ("dirichlet", "multinomial", "multivariate_normal", "multivariate_hypergeometric"):
     setattr(Stream, _name, getattr(_composed, _name))
-for _name in ("shuffle", "permutation", "permuted", "choice", "dirichlet", "multinomial", "noncentral_chisquare",
-              "noncentral_f", "multivariate_normal", "multivariate_hypergeometric"):
+for _name in ("shuffle", "permutation", "permuted", "choice", "dirichlet", "multinomial", "multivariate_normal",
+              "multivariate_hypergeometric"):
     getattr(Stream, _name).__qualname__ = "Stream." + _name
 
 
 # ---- The module's own forms, from the library's distribution table ---------------------------------
 
+def _host_forms():
+    """qvrand's name -> the parameter lists of its rows ([(name, kind)] each), in the table's order."""
+    forms = {}
+    for _, name, parameters, _ in _core._host_table():
+        forms.setdefault(name, []).append(parameters)
+    return forms
+
+
 def _parameter_name(name, kind):
-    return "probabilities" if kind == "list" else name
+    return "probabilities" if kind == "list" and name.startswith("p1") else name
 
 
 def _signature(parameters):
-    names = [_parameter_name(name, kind) for name, kind in parameters]
     return inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-        + [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in names]
+        + [inspect.Parameter(_parameter_name(name, kind), inspect.Parameter.POSITIONAL_OR_KEYWORD)
+           for name, kind in parameters]
         + [inspect.Parameter("size", inspect.Parameter.KEYWORD_ONLY, default=None)])
 
 
-def _host_method(index, name, standard, scaled):
-    forms = [_signature(standard)] + ([_signature(scaled)] if scaled is not None else [])
+def _host_method(name, parameter_lists):
+    forms = [_signature(parameters) for parameters in parameter_lists]
     method_name = HOST_METHODS[name]
 
     def draw(self, *parameters, size=None, **named):
@@ -171,34 +178,36 @@ def _host_method(index, name, standard, scaled):
                     bound = form.bind(self, *parameters, size=size, **named)
                 except TypeError:
                     continue
-                parameters = tuple(bound.arguments[name] for name in list(form.parameters)[1:-1])
+                parameters = tuple(bound.arguments[p] for p in list(form.parameters)[1:-1])
                 break
             else:
                 raise TypeError(f"{method_name}() got parameters {sorted(named)} it does not take")
-        return self._draw(index, parameters, size)
+        return self._draw_host(name, tuple(parameters), size)
 
     def text(parameters):
-        listed = [_parameter_name(n, k) for n, k in parameters] + ["size=None"]
-        return f"{method_name}({', '.join(listed)})"
+        return f"{method_name}({', '.join([_parameter_name(n, k) for n, k in parameters] + ['size=None'])})"
 
     draw.__name__ = method_name
     draw.__qualname__ = "Stream." + method_name
     draw.__signature__ = forms[0]
-    draw.__doc__ = (f"The module's own {name} sampler as the host calls it, as qvrand draw {name}: "
-                    + text(standard)
-                    + (", or its location and scale form " + text(scaled) if scaled is not None else "")
-                    + ". Floats (counts too); NaN, the host's missing value, for parameters outside the"
-                    " sampler's domain. One float, or an array of the shape size= by the array form.")
+    draw.__doc__ = (f"The library's {name} row as qvrand draws it (qvrand draw {name}): "
+                    + " or ".join(text(parameters) for parameters in parameter_lists)
+                    + ".\n\nParameters\n----------\nparameters : float, or a sequence for a list\n    qvrand's "
+                    "parameters; outside the row's domain ValueError.\nsize : int or tuple of ints, optional\n"
+                    "    Keyword only: an array of that shape by the row's array form.\n\nReturns\n-------\n"
+                    "out : float or ndarray of float64\n    Counts too are floats, as qvrand prints them.\n\n"
+                    f"Examples\n--------\n>>> import qvalea\n>>> qvalea.Stream(\"FRY4X64\", seed=7).{method_name}")
+    draw.__doc__ += "(size=2).shape\n(2,)\n" if not parameter_lists[0] else "\n"
     return draw
 
 
 def distributions():
-    """The module's distribution table: (qvrand's name, the Stream method of the module's own form,
-    standard parameters, location and scale parameters or None), each parameter a (name, kind)
-    pair. numpy's distributions over these are in qvalea._numpy_names."""
+    """The host's twenty distributions of the library's table: (qvrand's name, the Stream method of its
+    own form, standard parameters, location and scale parameters or None), each parameter a (name,
+    kind) pair. Every other row of the table has its host_<name> form as well (qvalea._numpy_names)."""
     return [(name, HOST_METHODS[name], standard, scaled)
             for name, _, standard, scaled in _core._distributions()]
 
 
-for _index, (_name, _method_name, _standard, _scaled) in enumerate(distributions()):
-    setattr(Stream, _method_name, _host_method(_index, _name, _standard, _scaled))
+for _name, _parameter_lists in _host_forms().items():
+    setattr(Stream, HOST_METHODS[_name], _host_method(_name, _parameter_lists))

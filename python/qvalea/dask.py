@@ -64,7 +64,7 @@ class _Identity:
     __slots__ = ("method", "seed", "parent_key", "max_key", "key_offset", "call")
 
     def __init__(self, generator, call):
-        self.method, self.seed, self.parent_key = generator.method, generator.seed, generator.key
+        self.method, self.seed, self.parent_key = generator.method, generator._seed, generator.key
         self.max_key, self.key_offset, self.call = generator._info["max_key"], generator.key_offset, call
 
     def __getstate__(self):
@@ -143,7 +143,7 @@ class Generator:
             raise ValueError(f"method {method} takes no seed: its values cannot be reproduced")
         stream = Stream(method, seed=seed, key=key, key_offset=key_offset)
         self._info = info
-        self.method, self.seed, self.key, self.key_offset = stream.method, stream.seed, stream.key, key_offset
+        self.method, self._seed, self.key, self.key_offset = stream.method, stream.seed, stream.key, key_offset
         self._calls = 0
         self._lock = threading.Lock()
 
@@ -157,8 +157,13 @@ class Generator:
         self._lock = threading.Lock()
 
     def __repr__(self):
-        return (f"qvalea.dask.{type(self).__name__}(method={self.method!r}, seed={self.seed}, key={self.key}, "
+        return (f"qvalea.dask.{type(self).__name__}(method={self.method!r}, seed={self._seed}, key={self.key}, "
                 f"key_offset={self.key_offset}, calls={self._calls})")
+
+    @property
+    def seed(self):
+        """The integer seed the Generator's stream took."""
+        return self._seed
 
     @property
     def calls(self):
@@ -170,7 +175,7 @@ class Generator:
         """A qvalea.BitGenerator of the Generator's own stream (method, seed, key, key offset), whose
         children the calls' blocks are."""
         from . import BitGenerator
-        return BitGenerator(self.method, seed=self.seed, key=self.key or None, key_offset=self.key_offset)
+        return BitGenerator(self.method, seed=self._seed, key=self.key or None, key_offset=self.key_offset)
 
     def spawn(self, n):
         """n independent Generators: each takes the place of one call (its stream is that call's block 0,
@@ -181,7 +186,7 @@ class Generator:
         for _ in range(n):
             identity = self._next_call(1)
             key = _core._call_block_key(self.key, identity.call, 0, identity.max_key)
-            children.append(type(self)(self.seed, method=self.method, key=key, key_offset=self.key_offset))
+            children.append(type(self)(self._seed, method=self.method, key=key, key_offset=self.key_offset))
         return children
 
     # ---- calls ----------------------------------------------------------------------------------
@@ -416,13 +421,27 @@ class Generator:
 
     def _probe(self):
         """A stream of the Generator's method and seed, for Stream's checks of parameters."""
-        return Stream(self.method, seed=self.seed, key=self.key or None, key_offset=self.key_offset)
+        return Stream(self.method, seed=self._seed, key=self.key or None, key_offset=self.key_offset)
 
 
 class RandomState(Generator):
     """``dask.array.random.RandomState``'s names over a Generator: ``randint``, ``random_sample``,
-    ``random_integers`` and ``tomaxint`` besides every Generator method. (``.seed`` is the seed taken, as
-    on a Generator; to start afresh, make a new one.)"""
+    ``random_integers``, ``tomaxint`` and ``seed(seed)`` besides every Generator method. As on
+    ``dask.array.random.RandomState``, ``seed`` is the method that starts afresh; the seed taken is
+    ``seed_value``."""
+
+    @property
+    def seed_value(self):
+        """The integer seed the stream took (a Generator's ``.seed``)."""
+        return self._seed
+
+    def seed(self, seed=None):
+        """Starts afresh from `seed`, taken exactly as ``RandomState(seed)`` takes it (as numpy's legacy
+        RandomState.seed does), with the same method and key offset and no key: the calls count from 0
+        again."""
+        fresh = Generator(seed, method=self.method, key_offset=self.key_offset)
+        with self._lock:
+            self.method, self._seed, self.key, self._calls = fresh.method, fresh._seed, fresh.key, 0
 
     def randint(self, low, high=None, size=None, dtype=np.int64, chunks="auto"):
         """numpy's RandomState.randint: integers in [low, high), or [0, low) without high."""

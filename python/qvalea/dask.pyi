@@ -24,11 +24,12 @@ def default_rng(seed: Any = None, *, method: str | None = None, key: int | None 
 
 class Generator:
     method: str
-    seed: int
     key: int
     key_offset: int
     def __init__(self, seed: int | float | None = None, *, method: str | None = None, key: int | float | None = None,
                  key_offset: int = 0) -> None: ...
+    @property
+    def seed(self) -> int: ...
     @property
     def calls(self) -> int: ...
     @property
@@ -103,6 +104,9 @@ class Generator:
     def host_weibull(self, *parameters: Any, size: _Size = None, chunks: _Chunks = "auto") -> Array: ...
 
 class RandomState(Generator):
+    @property
+    def seed_value(self) -> int: ...
+    def seed(self, seed: Any = None) -> None: ...  # type: ignore[override]
     def randint(self, low: _P, high: _P | None = None, size: _Size = None, dtype: _IntDType = ...,
                 chunks: _Chunks = "auto") -> Array: ...
     def random_integers(self, low: int, high: int | None = None, size: _Size = None,

@@ -57,7 +57,7 @@ class FixedWords : public ValueKind {
  public:
   explicit FixedWords(uint64_t words_per_value) : words_per_value_(words_per_value) {}
   void skip(qvalea::Stream& stream, uint64_t count) const override {
-    if (count > 0) stream.discard(count * words_per_value_);
+    if (count > 0) stream.skip_native(count * words_per_value_);
   }
 
  private:

@@ -3,6 +3,7 @@
 // takes); _install_stream_methods gives qvalea.Stream, numpy's Generator subclass, its draws over it.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -182,18 +183,17 @@ void install_stream_methods(py::object cls) {
       [](py::handle self, int64_t n, int64_t k) { return qvalea_python::k_permutation(core(self), n, k); },
       py::arg("n"), py::arg("k"));
   define_method(
-      cls, "_multinomial_rows",
-      [](py::handle self, const py::array_t<int64_t, py::array::c_style>& counts,
-         const py::array_t<double, py::array::c_style>& rows) {
-        return qvalea_python::multinomial_rows(core(self), counts, rows);
-      },
-      py::arg("counts"), py::arg("rows"));
+      cls, "_fill_vectors",
+      [](py::handle self, size_t index, const std::vector<double>& values,
+         const py::array_t<double, py::array::c_style | py::array::forcecast>& list,
+         int64_t count) { return qvalea_python::fill_vectors(core(self), index, values, list, count); },
+      py::arg("index"), py::arg("values"), py::arg("list"), py::arg("count"));
   define_method(
-      cls, "_draw",
-      [](py::handle self, size_t index, const py::tuple& parameters, const py::object& size) {
-        return qvalea_python::draw_distribution(core(self), index, parameters, size);
+      cls, "_draw_host",
+      [](py::handle self, const std::string& name, const py::tuple& parameters, const py::object& size) {
+        return qvalea_python::draw_host(core(self), name, parameters, size);
       },
-      py::arg("index"), py::arg("parameters"), py::arg("size"));
+      py::arg("name"), py::arg("parameters"), py::arg("size"));
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<const PyStream&>(), py::arg("other"), "A copy that continues from the same position.")
       .def_property_readonly("method", [](PyStream& self) { return self.method_name(); })
       .def_property_readonly("description", [](PyStream& self) { return self.stream().description(); })
-      .def_property_readonly("seed", [](PyStream& self) { return self.stream().seed(); })
+      .def_property_readonly("seed", [](PyStream& self) { return self.stream().initial_seed(); })
       .def_property_readonly("key", [](PyStream& self) { return self.stream().key(); })
       .def_property_readonly("key_offset", [](PyStream& self) { return self.key_offset(); })
       .def_property_readonly("native_bits", [](PyStream& self) { return self.stream().native_bits(); })
@@ -297,6 +297,7 @@ PYBIND11_MODULE(_core, m) {
       "The key of child `index` of a stream under parent_key (qvalea/seeds.hpp).");
   m.def("_install_stream_methods", &install_stream_methods, py::arg("cls"));
   m.def("_distributions", &qvalea_python::distribution_table);
+  m.def("_host_table", &qvalea_python::host_distribution_table);
   m.def("_methods", &method_table);
   m.def("_default_method", [] { return qvalea::default_method(qvalea::MethodUse::stream); });
   m.def("_numpy_names", &qvalea_python::numpy_distribution_table);

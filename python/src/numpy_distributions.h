@@ -23,10 +23,17 @@ std::string numpy_distribution_docstring(size_t index);
 // (int64 for counts; float64, or float32 by dtype=) of the result's shape, or `out` filled.
 py::object draw_numpy_distribution(PyStream& self, size_t index, const py::args& args,
                                    const py::kwargs& kwargs);
-// Multinomial counts, one row per sample: category j of row r is binomial(what is left, rows[r, j] / the
-// probability left) by the module's binomial sampler, the last category the rest (numpy's rule).
-py::array_t<int64_t> multinomial_rows(PyStream& self, const py::array_t<int64_t, py::array::c_style>& counts,
-                                      const py::array_t<double, py::array::c_style>& rows);
+// The rows of the library's table for the module's own forms (host_<name>): (index, qvrand's name,
+// [(parameter, kind)], vector).
+py::list host_distribution_table();
+// One host form: the row of that qvrand name taking as many parameters; one float without size, else an
+// array (vector rows: one vector per element of size). ValueError outside the row's domain.
+py::object draw_host(PyStream& self, const std::string& name, const py::tuple& parameters,
+                     const py::object& size);
+// count vectors of a vector row (dirichlet, multinomial) as a (count, len(list)) array.
+py::array_t<double> fill_vectors(PyStream& self, size_t index, const std::vector<double>& values,
+                                 const py::array_t<double, py::array::c_style | py::array::forcecast>& list,
+                                 int64_t count);
 // The table for Python (qvalea._numpy_names): name, sampler, parameters with defaults, result kind.
 py::list numpy_distribution_table();
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bindings.h"
@@ -126,16 +125,28 @@ py::array_t<int64_t> k_permutation(PyStream& self, int64_t n, int64_t k) {
       std::copy(values.begin(), values.begin() + k, first);
       return;
     }
-    // Only the positions the exchanges touch are kept; every other position holds its own index.
-    std::unordered_map<int64_t, int64_t> moved;
-    moved.reserve(static_cast<size_t>(2 * k));
-    const auto at = [&](int64_t i) {
-      const auto found = moved.find(i);
-      return found == moved.end() ? i : found->second;
+    // Only the positions the exchanges touch are kept, in an open-addressing table of at least 4k slots;
+    // every other position holds its own index.
+    size_t capacity = 16;
+    int shift = 60;  // slots by Fibonacci hashing: the top bits of position * 2^64 / phi
+    while (capacity < static_cast<size_t>(4 * k)) {
+      capacity *= 2;
+      --shift;
+    }
+    std::vector<int64_t> positions(capacity, -1), values(capacity);
+    const auto slot_of = [&](int64_t position) {
+      size_t slot = static_cast<size_t>(static_cast<uint64_t>(position) * 0x9E3779B97F4A7C15u >> shift);
+      while (positions[slot] != -1 && positions[slot] != position)
+        slot = (slot + 1) & (capacity - 1);
+      return slot;
     };
     shuffle(stream, n, k, [&](int64_t i, int64_t j) {
-      const int64_t at_i = at(i), at_j = at(j);
-      moved[j] = at_i;
+      const size_t slot_i = slot_of(i);
+      const int64_t at_i = positions[slot_i] == -1 ? i : values[slot_i];
+      const size_t slot_j = slot_of(j);
+      const int64_t at_j = positions[slot_j] == -1 ? j : values[slot_j];
+      positions[slot_j] = j;
+      values[slot_j] = at_i;
       first[i] = at_j;  // later exchanges touch only positions after i
     });
   });

@@ -68,6 +68,7 @@ qvalea::Stream strict_stream(const std::string& method, const py::object& seed, 
                              uint64_t key_offset) {
   qvalea::StreamOptions options{method, number_argument(seed, "seed"), number_argument(key, "key"),
                                 key_offset};
+  options.automatic_seed = !options.seed;  // seed=None: a fresh seed, as numpy's
   CollectMessages collect;
   std::optional<qvalea::Stream> stream;
   try {
@@ -222,7 +223,7 @@ void RepeatGuard::check_for_repeat() {
   }
   throw std::runtime_error(std::string(what_) +
                            ": the stream repeats itself and gives no acceptable value (method " +
-                           stream_.method_name() + ", seed " + std::to_string(stream_.seed()) + ")");
+                           stream_.method_name() + ", seed " + std::to_string(stream_.initial_seed()) + ")");
 }
 
 PyStream& core_of(py::handle owner) {

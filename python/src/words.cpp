@@ -353,7 +353,7 @@ py::bytes random_bytes(PyStream& self, const py::object& length_given) {
 // "normal($capsule, self, /, loc=0.0, scale=1.0, size=None)\n--\n\n" and the description: the text
 
 void advance(PyStream& self, uint64_t n) {
-  self.run(kReleaseGilFrom, [&] { self.stream().discard(n); });
+  self.run(kReleaseGilFrom, [&] { self.stream().skip_native(n); });
 }
 
 }  // namespace qvalea_python

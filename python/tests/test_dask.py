@@ -21,6 +21,7 @@ NUMPY_PARAMETERS = {
     "triangular": (-1.0, 0.5, 2.0), "uniform": (-1.0, 4.0), "weibull": (2.0,), "gumbel": (1.0, 2.0),
     "laplace": (0.5, 2.0), "logistic": (1.0, 0.5), "pareto": (3.0,), "power": (2.5,), "rayleigh": (2.0,),
     "wald": (1.0, 2.0), "vonmises": (0.5, 2.0), "zipf": (2.0,), "logseries": (0.6,),
+    "noncentral_chisquare": (3.0, 2.0), "noncentral_f": (3.0, 5.0, 1.5),
 }
 HOST_PARAMETERS = {
     "bernoulli": (0.3,), "beta": (2.0, 3.0), "binomial": (10, 0.4), "cauchy": (), "chisquare": (3.0,),
@@ -63,12 +64,6 @@ def sized(name, parameters, options):
     return lambda stream, n, _: getattr(stream, name)(*parameters, size=n, **options)
 
 
-# Dask draws numpy's distributions by the library's distribution table; Stream's methods of these names
-# still compute them in an order of their own and differ in the last bits (a few ulp), so for them the
-# blocks are held to Stream within that and every chunking to the first one exactly.
-LAST_BITS_OF_STREAM = {"gumbel", "laplace", "logistic", "pareto", "power", "vonmises"}
-
-
 def test_every_distribution_gives_its_blocks_values_for_every_chunking():
     assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
     assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
@@ -82,10 +77,7 @@ def test_every_distribution_gives_its_blocks_values_for_every_chunking():
             assert array.dtype == expected.dtype
             first = array.ravel() if first is None else first
             np.testing.assert_array_equal(array.ravel(), first, err_msg=f"{name}{parameters} in {chunks}")
-        if name in LAST_BITS_OF_STREAM:
-            np.testing.assert_allclose(first, expected, rtol=1e-13, atol=1e-15, err_msg=name)
-        else:
-            np.testing.assert_array_equal(first, expected, err_msg=f"{name}{parameters}")
+        np.testing.assert_array_equal(first, expected, err_msg=f"{name}{parameters}")
 
 
 def test_each_call_draws_new_values_and_the_calls_replay_under_any_chunking():
@@ -318,6 +310,10 @@ def test_random_state_names_are_dask_s():
     drawn = state.random_integers(3, size=2000).compute()
     assert drawn.min() == 1 and drawn.max() == 3
     assert state.tomaxint(3).dtype == np.int64
+    first = qd.RandomState(9).normal(size=20).compute()
+    state.seed(9)
+    assert state.calls == 0 and state.seed_value == 9
+    np.testing.assert_array_equal(state.normal(size=20).compute(), first)
     assert (qd.Generator(3).bit_generator.random_raw(2) == qvalea.BitGenerator("FRY4X64", seed=3).random_raw(2)).all()
 
 
@@ -333,7 +329,7 @@ def test_random_state_names_are_dask_s():
     (lambda: qd.Generator(1).random(10, dtype=np.int32), TypeError, "float64 or float32"),
     (lambda: qd.Generator(1).random(-1), ValueError, "negative"),
     (lambda: qd.Generator(1).normal(0.0, -1.0, size=10), ValueError, "scale must be"),
-    (lambda: qd.Generator(1).host_normal(0.0, -1.0, size=10), ValueError, "sd"),
+    (lambda: qd.Generator(1).host_normal(0.0, -1.0, size=10), ValueError, "scale"),
     (lambda: qd.Generator(1).host_normal([0.0, 1.0], 1.0, size=10), TypeError, "one number per parameter"),
     (lambda: qd.Generator(1).normal(np.zeros(3), size=10), ValueError, "does not broadcast"),
     (lambda: qd.Generator(1).standard_normal(10, dtype=np.int32), TypeError, "float64 or float32"),

@@ -52,7 +52,7 @@ def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     (lambda s: s.normal([0.0, 1.0], 1.0, size=3), ValueError, "broadcast"),
     (lambda s: s.uniform(2.0, 1.0), ValueError, "uniform: high"),
     (lambda s: s.binomial(2.5, 0.5), ValueError, "binomial: n must be a whole number"),
-    (lambda s: s.binomial(2**40, 0.5), ValueError, "binomial: n must be a whole number from 0 to 2\\*\\*31 - 1"),
+    (lambda s: s.binomial(2**40, 0.5), ValueError, "binomial: n must be a whole number from 0 to 2147483647"),
     (lambda s: s.binomial(10, float("nan")), ValueError, "binomial: p"),
     (lambda s: s.poisson(10**400), OverflowError, ""),
     (lambda s: s.hypergeometric(3, 2, 6), ValueError, "hypergeometric: nsample"),
@@ -90,8 +90,8 @@ def test_bad_methods_seeds_and_keys_raise(cls, arguments, error, text):
     (lambda s: qvalea.Stream("PCG64I", 1).advance(-1), ValueError, "delta must be from 0"),
     (lambda s: s.randperk([1, 2, 3], "x"), TypeError, "randperk: k must be a number"),
     (lambda s: qvalea.Stream("MT64", 1, key_offset="x"), TypeError, "key_offset must be an int"),
-    (lambda s: s.host_table([]), ValueError, "table: probabilities"),
-    (lambda s: s.host_normal(1.0), TypeError, "normal\\(\\) takes 0 or 2 parameters, not 1"),
+    (lambda s: s.host_table([]), ValueError, "table: probabilities must be"),
+    (lambda s: s.host_normal(1.0, 2.0, 3.0), TypeError, "normal\\(\\) takes another number of parameters, not 3"),
 ])
 def test_bad_sizes_parameters_and_requests_raise(call, error, text):
     stream = qvalea.Stream("MT64", seed=1)

@@ -103,3 +103,16 @@ def test_read_only_arrays_are_refused_unchanged():
     with pytest.raises(ValueError, match="writeable"):
         qvalea.Stream(seed=1).randperm(values)
     np.testing.assert_array_equal(values, np.arange(6.0))
+
+
+@pytest.mark.parametrize("n, k", [(1, 1), (10, 3), (10, 10), (10**6, 1000), (5000, 4999), (2**40, 50)])
+def test_choice_without_replacement_takes_randperks_first_values_in_o_of_k(n, k):
+    stream = qvalea.Stream("PCG64I", seed=21)
+    picks = stream.choice(n, size=k, replace=False)
+    if n <= 10**6:
+        values = np.arange(n)
+        reference = qvalea.Stream("PCG64I", seed=21)
+        reference.randperk(values, k)
+        np.testing.assert_array_equal(picks, values[:k])
+        assert stream.next64() == reference.next64()
+    assert len(set(picks.tolist())) == k and 0 <= picks.min() and picks.max() < n

@@ -11,11 +11,9 @@ from conftest import QVRAND, REPRODUCIBLE, key_for, offset_for, qvrand_doubles, 
 COUNT = 40
 SEED = 20261224
 
-# (Python method, qvrand's name, parameters). Parameters outside a distribution's domain are part of
-# the table: their missing value must come back as NaN on both sides.
+# (Python method, qvrand's name, parameters): every row of the library's table but the vector ones.
 DISTRIBUTIONS = [
     ("host_bernoulli", "bernoulli", (0.3,)),
-    ("host_bernoulli", "bernoulli", (1.5,)),
     ("host_beta", "beta", (0.7, 2.5)),
     ("host_beta", "beta", (3.0, 3.0)),
     ("host_binomial", "binomial", (20, 0.4)),
@@ -27,11 +25,8 @@ DISTRIBUTIONS = [
     ("host_f", "f", (4.0, 9.0)),
     ("host_gamma", "gamma", (0.5,)),
     ("host_gamma", "gamma", (2.5,)),
-    ("host_gamma", "gamma", (-1.0,)),
     ("host_geometric", "geometric", (0.2,)),
     ("host_hypergeometric", "hypergeometric", (50, 20, 10)),
-    ("host_hypergeometric", "hypergeometric", (10, -1, 3)),
-    ("host_erlang", "erlang", (-3,)),
     ("host_lognormal", "lognormal", ()),
     ("host_negbinomial", "negbinomial", (0.4, 3.0)),
     ("host_normal", "normal", ()),
@@ -48,7 +43,25 @@ DISTRIBUTIONS = [
     ("host_exponential", "exponential", (3.0,)),
     ("host_uniform", "uniform", (-2.0, 5.0)),
     ("host_gamma", "gamma", (2.5, 4.0)),
+    # numpy's forms and numpy's other distributions.
+    ("host_numpy_hypergeometric", "numpy_hypergeometric", (10, 5, 4)),
+    ("host_negative_binomial", "negative_binomial", (3.0, 0.4)),
+    ("host_triangular", "triangular", (0.0, 1.0, 3.0)),
+    ("host_weibull", "weibull", (1.5,)),
+    ("host_wald", "wald", (1.0, 2.0)),
+    ("host_vonmises", "vonmises", (0.5, 2.0)),
+    ("host_zipf", "zipf", (2.5,)),
+    ("host_logseries", "logseries", (0.7,)),
+    ("host_gumbel", "gumbel", (1.0, 2.0)),
+    ("host_laplace", "laplace", (0.0, 1.5)),
+    ("host_logistic", "logistic", (1.0, 2.0)),
+    ("host_pareto", "pareto", (3.0,)),
+    ("host_power", "power", (2.0,)),
+    ("host_rayleigh", "rayleigh", (2.0,)),
+    ("host_noncentral_chisquare", "noncentral_chisquare", (3.0, 2.0)),
+    ("host_noncentral_f", "noncentral_f", (3.0, 5.0, 1.5)),
 ]
+VECTOR_ROWS = {("dirichlet", 1), ("multinomial", 2)}
 
 
 def key_options(engine):
@@ -65,19 +78,24 @@ def qvrand_parameters(parameters):
 def qvrand_listing():
     """qvrand draw's list of distributions and of location and scale forms, as (name, count) pairs."""
     result = subprocess.run([str(QVRAND), "draw"], capture_output=True, text=True, check=False)
-    return {(line.split()[0], 1 if "..." in line else len(line.split()) - 1)
-            for line in result.stderr.splitlines() if line.startswith("  ")}
+    listed = set()
+    for line in result.stderr.splitlines():
+        if line.startswith("  "):
+            name, *tokens = line.split()
+            listed.add((name, 1 if "..." in tokens else len(tokens)))
+    return listed
 
 
 def test_the_package_and_the_cases_cover_every_distribution_and_form():
     listed = qvrand_listing()
-    table = qvalea.distributions()
-    assert table and len({name for name, _, _, _ in table}) == len(table)  # every row once
+    rows = {(name, len(parameters)) for _, name, parameters, _ in qvalea._core._host_table()}
+    assert rows == listed
+    for name, _ in rows:
+        assert callable(getattr(qvalea.Stream, "host_" + name))
+    table = qvalea.distributions()  # the host's twenty with their two forms, as qvalea.dask lists them
     assert {(name, len(standard)) for name, _, standard, _ in table} | {
-        (name, len(scaled)) for name, _, _, scaled in table if scaled is not None} == listed
-    for _, python_name, _, _ in table:
-        assert callable(getattr(qvalea.Stream, python_name))
-    assert {(name, len(parameters)) for _, name, parameters in DISTRIBUTIONS} == listed
+        (name, len(scaled)) for name, _, _, scaled in table if scaled is not None} <= listed
+    assert {(name, len(parameters)) for _, name, parameters in DISTRIBUTIONS} | VECTOR_ROWS == listed
 
 
 def assert_same_values(actual, expected):
@@ -140,10 +158,26 @@ def test_integers_equal_qvrand_draw(engine, low, high):
     assert qvalea.Stream(engine, seed=SEED).integers(low, high) == expected[0]
 
 
-def test_missing_value_is_nan():
-    stream = qvalea.Stream("MT64", seed=5)
-    assert np.isnan(stream.host_bernoulli(-0.5))
-    assert np.isnan(stream.host_beta(-1.0, 2.0, size=3)).all()
+@pytest.mark.parametrize("call, qvrand_arguments", [
+    (lambda s: s.host_bernoulli(1.5), ("bernoulli", 1.5)),
+    (lambda s: s.host_beta(-1.0, 2.0, size=3), ("beta", -1.0, 2.0)),
+    (lambda s: s.host_gamma(-1.0), ("gamma", -1.0)),
+    (lambda s: s.host_hypergeometric(10, -1, 3), ("hypergeometric", 10, -1, 3)),
+    (lambda s: s.host_erlang(-3), ("erlang", -3)),
+])
+def test_parameters_outside_the_domain_are_refused_as_qvrand_refuses_them(call, qvrand_arguments):
+    result = subprocess.run([str(QVRAND), "draw", "--seed", "5", *map(str, qvrand_arguments)],
+                            capture_output=True, text=True, check=False)
+    assert result.returncode != 0
+    with pytest.raises(ValueError, match=qvrand_arguments[0]):
+        call(qvalea.Stream("MT64", seed=5))
+
+
+def test_vector_rows_are_numpys_dirichlet_and_multinomial():
+    np.testing.assert_array_equal(qvalea.Stream("MT64", seed=5).host_dirichlet([1.0, 2.0], size=4),
+                                  qvalea.Stream("MT64", seed=5).dirichlet([1.0, 2.0], size=4))
+    np.testing.assert_array_equal(qvalea.Stream("MT64", seed=5).host_multinomial(10, [0.5, 0.5], size=4),
+                                  qvalea.Stream("MT64", seed=5).multinomial(10, [0.5, 0.5], size=4))
 
 
 @pytest.mark.parametrize("size, shape", [(0, (0,)), (7, (7,)), ((2, 3), (2, 3)), ((), ())])

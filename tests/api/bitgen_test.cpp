@@ -48,7 +48,7 @@ TEST_P(EachEngine, AssignInPlaceContinuesAsTheSourceWhereTheStepsPoint) {
   source.normal();  // leaves a spare normal in the sampler cache
   qvalea::assign_in_place(target, source);
   EXPECT_TRUE(target == source);
-  EXPECT_EQ(target.seed(), source.seed());
+  EXPECT_EQ(target.initial_seed(), source.initial_seed());
   EXPECT_EQ(target.normal(), source.normal());
   EXPECT_EQ(steps.next64(steps.state), source.next64());
   EXPECT_EQ(target.next32(), source.next32());
@@ -90,7 +90,7 @@ TEST(MersenneJump, EqualsDrawingTheWords) {
       jumped.normal();  // a spare normal in the cache, which the jump leaves alone
       qvalea::Stream drawn_through = jumped;
       ASSERT_TRUE(qvalea::mersenne_jump(jumped, 3, 10));
-      drawn_through.discard(3 * 1024);
+      drawn_through.skip_native(3 * 1024);
       EXPECT_EQ(jumped.normal(), drawn_through.normal()) << method << " after " << drawn;
       for (int i = 0; i < 1500; ++i)
         ASSERT_EQ(jumped.next64(), drawn_through.next64()) << method << " after " << drawn << ", word " << i;

@@ -1,15 +1,18 @@
 // The outputs that stay the same in every release (docs/compatibility.md): every reproducible
-// engine's words and its uniform conversion, pinned as digests. A change to any of them fails here
+// engine's words and its uniform conversion, pinned as digests (in each engine's known answers file,
+// tests/engines/known_answers/<ENGINE>.txt). A change to any of them fails here
 // first, whatever other test was updated with it; such a change is a new stream and needs a new
 // method name, never an edit of these digests.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <iomanip>
 #include <map>
 #include <string>
 
 #include "qvalea/stream.hpp"
+#include "support/known_answers.h"
 
 namespace {
 
@@ -46,13 +49,22 @@ Pinned digest_of(const qvalea::MethodInfo& method) {
   return {words.value, uniforms.value};
 }
 
-// clang-format off
-const std::map<std::string, Pinned> kPinned = {
-#include "fixed_outputs.inc"
-};
-// clang-format on
+// The pinned digests, from each engine's known answers file (a line "pinned 0x<words> 0x<uniforms>").
+std::map<std::string, Pinned> pinned_digests() {
+  std::map<std::string, Pinned> pinned;
+  for (const qvtest::KnownAnswerFile& file : qvtest::kKnownAnswerFiles) {
+    if (file.engine == nullptr) continue;
+    for (const std::string& line : qvtest::known_answer_lines(file.engine, "pinned")) {
+      const size_t space = line.find(' ');
+      pinned[file.engine] = {std::stoull(line.substr(0, space), nullptr, 16),
+                             std::stoull(line.substr(space + 1), nullptr, 16)};
+    }
+  }
+  return pinned;
+}
 
 TEST(FixedOutputs, EveryReproducibleEngineGivesItsPinnedWordsAndUniforms) {
+  const std::map<std::string, Pinned> kPinned = pinned_digests();
   int checked = 0;
   for (const qvalea::MethodInfo& method : qvalea::methods()) {
     if (method.name != method.engine || method.needs_hardware) continue;
@@ -60,8 +72,9 @@ TEST(FixedOutputs, EveryReproducibleEngineGivesItsPinnedWordsAndUniforms) {
     const auto pinned = kPinned.find(method.engine);
     const Pinned now = digest_of(method);
     if (pinned == kPinned.end()) {
-      ADD_FAILURE() << "no pinned digest: {\"" << method.engine << "\", {0x" << std::hex << now.words
-                    << "u, 0x" << now.uniforms << "u}},";
+      ADD_FAILURE() << "no pinned digest; the engine's known answers file takes: pinned 0x" << std::hex
+                    << std::setw(16) << std::setfill('0') << now.words << " 0x" << std::setw(16)
+                    << now.uniforms;
       continue;
     }
     EXPECT_EQ(now.words, pinned->second.words);

@@ -18,13 +18,13 @@ using qvtest::RawStream;
 
 TEST(IntegralSeeds, Mt64TakesAllSixtyFourBits) {
   qvalea::Stream stream("MT64", 9007199254740993ULL);
-  EXPECT_EQ(stream.seed(), 9007199254740993ULL);
+  EXPECT_EQ(stream.initial_seed(), 9007199254740993ULL);
   std::mt19937_64 reference(9007199254740993ULL);
   for (int i = 0; i < 2000; ++i)
     ASSERT_EQ(stream(), reference());
   // The double nearest to it is another seed.
   qvalea::Stream rounded("MT64", 9007199254740993.0);
-  EXPECT_EQ(rounded.seed(), 9007199254740992ULL);
+  EXPECT_EQ(rounded.initial_seed(), 9007199254740992ULL);
 }
 
 // For every seed and key a double holds exactly, the integer and the double give the module's stream,
@@ -48,7 +48,7 @@ TEST(IntegralSeeds, IntegersAndExactDoublesGiveTheModulesStream) {
     qvalea::Stream integral(qvalea::StreamOptions{c.method, c.seed, c.key, 0, /*lenient=*/true});
     qvalea::Stream real(qvalea::StreamOptions{c.method, seed, key, 0, /*lenient=*/true});
     RawStream raw(c.method, seed, key);
-    EXPECT_EQ(integral.seed(), raw.record.seed);
+    EXPECT_EQ(integral.initial_seed(), raw.record.seed);
     EXPECT_EQ(integral.key(), raw.record.key);
     for (int i = 0; i < 50; ++i) {
       const uint64_t expected = raw.next64();
@@ -73,7 +73,7 @@ TEST(IntegralSeeds, MappedSeedsWarnThroughTheHandler) {
   qvalea::Stream stream(qvalea::StreamOptions{"MTHYBRID", 4294967296ULL, {}, 0, /*lenient=*/true});
   EXPECT_EQ(stream.status(), 0u);
   EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
-  EXPECT_NE(stream.seed(), 0u);
+  EXPECT_NE(stream.initial_seed(), 0u);
 }
 
 // A negative or NaN seed asks the module for an automatic seed without a word; a lenient stream says so.
@@ -82,7 +82,7 @@ TEST(IntegralSeeds, ReplacedSeedsWarn) {
     SeenMessages messages;
     qvalea::Stream stream(qvalea::StreamOptions{"MT64", seed, {}, 0, /*lenient=*/true});
     EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
-    EXPECT_NE(stream.seed(), 0u);
+    EXPECT_NE(stream.initial_seed(), 0u);
   }
   SeenMessages none;
   qvalea::Stream automatic("MT64", 0);

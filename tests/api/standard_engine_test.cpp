@@ -1,11 +1,13 @@
 // Seeds that mean what they say, strict refusals with their lenient counterparts, and the members that
-// make qvalea::Stream a standard engine: Stream(seed), seed(v), << and >>, seed sequences, integers().
+// make qvalea::Stream a standard engine: Stream(), Stream(seed), seed(), seed(v), discard, << and >>, seed
+// sequences and iterator ranges, the engine table's rows on every engine, integers().
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ TEST(SeedZero, IsTheSeedZeroAsInTheStandardLibrary) {
     ASSERT_EQ(mt64(), reference64());
     ASSERT_EQ(mt32.next32(), reference32());
   }
-  EXPECT_EQ(mt64.seed(), 0u);
+  EXPECT_EQ(mt64.initial_seed(), 0u);
   // Reproducible: two streams of seed 0 are one stream, for every engine that takes it.
   for (const char* method :
        {"MTHYBRID", "FRY4X64", "FRY2X32", "PCG64I", "PCG32I", "XOR64", "XOR4096", "MH3"}) {
@@ -42,8 +44,8 @@ TEST(SeedZero, IsTheSeedZeroAsInTheStandardLibrary) {
   }
   // A method without seed refuses the seed 0 as it refuses any other (or, lacking the hardware, itself).
   EXPECT_THROW(qvalea::Stream("RDRAND", 0), qvalea::Error);
-  // No seed at all is the automatic seed.
-  EXPECT_FALSE(qvalea::Stream("MT64") == qvalea::Stream("MT64"));
+  // An automatic seed is one of the stream's own.
+  EXPECT_FALSE(qvalea::Stream::automatic("MT64") == qvalea::Stream::automatic("MT64"));
 }
 
 // Engines whose state would never change from the seed 0 refuse it, naming the engine; a lenient stream
@@ -62,7 +64,7 @@ TEST(SeedZero, IsRefusedWhereTheEngineCouldNotLeaveIt) {
     SeenMessages messages;
     qvalea::Stream replaced = lenient(method, 0);
     EXPECT_TRUE(messages.has(qvalea::status::seed_mapped));
-    EXPECT_NE(replaced.seed(), 0u);
+    EXPECT_NE(replaced.initial_seed(), 0u);
   }
 }
 
@@ -120,6 +122,8 @@ TEST(StrictSeeds, RefuseWhatTheMethodWouldNotTakeAsGiven) {
     } catch (const qvalea::Error& error) {
       EXPECT_EQ(error.code(), c.code);
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+      // It says what happened: nothing was used in the refused value's place.
+      EXPECT_EQ(std::string(error.what()).find("instead"), std::string::npos) << error.what();
     }
     SeenMessages messages;
     EXPECT_EQ(lenient(c.method, c.seed, c.key, c.key_offset).status(), c.lenient_status);
@@ -154,7 +158,30 @@ TEST(StandardEngine, ConstructorsTakeASeedOrNothingAndRefuseANullName) {
   EXPECT_TRUE(plain == qvalea::Stream(method, 42));
   EXPECT_TRUE(qvalea::Stream(uint8_t{7}) == qvalea::Stream(method, 7));
   EXPECT_TRUE(qvalea::Stream(0) == qvalea::Stream(method, 0));
-  EXPECT_EQ(qvalea::Stream().method_name(), method);
+  // No seed is the default seed, the same stream every time; an automatic seed is asked for by name.
+  EXPECT_TRUE(qvalea::Stream() == qvalea::Stream(method, qvalea::Stream::default_seed));
+  EXPECT_TRUE(qvalea::Stream() == qvalea::Stream());
+  EXPECT_EQ(qvalea::Stream().initial_seed(), qvalea::Stream::default_seed);
+  EXPECT_EQ(qvalea::Stream::automatic().method_name(), method);
+  EXPECT_EQ(qvalea::Stream::automatic("PCG64I", 3, 2).key_offset(), 2u);
+  qvalea::StreamOptions both;
+  both.seed = 5;
+  both.automatic_seed = true;
+  EXPECT_THROW(qvalea::Stream{both}, std::invalid_argument);
+  // The default seed is std::mt19937's: the Mersenne Twisters start as the standard library's do.
+  qvalea::Stream mt32("MT32"), mt64("MT64");
+  std::mt19937 reference32;
+  std::mt19937_64 reference64;
+  for (int i = 0; i < 700; ++i) {
+    ASSERT_EQ(mt32.next32(), reference32());
+    ASSERT_EQ(mt64(), reference64());
+  }
+  // A method without seed takes none by default either.
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    if (info.seed_bits == 0 && info.available) {
+      EXPECT_NO_THROW(qvalea::Stream{info.name}) << info.name;
+    }
+  }
   const char* none = nullptr;
   EXPECT_THROW(qvalea::Stream{none}, qvalea::Error);
   EXPECT_THROW(qvalea::Stream(none, 5), qvalea::Error);
@@ -185,6 +212,13 @@ TEST(StandardEngine, TextFormRoundTripsTheWholeState) {
   EXPECT_EQ(read(), stream());
   // Text that is no saved stream sets failbit and changes nothing.
   const qvalea::Stream untouched = read;
+  // Any character stream takes it: a wide one as well.
+  std::wstringstream wide;
+  wide << stream;
+  qvalea::Stream read_wide("MT32", 1);
+  wide >> read_wide;
+  ASSERT_FALSE(wide.fail());
+  EXPECT_TRUE(read_wide == stream);
   std::string damaged = (std::ostringstream() << stream).str();
   damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == '0' ? '1' : '0';
   for (const std::string& bad :
@@ -220,10 +254,155 @@ TEST(StandardEngine, SeedSequencesPlaceSeedAndKey) {
     SCOPED_TRACE(c.method);
     std::seed_seq sequence{1, 2, 3};
     qvalea::Stream stream(sequence, c.method);
-    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key)) << stream.seed() << " " << stream.key();
+    EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key))
+        << stream.initial_seed() << " " << stream.key();
     std::seed_seq again{1, 2, 3};
     stream.seed(again);
     EXPECT_TRUE(stream == qvalea::Stream(c.method, c.seed, c.key));
+    std::seed_seq method_first{1, 2, 3};
+    EXPECT_TRUE(qvalea::Stream(c.method, method_first) == stream);
+  }
+}
+
+// A seed sequence that gives fixed words, to hold iterator seeding to the seed-sequence rule.
+struct FixedWords {
+  std::vector<uint32_t> words;
+  template <class It>
+  void generate(It first, It last) {
+    for (size_t i = 0; first != last; ++first, ++i)
+      *first = i < words.size() ? words[i] : 0;
+  }
+};
+
+// Boost.Random's iterator seeding: four words from the range, as a seed sequence's, and first moved
+// past them; too few words are refused.
+TEST(StandardEngine, IteratorRangesSeedAsSeedSequenceWords) {
+  const std::vector<int64_t> values{7, -1, 9, 4294967298, 99};
+  FixedWords words{{7, 4294967295u, 9, 2}};
+  auto first = values.begin();
+  qvalea::Stream from_range(first, values.end());
+  EXPECT_EQ(first - values.begin(), 4);
+  EXPECT_TRUE(from_range == qvalea::Stream(words));
+  first = values.begin();
+  qvalea::Stream reseeded("FRY4X64", 1);
+  reseeded.seed(first, values.end());
+  EXPECT_TRUE(reseeded == qvalea::Stream(words, "FRY4X64"));
+  for (const size_t count : {0, 3}) {
+    auto short_first = values.begin();
+    EXPECT_THROW(qvalea::Stream(short_first, values.begin() + count), std::invalid_argument) << count;
+    short_first = values.begin();
+    EXPECT_THROW(reseeded.seed(short_first, values.begin() + count), std::invalid_argument) << count;
+  }
+}
+
+// Every reproducible engine by its own name: what <random>'s engine table asks of an engine type E,
+// with E a stream of that method.
+std::vector<std::string> seeded_engines() {
+  std::vector<std::string> names;
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    if (info.name == info.engine && info.seed_bits > 0) names.push_back(info.name);
+  }
+  return names;
+}
+
+qvalea::MethodInfo info_of(const std::string& method) {
+  for (const qvalea::MethodInfo& info : qvalea::methods()) {
+    if (info.name == method) return info;
+  }
+  throw std::invalid_argument(method);
+}
+
+class EachEngineAsStandard : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EachEngineAsStandard, testing::ValuesIn(seeded_engines()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// discard(z) leaves a stream where z calls of operator() leave it; the 32-bit view's discard where z
+// calls of next32 do.
+TEST_P(EachEngineAsStandard, DiscardEqualsCallsOfTheGenerator) {
+  const std::string& method = GetParam();
+  for (const uint64_t z : {0, 1, 2, 3, 5, 311, 312, 313, 623, 624, 625, 1000, 2500}) {
+    qvalea::Stream called(method, 77, {}, 3), discarded(method, 77, {}, 3);
+    (void)called.next32();  // mid-word on the engines that hand out halves
+    (void)discarded.next32();
+    for (uint64_t i = 0; i < z; ++i)
+      (void)called();
+    discarded.discard(z);
+    ASSERT_TRUE(discarded == called) << z;
+    ASSERT_EQ(discarded(), called()) << z;
+    for (uint64_t i = 0; i < z; ++i)
+      (void)called.next32();
+    discarded.words32().discard(z);
+    ASSERT_TRUE(discarded == called) << z;
+    ASSERT_EQ(discarded.next32(), called.next32()) << z;
+  }
+  // A far discard is a jump or a walk, and the same either way.
+  qvalea::Stream once(method, 5), twice(method, 5);
+  once.discard(uint64_t{1} << 21);
+  twice.discard(uint64_t{1} << 20);
+  twice.discard(uint64_t{1} << 20);
+  EXPECT_TRUE(once == twice);
+}
+
+TEST_P(EachEngineAsStandard, MeetsTheRandomNumberEngineTable) {
+  using qvalea::Stream;
+  const std::string& method = GetParam();
+  // E(): the same state every time.
+  EXPECT_TRUE(Stream(method) == Stream(method));
+  EXPECT_TRUE(Stream(method) == Stream(method, Stream::default_seed));
+  // E(x): a copy, equal to its original and drawing what it draws.
+  Stream original(method, 11);
+  original.discard(9);
+  Stream copy(original);
+  EXPECT_TRUE(copy == original);
+  EXPECT_EQ(copy(), original());
+  // x != y for different states, e.seed(s) == E(s), e.seed() == E().
+  for (const uint64_t s : {uint64_t{1}, uint64_t{539157235}, info_of(method).max_seed}) {
+    const Stream seeded(method, s);
+    EXPECT_TRUE(seeded != Stream(method, s ^ 2)) << s;
+    Stream reseeded(method, 99);
+    (void)reseeded();
+    reseeded.seed(s);
+    EXPECT_TRUE(reseeded == seeded) << s;
+    EXPECT_EQ(reseeded.initial_seed(), s);
+  }
+  Stream reset(method, 99);
+  reset.discard(5);
+  reset.seed();
+  EXPECT_TRUE(reset == Stream(method));
+  // E(q) and e.seed(q).
+  std::seed_seq q1{3, 1, 4}, q2{3, 1, 4};
+  const Stream from_sequence(method, q1);
+  Stream reseeded(method);
+  reseeded.seed(q2);
+  EXPECT_TRUE(reseeded == from_sequence);
+  // e(): one call is discard(1).
+  Stream called(method), skipped(method);
+  (void)called();
+  skipped.discard(1);
+  EXPECT_TRUE(called == skipped);
+  // os << x, is >> v: v == x.
+  std::stringstream text;
+  text << original;
+  Stream read(method, 1);
+  text >> read;
+  EXPECT_TRUE(read == original);
+  EXPECT_EQ(read(), original());
+}
+
+// Where a seed does not fit the method, a strict stream refuses it instead of reducing it as <random>'s
+// engines do (std::mt19937(2^32) is std::mt19937(0)); the stream that refuses a new seed stays as it was.
+TEST_P(EachEngineAsStandard, RefusesSeedsBeyondItsRange) {
+  const std::string& method = GetParam();
+  qvalea::Stream stream(method, 3);
+  const qvalea::Stream before = stream;
+  EXPECT_THROW(stream.seed(-1), qvalea::Error);
+  EXPECT_THROW(stream.seed(0.5), qvalea::Error);
+  EXPECT_TRUE(stream == before);
+  const uint64_t max_seed = info_of(method).max_seed;
+  if (max_seed < std::numeric_limits<uint64_t>::max()) {
+    EXPECT_THROW(qvalea::Stream(method, max_seed + 1), qvalea::Error);
+    EXPECT_THROW(stream.seed(max_seed + 1), qvalea::Error);
   }
 }
 

@@ -80,12 +80,12 @@ TEST(StreamApi, ReportsStatusAndFallsBackLikeTheModule) {
 TEST(StreamApi, SettingsReachTheStreams) {
   qvalea::configure("OSENV.NYX_RNG_METHOD", "pcg32i");
   qvalea::configure("qvbug.RNGSEED", 424242.0);
-  qvalea::Stream configured;
-  qvalea::Stream again;
+  qvalea::Stream configured = qvalea::Stream::automatic();
+  qvalea::Stream again = qvalea::Stream::automatic();
   qvalea::unconfigure("OSENV.NYX_RNG_METHOD");
   qvalea::unconfigure("qvbug.RNGSEED");
   EXPECT_EQ(configured.method_name(), "PCG32I");
-  EXPECT_EQ(configured.seed(), 424242u);
+  EXPECT_EQ(configured.initial_seed(), 424242u);
   EXPECT_EQ(configured.native_bits(), 32);
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(configured.next32(), again.next32());

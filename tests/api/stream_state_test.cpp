@@ -91,7 +91,7 @@ TEST(StreamState, SaveAndRestoreRoundTrip) {
     qvalea::Stream restored = qvalea::Stream::restore(bytes);
     EXPECT_TRUE(restored == original);
     EXPECT_EQ(restored.method_name(), original.method_name());
-    EXPECT_EQ(restored.seed(), original.seed());
+    EXPECT_EQ(restored.initial_seed(), original.initial_seed());
     EXPECT_EQ(restored.key(), original.key());
     EXPECT_EQ(restored.save(), bytes);
     EXPECT_EQ(outputs(restored), outputs(original));
@@ -113,7 +113,7 @@ TEST(StreamState, SeedZeroStreamsRoundTrip) {
         return qvalea::Stream(method, 1);  // an engine the seed 0 would leave stuck
       }
     }();
-    if (original.seed() != 0) continue;
+    if (original.initial_seed() != 0) continue;
     const std::vector<double> first = outputs(original);
     qvalea::Stream restored = qvalea::Stream::restore(original.save());
     EXPECT_TRUE(restored == original);
@@ -124,7 +124,7 @@ TEST(StreamState, SeedZeroStreamsRoundTrip) {
     EXPECT_FALSE(text.fail());
     EXPECT_TRUE(read == original);
     restored.restart();
-    EXPECT_EQ(restored.seed(), 0u);
+    EXPECT_EQ(restored.initial_seed(), 0u);
     EXPECT_EQ(outputs(restored), first);
   }
 }
@@ -170,8 +170,8 @@ TEST(StreamState, RestoreRefusesBytesThatAreNoSavedStream) {
   }
 }
 
-// discard(n) leaves the stream where n native draws leave it, for jumping and stepping engines alike.
-TEST(StreamState, DiscardEqualsDrawing) {
+// skip_native(n) leaves the stream where n native draws leave it, for jumping and stepping engines alike.
+TEST(StreamState, SkipNativeEqualsDrawing) {
   for (const std::string& method : kMethods) {
     SCOPED_TRACE(method);
     for (uint64_t n : {0, 1, 2, 3, 5, 8, 1000}) {
@@ -179,21 +179,21 @@ TEST(StreamState, DiscardEqualsDrawing) {
       qvalea::Stream skipped(drawn);
       for (uint64_t i = 0; i < n; ++i)
         native(drawn);
-      skipped.discard(n);
+      skipped.skip_native(n);
       EXPECT_TRUE(skipped == drawn) << n;
       EXPECT_EQ(native(skipped), native(drawn)) << n;
     }
   }
 }
 
-TEST(StreamState, PcgDiscardJumpsFar) {
-  // 2^40 steps at once equal 2^20 discards of 2^20.
+TEST(StreamState, PcgAndThreefrySkipsJumpFar) {
+  // 2^40 steps at once equal 2^20 skips of 2^20.
   for (const char* method : {"PCG64I", "PCG32I", "FRY2X64", "FRY2X32", "FRY4X64"}) {
     SCOPED_TRACE(method);
     qvalea::Stream once(method, 5), stepwise(method, 5);
-    once.discard(uint64_t{1} << 40);
+    once.skip_native(uint64_t{1} << 40);
     for (int i = 0; i < (1 << 20); ++i)
-      stepwise.discard(uint64_t{1} << 20);
+      stepwise.skip_native(uint64_t{1} << 20);
     EXPECT_TRUE(once == stepwise);
     EXPECT_EQ(once.next64(), stepwise.next64());
   }
@@ -214,10 +214,10 @@ TEST(StreamState, SeekCountsNativeWordsFromSeeding) {
       ASSERT_TRUE(s.seek(p));
       EXPECT_EQ(native(s), words[p]) << "seek " << p;
     }
-    // Far positions agree with discard from a fresh stream.
+    // Far positions agree with skip_native from a fresh stream.
     for (uint64_t p : {uint64_t{1} << 33, (uint64_t{1} << 63) + 5, ~uint64_t{0}}) {
       qvalea::Stream fresh(qvalea::StreamOptions{method, 99, 4, 6});
-      fresh.discard(p);
+      fresh.skip_native(p);
       ASSERT_TRUE(s.seek(p));
       EXPECT_TRUE(s == fresh) << p;
     }
@@ -620,6 +620,7 @@ TEST(SavedStreamFields, RestoredStreamsRestartAsTheyBegan) {
       {"SUBKEY32", qvalea::Number(5), qvalea::Number(3), uint64_t{1} << 30, true},
       {"MT32", {}, {}, 0, false},
       {"RANUNI", qvalea::Number(3000000000u), {}, 0, false},
+      {"NOSUCHMETHOD", qvalea::Number(5), {}, 0, true},  // MTHYBRID, with the fallback's status
   };
   for (const qvalea::StreamOptions& options : cases) {
     SCOPED_TRACE(options.method);

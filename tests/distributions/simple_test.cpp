@@ -1,8 +1,10 @@
 // The short samplers on scripted uniforms: results, draw counts and the invalid parameters.
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "core/host_context.h"
+#include "distributions/samplers.h"
 #include "math/math.h"
 #include "support/scripted_stream.h"
 
@@ -199,6 +201,41 @@ TEST(HypergeometricInBulk, GivesTheDrawByDrawValuesAndLeavesTheSameState) {
     }
   }
   qv::host_context = saved;
+}
+
+// The threshold decides every draw as the quotient does: random counts and shares, the uniforms at
+// the quotient itself and the doubles next to it (where only the last bit decides), the ends of the
+// range of p, powers of two, and uniforms outside (0, 1).
+TEST(HypergeometricThreshold, DecidesAsTheQuotientDoes) {
+  std::mt19937_64 engine(20270104);
+  const auto check = [](int64_t s, int64_t p, double u) {
+    const bool quotient = static_cast<double>(s) / static_cast<double>(p) >= u;
+    const bool threshold = s >= qv::hypergeometric_success_threshold(u, p);
+    if (quotient != threshold) ADD_FAILURE() << "s " << s << " p " << p << " u " << std::hexfloat << u;
+  };
+  const int64_t kTop = 2147483647;
+  for (int i = 0; i < 400000; ++i) {
+    int64_t p = static_cast<int64_t>(engine() % kTop) + 1;
+    if (i % 4 == 1) p = static_cast<int64_t>(engine() % 1000) + 1;
+    if (i % 16 == 3) p = int64_t{1} << (engine() % 31);
+    const int64_t s = static_cast<int64_t>(engine() % static_cast<uint64_t>(p + 1));
+    const double share = static_cast<double>(s) / static_cast<double>(p);
+    const double u = std::ldexp(static_cast<double>(engine() >> 11), -53);
+    for (double v : {u, share, std::nextafter(share, 0.0), std::nextafter(share, 2.0), u * 1e-9})
+      check(s, p, v);
+    // Near the threshold's counts: s - 1, s + 1 against the same uniform.
+    if (s > 0) check(s - 1, p, share);
+    if (s < p) check(s + 1, p, share);
+  }
+  for (int64_t p : {int64_t{1}, int64_t{2}, int64_t{3}, kTop - 1, kTop}) {
+    for (int64_t s : {int64_t{0}, int64_t{1}, p / 2, p - 1, p}) {
+      if (s < 0 || s > p) continue;
+      for (double u : {0.0, -0.0, -1.0, 1.0, 1.5, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN(), 0x1p-31, std::nextafter(0x1p-31, 1.0),
+                       4.9e-324, 0.5, std::nextafter(1.0, 0.0), std::nextafter(0.5, 0.0)})
+        check(s, p, u);
+    }
+  }
 }
 
 }  // namespace
