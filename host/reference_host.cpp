@@ -180,7 +180,7 @@ const TaskRecord* context_current_task(HostContext* self) {
     if (!record) {
       record = std::make_unique<TaskRecord>();
       std::memset(record.get(), 0, sizeof(TaskRecord));
-      record->task_word = mix64(host->host_word + 0x9e3779b97f4a7c15ULL * host->tasks.size());
+      record->task_word = fmix64(host->host_word + 0x9e3779b97f4a7c15ULL * host->tasks.size());
     }
     return record.get();
   } catch (...) {

@@ -29,13 +29,9 @@ using qvhost::Unit;
 
 constexpr double kSeed = 20240601;
 
-class Shuffle : public ::testing::Test {
+class Shuffle : public qvtest::ForcedSeedTest {
  protected:
-  void SetUp() override {
-    qv::host_context = host.context();
-    host.set_double(u"qvbug.RNGSEED", kSeed);
-  }
-  void TearDown() override { qv::host_context = nullptr; }
+  Shuffle() : ForcedSeedTest(kSeed) {}
 
   // The positions a call site's stream (same set-up: forced seed, key offset) gives for a shuffle of n
   // values with `rounds` exchanges: result[v] is the original index of the value now at position v.
@@ -48,9 +44,6 @@ class Shuffle : public ::testing::Test {
     return routine(args.block(), &result, context != nullptr ? context : this->context);
   }
 
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  CallContext* context = host.new_call_context(true);
   double result = 0;
 };
 
