@@ -12,10 +12,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "engines/mt32.h"
 #include "qvalea/bitgen.hpp"
+#include "qvalea/engines.hpp"
+#include "qvalea/engines/mersenne.hpp"
 #include "qvalea/state.hpp"
 #include "stream/rng_stream.h"
 #include "stream_access.h"
@@ -54,19 +56,20 @@ void add_shifted(Poly& p, const Poly& q, size_t shift) {
   }
 }
 
-// The recurrence of the 32-bit (624 words) and 64-bit (312 words) Mersenne Twisters.
+// The recurrence of the 32-bit (624 words) and 64-bit (312 words) Mersenne Twisters: their engine
+// types' (qvalea/engines/mersenne.hpp), with the state record and the step.
 template <class Word>
-struct Recurrence;
-template <>
-struct Recurrence<uint32_t> {
-  static constexpr int kWords = 624, kMiddle = 397;
-  static constexpr uint32_t kUpper = 0x80000000u, kLower = 0x7fffffffu, kMatrix = 0x9908b0dfu;
+using Engine = std::conditional_t<sizeof(Word) == 4, qvalea::engines::mt32, qvalea::engines::mt64>;
+template <class Word>
+struct Recurrence {
+  static constexpr int kWords = Engine<Word>::words;
+  static constexpr int kMiddle = Engine<Word>::recurrence::shift;
+  static Word twist(Word current, Word next, Word middle) {
+    return Engine<Word>::twist(current, next, middle);
+  }
 };
-template <>
-struct Recurrence<uint64_t> {
-  static constexpr int kWords = 312, kMiddle = 156;
-  static constexpr uint64_t kUpper = 0xffffffff80000000u, kLower = 0x7fffffffu, kMatrix = 0xb5026f5aa96619e9u;
-};
+template <class Word>
+using MtState = typename Engine<Word>::state_type;
 
 // A window of the recurrence in a ring: word j of the window is ring[(start + j) % W].
 template <class Word>
@@ -78,7 +81,7 @@ struct Window {
   Word at(int j) const { return ring[(start + j) % R::kWords]; }
   // One step: x_{n+W} from x_n, x_{n+1}, x_{n+M} takes the place of x_n.
   void step() {
-    ring[start] = qv::twist_words(at(0), at(1), at(R::kMiddle), R::kUpper, R::kLower, R::kMatrix);
+    ring[start] = R::twist(at(0), at(1), at(R::kMiddle));
     start = (start + 1) % R::kWords;
   }
   void add(const Window& other) {
@@ -90,13 +93,12 @@ struct Window {
 // The window whose first word the engine tempers next: the words from the index on, then those the
 // next regeneration makes from the block (the engine's own rule, in order).
 template <class Word>
-Window<Word> window_of(const qv::MtState<Word, Recurrence<Word>::kWords>& state) {
+Window<Word> window_of(const MtState<Word>& state) {
   using R = Recurrence<Word>;
   Word words[2 * R::kWords];
   std::memcpy(words, state.mt, sizeof state.mt);
   for (int j = 0; j < R::kWords; ++j)
-    words[R::kWords + j] =
-        qv::twist_words(words[j], words[j + 1], words[j + R::kMiddle], R::kUpper, R::kLower, R::kMatrix);
+    words[R::kWords + j] = R::twist(words[j], words[j + 1], words[j + R::kMiddle]);
   Window<Word> window;
   const int index = state.index < R::kWords ? state.index : R::kWords;
   std::memcpy(window.ring, words + index, sizeof window.ring);
@@ -204,9 +206,9 @@ void jump_window(Window<Word>& window, const Poly& r) {
 template <class Word>
 void jump_state(void* engine_state, uint64_t jumps, int log2_distance) {
   using R = Recurrence<Word>;
-  auto* state = static_cast<qv::MtState<Word, R::kWords>*>(engine_state);
+  auto* state = static_cast<MtState<Word>*>(engine_state);
   const Poly& r = cached_jump_polynomial<Word>(log2_distance);
-  Window<Word> window = window_of(*state);
+  Window<Word> window = window_of<Word>(*state);
   for (uint64_t n = 0; n < jumps; ++n)
     jump_window(window, r);
   for (int j = 0; j < R::kWords; ++j)
@@ -234,7 +236,7 @@ template <class Word>
 void advance_state(void* engine_state, uint64_t words) {
   using R = Recurrence<Word>;
   constexpr uint64_t kWords = R::kWords;
-  auto* state = static_cast<qv::MtState<Word, R::kWords>*>(engine_state);
+  auto* state = static_cast<MtState<Word>*>(engine_state);
   if (words == 0) return;
   const uint64_t index = state->index < R::kWords ? static_cast<uint64_t>(state->index) : kWords;
   const uint64_t target = index + words;  // words < 2^63: no overflow
@@ -297,3 +299,15 @@ bool mersenne_advance(Stream& stream, uint64_t words) {
 }
 
 }  // namespace qvalea
+
+namespace qvalea::detail {
+
+void mersenne_advance_state(void* state, int native_bits, uint64_t words) {
+  if (native_bits == 32) {
+    advance_state<uint32_t>(state, words);
+  } else {
+    advance_state<uint64_t>(state, words);
+  }
+}
+
+}  // namespace qvalea::detail

@@ -23,12 +23,14 @@
 namespace qv {
 namespace {
 
-constexpr int32_t kWords = 624;
-constexpr int32_t kShift = 397;             // the recurrence's middle distance
-constexpr int32_t kWrap = kWords - kShift;  // 227: from here the middle word has wrapped around
-constexpr uint32_t kUpper = 0x80000000;
-constexpr uint32_t kLower = 0x7fffffff;
-constexpr uint32_t kMatrix = 0x9908b0df;
+// The recurrence's constants: its engine type's.
+using Recurrence = qvalea::engines::mersenne_recurrence<uint32_t>;
+constexpr int32_t kWords = Recurrence::words;
+constexpr int32_t kShift = Recurrence::shift;  // the recurrence's middle distance
+constexpr int32_t kWrap = kWords - kShift;     // 227: from here the middle word has wrapped around
+constexpr uint32_t kUpper = Recurrence::upper;
+constexpr uint32_t kLower = Recurrence::lower;
+constexpr uint32_t kMatrix = Recurrence::matrix;
 constexpr uint32_t kKeyTag = 15;
 constexpr uint32_t kKeyOffsetTag = 255;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
@@ -100,12 +102,9 @@ __attribute__((noinline)) void regenerate(Mt32State& s) {
 
 // ---- Draws -----------------------------------------------------------------------------------------
 
-uint32_t temper(uint32_t y) {
-  y ^= y >> 11;
-  y ^= (y << 7) & 0x9d2c5680;
-  y ^= (y << 15) & 0xefc60000;
-  y ^= y >> 18;
-  return y;
+// The tempering of one word: the engine type's.
+inline uint32_t temper(uint32_t y) {
+  return Recurrence::temper(y);
 }
 
 // Never returns 0: a zero output is skipped. An index outside 0..623 (negative included) counts as used

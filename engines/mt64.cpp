@@ -23,12 +23,14 @@
 namespace qv {
 namespace {
 
-constexpr int32_t kWords = 312;
-constexpr int32_t kShift = 156;             // the recurrence's middle distance
-constexpr int32_t kWrap = kWords - kShift;  // 156: from here the middle word has wrapped around
-constexpr uint64_t kUpper = 0xffffffff80000000ULL;
-constexpr uint64_t kLower = 0x000000007fffffffULL;
-constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ULL;
+// The recurrence's constants: its engine type's.
+using Recurrence = qvalea::engines::mersenne_recurrence<uint64_t>;
+constexpr int32_t kWords = Recurrence::words;
+constexpr int32_t kShift = Recurrence::shift;  // the recurrence's middle distance
+constexpr int32_t kWrap = kWords - kShift;     // 156: from here the middle word has wrapped around
+constexpr uint64_t kUpper = Recurrence::upper;
+constexpr uint64_t kLower = Recurrence::lower;
+constexpr uint64_t kMatrix = Recurrence::matrix;
 constexpr uint64_t kKeyTag = 15;
 constexpr uint64_t kKeyOffsetTag = 255;
 constexpr double kTwoPow63 = 0x1p63;
@@ -86,12 +88,9 @@ static_assert(kWrap % 2 == 0 && (kWords - 1 - kWrap) % 2 == 1, "vector blocks an
 
 // ---- Draws -----------------------------------------------------------------------------------------
 
-uint64_t temper(uint64_t y) {
-  y ^= (y >> 29) & 0x5555555555555555ULL;
-  y ^= (y << 17) & 0x71d67fffeda60000ULL;
-  y ^= (y << 37) & 0xfff7eee000000000ULL;
-  y ^= y >> 43;
-  return y;
+// The tempering of one word: the engine type's.
+inline uint64_t temper(uint64_t y) {
+  return Recurrence::temper(y);
 }
 
 // An index outside 0..311 (negative included) counts as used up. Always inlined into the conversions,

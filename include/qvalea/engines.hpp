@@ -23,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +58,13 @@ concept positioned_core = requires(const typename Core::state_type& s, uint64_t*
   { Core::position(s, words) } -> std::same_as<bool>;
 };
 template <class Core>
+concept mersenne_core = requires {
+  typename Core::recurrence;
+};
+// In the library: a Mersenne Twister state (32 or 64 native bits) moved on by `words` (below 2^63)
+// native words, as mersenne_advance moves a stream's.
+void mersenne_advance_state(void* state, int native_bits, uint64_t words);
+template <class Core>
 concept seeking_core = requires(typename Core::state_type& s, uint64_t position) {
   Core::seek(s, position);
 };
@@ -77,43 +85,35 @@ class engine {
   // The method's name, as Stream::method_name() gives it.
   static constexpr std::string_view method() { return Core::name; }
 
-  engine() { seed(); }
-  explicit engine(Number seed_value) { seed(seed_value); }
-  // Seed and key from a seed sequence, exactly as Stream(sequence, method) takes them.
-  template <class SeedSequence>
-  requires(!std::is_convertible_v<SeedSequence&, const Stream&> &&
-           !std::is_convertible_v<SeedSequence&, Number> &&
-           requires(SeedSequence & sequence, uint32_t* words) {
-             sequence.generate(words, words + 4);
-           }) explicit engine(SeedSequence& sequence)
+  engine() : state_(seeded_state(default_seed)) {}
+  explicit engine(Number seed_value) : state_(seeded_state(seed_value)) {}
+  // Seed and key from a seed sequence, exactly as Stream(sequence, method) takes them; from the next four
+  // words of [first, last) as from a seed sequence's (Boost.Random's iterator seeding: first moves past
+  // them; fewer than four throw std::invalid_argument).
+  template <seed_sequence SeedSequence>
+  requires(!std::same_as<std::remove_cvref_t<SeedSequence>, engine>) explicit engine(SeedSequence& sequence)
       : engine(Stream(sequence, method())) {}
+  template <seed_word_iterator It>
+  engine(It& first, It last) : engine(from_words(first, last)) {}
   // The engine state of a stream of this method: the same words from here on (sampler caches aside).
   // Throws qvalea::Error (status::state_invalid) for a stream of another method.
   explicit engine(const Stream& stream) {
     detail::copy_engine_state(stream, method(), &state_, sizeof state_);
   }
 
-  void seed() { Core::seed(state_, default_seed); }
-  // Strict, as Stream(method, seed): a seed the method does not hold (negative, fractional, above
-  // max_seed, or 0 where it would leave the engine on a state it never leaves) throws qvalea::Error and
-  // leaves the engine as it was.
-  void seed(Number value) {
-    const bool whole = value.integral() ? !value.negative() : is_whole(value.as_double());
-    const uint64_t seed_word = value.integral() ? value.bits()
-                               : whole          ? static_cast<uint64_t>(value.as_double())
-                                                : 0;
-    if (!whole || seed_word > max_seed) [[unlikely]]
-      refuse_seed(value);
-    if (seed_word == 0) [[unlikely]] {
-      state_type seeded = state_;
-      Core::seed(seeded, seed_word);
-      if (never_changes(seeded)) refuse_zero_seed();
-    }
-    Core::seed(state_, seed_word);
+  // seed(s) makes the engine equal to engine(s), seed() to engine(). Strict, as Stream(method, seed): a
+  // seed the method does not hold (negative, fractional, above max_seed, or 0 where it would leave the
+  // engine on a state it never leaves) throws qvalea::Error and leaves the engine as it was.
+  void seed() { state_ = seeded_state(default_seed); }
+  void seed(Number value) { state_ = seeded_state(value); }
+  template <seed_sequence SeedSequence>
+  requires(!std::same_as<std::remove_cvref_t<SeedSequence>, engine>) void seed(SeedSequence& sequence) {
+    *this = engine(sequence);
   }
-  template <class SeedSequence>
-  requires requires(SeedSequence& sequence, uint32_t* words) { sequence.generate(words, words + 4); }
-  void seed(SeedSequence& sequence) { *this = engine(sequence); }
+  template <seed_word_iterator It>
+  void seed(It& first, It last) {
+    *this = from_words(first, last);
+  }
 
   static constexpr result_type min() { return 0; }
   static constexpr result_type max() { return UINT64_MAX; }
@@ -133,13 +133,12 @@ class engine {
       return Core::next(state_);
     }
   }
-  // Fills [first, last) with the next 64-bit words (into elements that hold them: no seed sequence's
-  // 32-bit words).
-  template <class Iterator>
-  requires(sizeof(std::iter_value_t<Iterator>) >= sizeof(uint64_t)) void generate(Iterator first,
-                                                                                  Iterator last) {
+  // Fills [first, last) with next32() words, as Stream's generate and a seed sequence fill their ranges
+  // (Boost.Random's generate), so an engine can seed another.
+  template <std::output_iterator<uint32_t> It, std::sentinel_for<It> End>
+  void generate(It first, End last) {
     for (; first != last; ++first)
-      *first = next64();
+      *first = next32();
   }
 
   // z results of operator(), skipped: the engine's jump where it has one, else z draws.
@@ -164,6 +163,13 @@ class engine {
     } else {
       Core::backstep(state_, uint64_t{0} - static_cast<uint64_t>(n));
     }
+  }
+  // The Mersenne Twisters: n native words forward by the jump polynomial, as Stream::advance (the count
+  // is of the recurrence's words: a tempered 0, which the 32-bit engines skip, is counted). Throws
+  // std::invalid_argument for n < 0: they do not go back.
+  void advance(int64_t n) requires detail::mersenne_core<Core> {
+    if (n < 0) throw std::invalid_argument("the Mersenne Twisters move forward only");
+    detail::mersenne_advance_state(&state_, native_bits, static_cast<uint64_t>(n));
   }
   // Threefry: native words since seeding (as seek() takes them), when the counter tells it.
   std::optional<uint64_t> position() const requires detail::positioned_core<Core> {
@@ -225,6 +231,44 @@ class engine {
   }
 
  private:
+  // Four seed words taken from a range, handed over as a seed sequence's.
+  struct taken_words {
+    uint32_t words[4];
+    template <class Out>
+    void generate(Out first, Out last) {
+      for (size_t i = 0; first != last; ++first, ++i)
+        *first = i < 4 ? words[i] : 0;
+    }
+  };
+  template <class It>
+  static engine from_words(It& first, It last) {
+    taken_words taken{};
+    for (uint32_t& word : taken.words) {
+      if (first == last)
+        throw std::invalid_argument("qvalea::engine: a seed needs four words from the range");
+      word = static_cast<uint32_t>(*first);
+      ++first;
+    }
+    return engine(taken);
+  }
+
+  // The state seeding gives, from a state of zeros (the fields seeding leaves alone, SUBKEY's key, are 0 as
+  // in a fresh stream).
+  static state_type seeded_state(Number value) {
+    const bool whole = value.integral() ? !value.negative() : is_whole(value.as_double());
+    const uint64_t seed_word = value.integral() ? value.bits()
+                               : whole          ? static_cast<uint64_t>(value.as_double())
+                                                : 0;
+    if (!whole || seed_word > max_seed) [[unlikely]]
+      refuse_seed(value);
+    state_type seeded;
+    if constexpr (requires { Core::seeding_keeps_key; }) seeded = state_type{};
+    Core::seed(seeded, seed_word);
+    if (seed_word == 0 && never_changes(seeded)) [[unlikely]]
+      refuse_zero_seed();
+    return seeded;
+  }
+
   // One element of a field, 4 or 8 bytes, as an unsigned number (an int32_t index is never negative in
   // a state the engine reaches).
   static uint64_t element(const unsigned char* at, size_t width) {
@@ -267,7 +311,7 @@ class engine {
                                          " in a state it never leaves; give another seed.");
   }
 
-  state_type state_{};  // fields seeding leaves alone (SUBKEY's key) start at 0, as in a fresh stream
+  state_type state_;
 };
 
 // One type per engine, by the method's own name in lower case.

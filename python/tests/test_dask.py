@@ -64,12 +64,6 @@ def sized(name, parameters, options):
     return lambda stream, n, _: getattr(stream, name)(*parameters, size=n, **options)
 
 
-# Dask draws numpy's distributions by the library's distribution table; Stream's methods of these names
-# still compute them in an order of their own and differ in the last bits (a few ulp), so for them the
-# blocks are held to Stream within that and every chunking to the first one exactly.
-LAST_BITS_OF_STREAM = {"gumbel", "laplace", "logistic", "pareto", "power", "vonmises"}
-
-
 def test_every_distribution_gives_its_blocks_values_for_every_chunking():
     assert set(NUMPY_PARAMETERS) == set(NUMPY_DISTRIBUTIONS)
     assert {name for name, _, _, _ in qvalea.distributions()} == set(HOST_PARAMETERS)
@@ -83,10 +77,7 @@ def test_every_distribution_gives_its_blocks_values_for_every_chunking():
             assert array.dtype == expected.dtype
             first = array.ravel() if first is None else first
             np.testing.assert_array_equal(array.ravel(), first, err_msg=f"{name}{parameters} in {chunks}")
-        if name in LAST_BITS_OF_STREAM:
-            np.testing.assert_allclose(first, expected, rtol=1e-13, atol=1e-15, err_msg=name)
-        else:
-            np.testing.assert_array_equal(first, expected, err_msg=f"{name}{parameters}")
+        np.testing.assert_array_equal(first, expected, err_msg=f"{name}{parameters}")
 
 
 def test_each_call_draws_new_values_and_the_calls_replay_under_any_chunking():

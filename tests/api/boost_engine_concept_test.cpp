@@ -1,7 +1,8 @@
 // Boost.Random's engine concept, written as a Boost user tests an engine: construction and seeding from
 // an integer, a seed sequence and an iterator range, generate(first, last), discard, streaming (narrow
 // and wide), comparison and copies. The same typed test runs on Boost's own Mersenne Twisters, which
-// shows that it asks only what Boost's engines do, and on qvalea::Stream as it is (no adapter).
+// shows that it asks only what Boost's engines do, and on qvalea::Stream and three typed engines as they
+// are (no adapter).
 #include <gtest/gtest.h>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -15,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "qvalea/engines.hpp"
 #include "qvalea/stream.hpp"
 
 namespace {
@@ -47,7 +49,8 @@ concept boost_engine = std::is_default_constructible_v<E> && std::is_copy_constr
 template <class E>
 class BoostEngineConcept : public testing::Test {};
 
-using Engines = testing::Types<boost::random::mt19937, boost::random::mt19937_64, qvalea::Stream>;
+using Engines = testing::Types<boost::random::mt19937, boost::random::mt19937_64, qvalea::Stream,
+                               qvalea::pcg64i, qvalea::fry4x64, qvalea::mt32>;
 TYPED_TEST_SUITE(BoostEngineConcept, Engines);
 
 TYPED_TEST(BoostEngineConcept, HasEveryExpression) {

@@ -73,7 +73,8 @@ TEST(FixedOutputs, EveryReproducibleEngineGivesItsPinnedWordsAndUniforms) {
     const Pinned now = digest_of(method);
     if (pinned == kPinned.end()) {
       ADD_FAILURE() << "no pinned digest; the engine's known answers file takes: pinned 0x" << std::hex
-                    << std::setw(16) << std::setfill('0') << now.words << " 0x" << std::setw(16) << now.uniforms;
+                    << std::setw(16) << std::setfill('0') << now.words << " 0x" << std::setw(16)
+                    << now.uniforms;
       continue;
     }
     EXPECT_EQ(now.words, pinned->second.words);

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,29 @@ TYPED_TEST(TypedEngine, MeetsTheStandardEngineRequirements) {
   qvalea::Stream stream_from_sequence(sequence, name_of(Engine::method()));
   EXPECT_EQ(words_of(from_sequence), words_of(stream_from_sequence));
 
+  // Boost.Random's habits: seeding from four words of a range, as from a seed sequence of those words,
+  // and generate() filling 32-bit words with next32().
+  struct CountingSequence {
+    void generate(uint32_t* first, uint32_t* last) {
+      for (uint32_t word = 1; first != last; ++first, ++word)
+        *first = word;
+    }
+  };
+  const std::vector<int> range{1, 2, 3, 4, 99};
+  auto first = range.cbegin();
+  Engine from_range(first, range.cend());
+  EXPECT_EQ(first - range.cbegin(), 4);
+  CountingSequence counting;
+  qvalea::Stream stream_from_words(counting, name_of(Engine::method()));
+  EXPECT_EQ(words_of(from_range), words_of(stream_from_words));
+  auto short_first = range.cbegin() + 2;
+  EXPECT_THROW(Engine(short_first, range.cend()), std::invalid_argument);
+  Engine filling(9), drawing(9);
+  uint32_t filled[5];
+  filling.generate(filled, filled + 5);
+  for (const uint32_t word : filled)
+    EXPECT_EQ(word, drawing.next32());
+
   // discard(z) is z calls of operator().
   for (const unsigned long long z : {0ULL, 1ULL, 3ULL, 7ULL, 1000ULL}) {
     Engine skipped(5), drawn(5);
@@ -249,13 +273,34 @@ void advance_cases() {
 }
 
 template <class Engine>
+constexpr bool is_mersenne = requires {
+  typename Engine::core_type::recurrence;
+};
+
+// The Mersenne Twisters: forward only, byte for byte as drawing (the count is of the recurrence's words).
+template <class Engine>
+void mersenne_advance_cases() {
+  for (const uint64_t n : {1u, 623u, 624u, 625u, 1000u, 100000u}) {
+    Engine advanced(41), drawn(41);
+    draw_native(advanced, 3);
+    draw_native(drawn, 3 + n);
+    advanced.advance(static_cast<int64_t>(n));
+    EXPECT_TRUE(advanced == drawn) << n;
+  }
+  Engine engine(41);
+  EXPECT_THROW(engine.advance(-1), std::invalid_argument);
+}
+
+template <class Engine>
 constexpr bool can_advance = requires(Engine& e) {
   e.advance(1);
 };
 
 TYPED_TEST(TypedEngine, AdvanceForwardAndBackIsDrawing) {
   using Engine = TypeParam;
-  if constexpr (!can_advance<Engine>) {
+  if constexpr (is_mersenne<Engine>) {
+    mersenne_advance_cases<Engine>();
+  } else if constexpr (!can_advance<Engine>) {
     GTEST_SKIP() << "this engine only steps";
   } else {
     advance_cases<Engine>();

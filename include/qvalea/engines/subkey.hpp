@@ -15,6 +15,8 @@ struct subkey {
   static constexpr int native_bits = 8 * sizeof(Word);
   static constexpr const char* name = native_bits == 64 ? "SUBKEY64" : "SUBKEY32";
   static constexpr uint64_t max_seed = static_cast<Word>(~Word{0});
+  // Seeding sets s alone: a fresh engine's key is 0.
+  static constexpr bool seeding_keeps_key = true;
 
   // Every value and key is reachable (k = 0 is the state before any key), so there is no check.
   struct state_type {
