@@ -48,4 +48,11 @@ for out in static-cxx23 shared-cxx23 pkgconfig-static pkgconfig-shared; do
   cmp build/consumer/static.out "build/consumer/$out.out"
 done
 bash examples/cli/tour.sh "$static_prefix/bin/qvrand" >build/consumer/tour.out
+# The quick starts of docs/README.md: the shell one with the installed qvrand, the C++ one as a user
+# builds it through pkg-config.
+(cd build/consumer && QVRAND="$static_prefix/bin/qvrand" bash ../../examples/quickstart/shell.sh >quickstart-shell.out)
+quickstart_flags=$(PKG_CONFIG_PATH="$static_prefix/lib/pkgconfig" pkg-config --cflags --libs --static qvalea)
+# shellcheck disable=SC2086
+g++ -std=c++20 examples/quickstart/first_stream.cpp $quickstart_flags -o build/consumer/quickstart
+./build/consumer/quickstart >build/consumer/quickstart.out
 echo "package check: passed"

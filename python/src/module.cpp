@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -26,34 +27,99 @@ namespace {
 
 // The lock of a stream, as numpy's Generator and Python code take a threading.Lock (`with lock:`,
 // acquire, release). It is the stream's own lock, which every draw of qvalea.Stream takes as well; a
-// thread that waits for it gives up the GIL meanwhile. The same thread may take it again.
-class StreamLock {
- public:
-  explicit StreamLock(py::object owner) : owner_(std::move(owner)), stream_(&owner_.cast<PyStream&>()) {}
-
-  bool acquire(bool blocking, double timeout) {
-    auto& mutex = stream_->mutex();
-    if (mutex.try_lock()) return true;
-    if (!blocking) return false;
-    py::gil_scoped_release release;
-    if (timeout < 0) {
-      mutex.lock();
-      return true;
-    }
-    return mutex.try_lock_for(std::chrono::duration<double>(timeout));
-  }
-  void release() { stream_->mutex().unlock(); }
-  bool locked() {
-    auto& mutex = stream_->mutex();
-    if (!mutex.try_lock()) return true;
-    mutex.unlock();
-    return false;
-  }
-
- private:
-  py::object owner_;  // keeps the stream alive
-  PyStream* stream_;
+// thread that waits for it gives up the GIL meanwhile. The same thread may take it again. A type of the
+// C API, not of pybind11: numpy takes it around every scalar draw, so entering and leaving cost no more
+// than threading.Lock's.
+struct LockObject {
+  PyObject_HEAD PyObject* owner;  // the _core.Stream, kept alive
+  PyStream* stream;
 };
+
+bool take_lock(PyStream& stream, bool blocking, double timeout) {
+  auto& mutex = stream.mutex();
+  if (mutex.try_lock()) return true;
+  if (!blocking) return false;
+  bool taken = true;
+  Py_BEGIN_ALLOW_THREADS;
+  if (timeout < 0)
+    mutex.lock();
+  else
+    taken = mutex.try_lock_for(std::chrono::duration<double>(timeout));
+  Py_END_ALLOW_THREADS;
+  return taken;
+}
+
+PyObject* lock_enter(PyObject* self, PyObject*) {
+  take_lock(*reinterpret_cast<LockObject*>(self)->stream, true, -1);
+  Py_RETURN_TRUE;
+}
+
+PyObject* lock_exit(PyObject* self, PyObject* const*, Py_ssize_t) {
+  reinterpret_cast<LockObject*>(self)->stream->mutex().unlock();
+  Py_RETURN_NONE;
+}
+
+PyObject* lock_acquire(PyObject* self, PyObject* args, PyObject* keywords) {
+  static const char* names[] = {"blocking", "timeout", nullptr};
+  int blocking = 1;
+  double timeout = -1;
+  if (!PyArg_ParseTupleAndKeywords(args, keywords, "|pd", const_cast<char**>(names), &blocking, &timeout))
+    return nullptr;
+  return PyBool_FromLong(take_lock(*reinterpret_cast<LockObject*>(self)->stream, blocking != 0, timeout));
+}
+
+PyObject* lock_release(PyObject* self, PyObject*) {
+  reinterpret_cast<LockObject*>(self)->stream->mutex().unlock();
+  Py_RETURN_NONE;
+}
+
+PyObject* lock_locked(PyObject* self, PyObject*) {
+  auto& mutex = reinterpret_cast<LockObject*>(self)->stream->mutex();
+  if (!mutex.try_lock()) Py_RETURN_TRUE;
+  mutex.unlock();
+  Py_RETURN_FALSE;
+}
+
+void lock_free(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  Py_XDECREF(reinterpret_cast<LockObject*>(self)->owner);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyMethodDef kLockMethods[] = {
+    {"__enter__", lock_enter, METH_NOARGS, nullptr},
+    {"__exit__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&lock_exit)), METH_FASTCALL,
+     nullptr},
+    {"acquire", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&lock_acquire)),
+     METH_VARARGS | METH_KEYWORDS,
+     "acquire(blocking=True, timeout=-1): takes the lock; False if it could not."},
+    {"release", lock_release, METH_NOARGS, "Gives the lock back."},
+    {"locked", lock_locked, METH_NOARGS, "Whether a thread holds the lock."},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyType_Slot kLockSlots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(&lock_free)},
+                            {Py_tp_methods, kLockMethods},
+                            {Py_tp_doc, const_cast<char*>("The lock of a qvalea stream.")},
+                            {0, nullptr}};
+PyType_Spec kLockSpec{"qvalea._core.Lock", sizeof(LockObject), 0,
+                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, kLockSlots};
+
+PyTypeObject* lock_type() {
+  static PyTypeObject* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&kLockSpec));
+  if (type == nullptr) throw py::error_already_set();
+  return type;
+}
+
+py::object lock_of(py::object owner) {
+  PyStream& stream = owner.cast<PyStream&>();
+  PyTypeObject* type = lock_type();
+  auto* lock = reinterpret_cast<LockObject*>(type->tp_alloc(type, 0));
+  if (lock == nullptr) throw py::error_already_set();
+  lock->owner = owner.release().ptr();
+  lock->stream = &stream;
+  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(lock));
+}
 
 py::list method_table() {
   py::list table;
@@ -93,6 +159,54 @@ PyStream& core(py::handle owner) {
   return qvalea_python::core_of(owner);
 }
 
+// random() without arguments, the everyday scalar call, without pybind11's argument dispatch: one
+// double under the stream's lock. It is a method descriptor of qvalea.Stream, which Python calls without
+// binding a method object first, as it calls numpy's own. Every other call, and any failure, goes on to
+// the full method, which draws nothing before it has checked its arguments.
+PyObject* full_random = nullptr;
+
+PyObject* random_scalar_or_full(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
+  if (count == 0 && (names == nullptr || PyTuple_GET_SIZE(names) == 0)) {
+    static PyObject* const kCore = PyUnicode_InternFromString("_core");
+    if (PyObject* held = PyObject_GetAttr(self, kCore)) {
+      const py::object core_object = py::reinterpret_steal<py::object>(held);
+      py::detail::make_caster<PyStream> caster;
+      try {
+        if (caster.load(core_object, false)) {
+          PyStream& stream = py::detail::cast_op<PyStream&>(caster);
+          const double x = stream.draw_one([&](qvalea::Stream&) { return stream.random_double(); });
+          return PyFloat_FromDouble(x);
+        }
+      } catch (...) {  // the full method raises the Python error
+      }
+    } else {
+      PyErr_Clear();
+    }
+  }
+  const Py_ssize_t keywords = names == nullptr ? 0 : PyTuple_GET_SIZE(names);
+  std::vector<PyObject*> with_self(static_cast<size_t>(count + keywords + 1));
+  with_self[0] = self;
+  std::copy(args, args + count + keywords, with_self.begin() + 1);
+  return PyObject_Vectorcall(full_random, with_self.data(), static_cast<size_t>(count + 1), names);
+}
+
+// Puts the scalar path of random in front of the full method defined on cls.
+void speed_up_scalar_random(py::handle cls) {
+  static PyMethodDef definition{
+      "random", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&random_scalar_or_full)),
+      METH_FASTCALL | METH_KEYWORDS, nullptr};
+  const py::object method = cls.attr("__dict__")["random"];
+  full_random = PyInstanceMethod_GET_FUNCTION(method.ptr());
+  Py_INCREF(full_random);  // kept for the life of the process
+  // The full method's signature and text, with the descriptor's own self.
+  static const std::string doc = "random($self, /, size=None, dtype='float64', out=None)\n--\n\n" +
+                                 py::str(py::handle(full_random).attr("__doc__")).cast<std::string>();
+  definition.ml_doc = doc.c_str();
+  PyObject* descriptor = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(cls.ptr()), &definition);
+  if (descriptor == nullptr) throw py::error_already_set();
+  py::setattr(cls, "random", py::reinterpret_steal<py::object>(descriptor));
+}
+
 // qvalea.Stream's draws, defined on the Python class: each reaches the stream through the instance's
 // `_core`. The docstrings start with the text signature inspect reads.
 void install_stream_methods(py::object cls) {
@@ -114,6 +228,7 @@ void install_stream_methods(py::object cls) {
       "that dtype to fill; it is returned.\n\nReturns\n-------\nout : float or ndarray\n\n"
       "Examples\n--------\n>>> import qvalea\n>>> qvalea.Stream(\"FRY4X64\", "
       "seed=7).random(3).shape\n(3,)\n");
+  speed_up_scalar_random(cls);
   define_method(
       cls, "integers",
       [](py::handle self, const py::object& low, const py::object& high, const py::object& size,
@@ -201,12 +316,7 @@ void install_stream_methods(py::object cls) {
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The qvalea streams (qvalea::Stream) for Python.";
   qvalea::set_message_handler(qvalea_python::handle_message);
-  py::class_<StreamLock>(m, "Lock")
-      .def("acquire", &StreamLock::acquire, py::arg("blocking") = true, py::arg("timeout") = -1.0)
-      .def("release", &StreamLock::release)
-      .def("locked", &StreamLock::locked)
-      .def("__enter__", [](StreamLock& lock) { return lock.acquire(true, -1.0); })
-      .def("__exit__", [](StreamLock& lock, const py::args&) { lock.release(); });
+  m.attr("Lock") = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(lock_type()));
   // Every binding takes the stream by reference: pybind11 refuses an instance whose __init__ never ran
   // for a reference, where a member function pointer would be called on null.
   py::class_<PyStream> cls(m, "Stream");
@@ -219,7 +329,7 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("key", [](PyStream& self) { return self.stream().key(); })
       .def_property_readonly("key_offset", [](PyStream& self) { return self.key_offset(); })
       .def_property_readonly("native_bits", [](PyStream& self) { return self.stream().native_bits(); })
-      .def_property_readonly("lock", [](py::object self) { return StreamLock(std::move(self)); })
+      .def_property_readonly("lock", [](py::object self) { return lock_of(std::move(self)); })
       .def("_fill_bitgen", [](PyStream& self, const py::capsule& capsule) { self.fill_bitgen(capsule); })
       .def("_equals", [](PyStream& self, PyStream& other) { return self.equals(other); })
       .def("_save", [](PyStream& self) { return self.save(); })

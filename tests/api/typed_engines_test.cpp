@@ -96,6 +96,11 @@ TYPED_TEST(TypedEngine, GivesTheWordsOfStreamForEverySeed) {
 TYPED_TEST(TypedEngine, RefusesTheSeedsStreamRefuses) {
   using Engine = TypeParam;
   const std::string method = name_of(Engine::method());
+  for (const qvalea::MethodInfo& info : qvalea::methods())
+    if (info.name == method) {
+      EXPECT_EQ(Engine::max_seed, info.max_seed);
+      EXPECT_EQ(Engine::native_bits, info.native_bits);
+    }
   std::vector<qvalea::Number> refused = {-1, 0.5, -0.0 - 1, 1e30};
   if (Engine::max_seed < UINT64_MAX) refused.emplace_back(Engine::max_seed + 1);
   for (const qvalea::Number& seed : refused) {
