@@ -15,6 +15,7 @@
 #include "api/stream_access.h"
 #include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
+#include "support/file_contents.h"
 
 namespace qvtest {
 namespace {
@@ -24,10 +25,7 @@ using qvcli::is_distribution;
 using qvcli::print_distribution_usage;
 
 std::string read_back(std::FILE* out) {
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;)
-    text.push_back(static_cast<char>(c));
+  std::string text = qvtest::contents(out);
   std::fclose(out);
   return text;
 }
