@@ -98,6 +98,30 @@ TEST_F(DrawCommand, TheArrayFormPrintsWhatTheScalarFormPrints) {
   }
 }
 
+// qvrand prints what the C++ face draws for the same row, stream and parameters.
+TEST_F(DrawCommand, EveryRowPrintsWhatQvaleaDrawGives) {
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    SCOPED_TRACE(std::string(row.name) + "/" + std::to_string(row.parameters.size()));
+    std::string printed;
+    seed(31);
+    ASSERT_EQ(run(std::string(row.name), example_parameters(row), 4, false, &printed), 0);
+    qvalea::Stream same("MT64", 31);
+    const std::vector<double> values(row.example_values.begin(), row.example_values.end());
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+      std::vector<double> draw(row.vector ? row.example_list.size() : 1);
+      if (row.vector) {
+        qvalea::fill(same, row, draw, values, row.example_list);
+      } else {
+        draw[0] = qvalea::draw(same, row, values, row.example_list);
+      }
+      for (size_t j = 0; j < draw.size(); ++j)
+        expected += number_text(draw[j]) + (j + 1 == draw.size() ? "\n" : " ");
+    }
+    EXPECT_EQ(printed, expected);
+  }
+}
+
 TEST_F(DrawCommand, PrintsSeventeenDigitsAndVectorsOnOneLine) {
   std::string printed;
   std::FILE* out = std::tmpfile();
