@@ -48,9 +48,11 @@ def multinomial(self, n, pvals, size=None):
     -------
     samples : ndarray of int64, of shape size (or the broadcast shape) + (len(pvals),)
     """
+    given = pvals
     pvals = np.asarray(pvals, dtype=np.float64)
     if pvals.ndim == 0 or pvals.shape[-1] == 0:
         raise ValueError("pvals must have at least 1 dimension and a last axis of at least one value")
+    _check_pvals_sum(given, pvals)
     counts = np.asarray(n)
     if counts.dtype.kind not in "iu" or np.any(counts < 0):
         raise ValueError("n must be whole numbers of at least 0")
@@ -65,6 +67,22 @@ def multinomial(self, n, pvals, size=None):
     for index in np.ndindex(shape):
         out[index] = self._fill_vectors(row, [float(counts[index])], rows[index], 1)[0]
     return out
+
+
+def _check_pvals_sum(given, pvals):
+    """numpy's note when float32 (or float16) pvals sum to 1 only before the cast to float64: the row
+    refuses them (the categories before the last above 1 + 1e-12) without saying why."""
+    if isinstance(given, np.ndarray) and np.issubdtype(given.dtype, np.floating) and given.dtype != np.float64 \
+            and np.any(pvals[..., :-1].sum(axis=-1) > 1.0 + 1e-12) and np.all(given.sum(axis=-1) < 1.0001):
+        raise ValueError("multinomial: pvals must add up to at most 1: sum(pvals[:-1].astype(np.float64)) > 1.0. "
+                         "The pvals array is cast to 64-bit floating point prior to checking the sum. Precision "
+                         "changes when casting may cause problems even if the sum of the original pvals is valid.")
+
+
+def _not_complex(name, value):
+    if np.iscomplexobj(value):
+        raise TypeError(f"{name} must not be complex")
+    return np.asarray(value, dtype=np.float64)
 
 
 def multivariate_normal(self, mean, cov, size=None, check_valid="warn", tol=1e-8, *, method="svd"):
@@ -85,7 +103,7 @@ def multivariate_normal(self, mean, cov, size=None, check_valid="warn", tol=1e-8
     -------
     out : ndarray of shape size + (len(mean),)
     """
-    mean, cov = np.asarray(mean, dtype=np.float64), np.asarray(cov, dtype=np.float64)
+    mean, cov = _not_complex("mean", mean), _not_complex("cov", cov)
     if mean.ndim != 1 or cov.shape != (mean.size, mean.size):
         raise ValueError("mean must be one-dimensional and cov square of its length")
     if check_valid not in ("warn", "raise", "ignore"):
@@ -132,11 +150,20 @@ def multivariate_hypergeometric(self, colors, nsample, size=None, method="margin
     out : ndarray of int64, of shape size + (len(colors),)
     """
     colors = np.asarray(colors)
+    if colors.size == 0:
+        colors = colors.astype(np.int64)
     if colors.ndim != 1 or colors.dtype.kind not in "iu" or np.any(colors < 0):
         raise ValueError("colors must be a one-dimensional sequence of whole numbers of at least 0")
     if method not in ("marginals", "count"):
         raise ValueError("method must be 'marginals' or 'count'")
-    total = int(colors.sum())
+    total = sum(colors.tolist())
+    # numpy's bounds on the items ('count' holds one index per item), and the module's hypergeometric
+    # takes counts of at most 2**31 - 1.
+    limit = 10**9 - 1 if method == "marginals" else np.iinfo(np.int64).max // 8
+    if total > limit:
+        raise ValueError(f"when method is '{method}', sum(colors) must not exceed {limit}")
+    if np.any(colors > 2**31 - 1):
+        raise ValueError("colors must be at most 2**31 - 1 each (the hypergeometric's 32-bit counts)")
     if isinstance(nsample, bool) or not isinstance(nsample, (numbers.Integral, np.integer)) or not 0 <= nsample <= total:
         raise ValueError(f"nsample must be a whole number from 0 to sum(colors) ({total})")
     shape = shape_of(size)

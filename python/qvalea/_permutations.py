@@ -1,21 +1,31 @@
 """numpy's shuffle, permutation, permuted and choice on qvalea.Stream, through RANDPERM's and
 RANDPERK's exchanges."""
 import numbers
+import operator
 
 import numpy as np
 
 
 def _normalized_axis(axis, ndim):
-    if isinstance(axis, bool) or not isinstance(axis, (numbers.Integral, np.integer)) or not -ndim <= axis < ndim:
+    """axis as numpy takes it: an int (TypeError otherwise) within the dimensions (AxisError)."""
+    if isinstance(axis, bool) or not isinstance(axis, (numbers.Integral, np.integer)):
+        raise TypeError(f"axis must be an integer, not {type(axis).__name__}")
+    if not -ndim <= axis < ndim:
         raise np.AxisError(axis, ndim)
     return int(axis) % ndim
 
 
+def _check_writeable(x):
+    if not x.flags.writeable:
+        raise ValueError("array is read-only")
+
+
 def shape_of(size):
-    """size= as a shape tuple; ValueError for a negative extent, as numpy refuses one."""
+    """size= as a shape tuple: ints only (TypeError for a float, as numpy); ValueError for a negative
+    extent, as numpy refuses one."""
     if size is None:
         return ()
-    shape = tuple(int(extent) for extent in size) if np.iterable(size) else (int(size),)
+    shape = tuple(operator.index(extent) for extent in size) if np.iterable(size) else (operator.index(size),)
     if any(extent < 0 for extent in shape):
         raise ValueError("negative dimensions are not allowed")
     return shape
@@ -43,14 +53,15 @@ def shuffle(self, x, axis=0):
     None
     """
     if isinstance(x, list):
-        if axis not in (0, -1):
-            raise np.AxisError(axis, 1)
+        if axis != 0:
+            raise NotImplementedError("shuffle takes an axis other than 0 on numpy arrays only")
         self.randperm(x)
         return
     if not isinstance(x, np.ndarray):
         raise TypeError(f"shuffle takes a numpy array or a list, not {type(x).__name__}")
     if x.ndim == 0:
         raise TypeError("shuffle needs an array of at least one dimension")
+    _check_writeable(x)
     axis = _normalized_axis(axis, x.ndim)
     if x.ndim == 1:
         self.randperm(x)
@@ -101,7 +112,8 @@ def permuted(self, x, axis=None, out=None):
         out = array.copy(order="K")
     else:
         if not isinstance(out, np.ndarray) or out.shape != array.shape:
-            raise ValueError("out must be a numpy array of the shape of x")
+            raise ValueError("out must be a numpy array of the same shape as x")
+        _check_writeable(out)
         np.copyto(out, array, casting="safe")
     if axis is None:
         flat = out.reshape(-1) if out.flags.c_contiguous else out.ravel()
@@ -224,4 +236,6 @@ def choice(self, a, size=None, replace=True, p=None, axis=0, shuffle=True):
         return int(picks[()]) if size is None else picks
     if size is None and population.ndim == 1:
         return population[picks[()]]
-    return np.take(population, picks, axis=axis)
+    # Taken by a flat index and shaped after: size=() gives a 0-d array, as numpy, not a scalar.
+    taken = np.take(population, picks.reshape(-1), axis=axis)
+    return taken.reshape(population.shape[:axis] + shape + population.shape[axis + 1:])

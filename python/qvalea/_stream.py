@@ -38,6 +38,9 @@ class Stream(np.random.Generator):
     """
 
     def __init__(self, method=None, seed=None, key=None, key_offset=0):
+        if isinstance(method, type) and issubclass(method, np.random.BitGenerator):
+            raise ValueError(f"Stream takes a bit generator, not the class {method.__name__}: "
+                             f"{method.__name__}(...) makes one")
         if isinstance(method, BitGenerator) and seed is None and key is None and key_offset == 0:
             bit_generator = method
         else:

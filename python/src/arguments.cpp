@@ -112,11 +112,23 @@ py::tuple result_shape(const py::object& size, const py::object& out,
       throw py::value_error("size must match out.shape when used together");
     return shape;
   }
-  if (!size.is_none()) return shape_tuple(size);
   py::list shapes;
   for (const py::array& parameter : parameters)
     shapes.append(parameter.attr("shape"));
-  return numpy_module().attr("broadcast_shapes")(*shapes);
+  const py::tuple inputs = numpy_module().attr("broadcast_shapes")(*shapes);
+  if (size.is_none()) return inputs;
+  const py::tuple shape = shape_tuple(size);
+  // The parameters must broadcast to size itself, as numpy requires (not size to them).
+  bool fits = inputs.size() <= shape.size();
+  for (size_t i = 1; fits && i <= inputs.size(); ++i) {
+    const auto extent = inputs[inputs.size() - i].cast<py::ssize_t>();
+    fits = extent == 1 || extent == shape[shape.size() - i].cast<py::ssize_t>();
+  }
+  if (!fits)
+    throw py::value_error("Output size " + py::repr(py::object(shape)).cast<std::string>() +
+                          " is not compatible with broadcast dimensions of inputs " +
+                          py::repr(py::object(inputs)).cast<std::string>() + ".");
+  return shape;
 }
 
 // `out` as numpy requires it: an ndarray of the dtype, C- or Fortran-contiguous and writeable (it is

@@ -86,6 +86,11 @@ Check check_parameters(const qvalea::DistributionRow& row, std::span<const doubl
         values[k] == 0 && std::signbit(values[k]) ? -std::numeric_limits<double>::denorm_min() : values[k];
   }
   if (nan && !row.integral) return Check::not_a_number;
+  if (row.numpy_name == "uniform" && values.size() == 2 && !std::isfinite(values[1] - values[0])) {
+    // numpy's uniform needs high - low to be a finite double.
+    PyErr_SetString(PyExc_OverflowError, "uniform: high - low is not finite (range exceeds valid bounds)");
+    throw py::error_already_set();
+  }
   if (auto problem = qvalea::parameter_problem(row, std::span<const double>(probe, values.size()))) {
     // The table's message names its row by qvrand's name; numpy's method names it by numpy's.
     if (!row.numpy_name.empty() && problem->starts_with(std::string(row.name) + ":"))

@@ -154,6 +154,9 @@ const IntegerType& integer_type(const py::object& dtype) {
     for (const IntegerType& type : kIntegerTypes)
       if (dtype.cast<std::string_view>() == type.name) return type;
   const py::object chosen = numpy_module().attr("dtype")(dtype);
+  if (!chosen.attr("isnative").cast<bool>())
+    throw py::value_error("integers: a dtype of the other byte order is not supported, not " +
+                          py::repr(chosen).cast<std::string>());
   for (const IntegerType& type : kIntegerTypes)
     if (chosen.equal(numpy_module().attr("dtype")(type.name))) return type;
   throw py::type_error("integers: unsupported dtype " + py::repr(chosen).cast<std::string>());
@@ -165,13 +168,21 @@ std::string wide_text(Wide value) {
 }
 
 // The first value and the count of [low, high) (or [low, high] with endpoint) within the dtype.
-std::pair<Wide, Wide> integer_interval(Wide low, Wide high, bool endpoint, const IntegerType& type) {
+// An empty range is refused in numpy's words: "high <= 0" for integers(high), "low >= high" otherwise
+// ("high < 0", "low > high" with endpoint).
+std::pair<Wide, Wide> integer_interval(Wide low, Wide high, bool endpoint, const IntegerType& type,
+                                       bool from_zero) {
   const Wide top = endpoint ? high : high - 1;
   if (low < type.min) throw py::value_error("integers: low is out of bounds for " + std::string(type.name));
   if (top > type.max) throw py::value_error("integers: high is out of bounds for " + std::string(type.name));
-  if (top < low)
-    throw py::value_error("integers: low must be " + std::string(endpoint ? "at most" : "below") +
-                          " high, not " + wide_text(low) + " and " + wide_text(high));
+  if (top < low) {
+    const std::string relation = endpoint ? "at most" : "below";
+    if (from_zero)
+      throw py::value_error("integers: high " + std::string(endpoint ? "< 0" : "<= 0") + ": 0 must be " +
+                            relation + " high, not " + wide_text(high));
+    throw py::value_error("integers: low " + std::string(endpoint ? "> high" : ">= high") + ": low must be " +
+                          relation + " high, not " + wide_text(low) + " and " + wide_text(high));
+  }
   return {low, top - low + 1};
 }
 
@@ -242,14 +253,20 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
                          const py::object& size, const py::object& dtype, bool endpoint) {
   self.check();
   py::object low = low_given, high = high_given;
-  if (high.is_none()) {  // integers(high): from 0
+  const bool from_zero = high.is_none();
+  if (from_zero) {  // integers(high): from 0
     high = low;
     low = py::int_(0);
   }
   const IntegerType& type = integer_type(dtype);
   if (is_integer_number(low) && is_integer_number(high)) {
+    if (!size.is_none()) {  // no values: no range to check, as numpy gives (3, 0, 4) of integers(0, 0)
+      const std::vector<py::ssize_t> extents = shape_of(size);
+      if (std::find(extents.begin(), extents.end(), 0) != extents.end())
+        return numpy_module().attr("empty")(shape_tuple(size), type.name);
+    }
     const std::pair<Wide, Wide> interval =
-        integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type);
+        integer_interval(wide_integer("low", low), wide_integer("high", high), endpoint, type, from_zero);
     const BoundedIntegers bounded(static_cast<uint64_t>(interval.first),
                                   static_cast<uint64_t>(interval.second));
     if (size.is_none())
@@ -274,7 +291,7 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
   const std::vector<Wide> highs = integer_values("high", high, shape);
   std::vector<std::pair<uint64_t, uint64_t>> intervals(lows.size());
   for (size_t i = 0; i < lows.size(); ++i) {
-    const auto [first, count] = integer_interval(lows[i], highs[i], endpoint, type);
+    const auto [first, count] = integer_interval(lows[i], highs[i], endpoint, type, from_zero);
     intervals[i] = {static_cast<uint64_t>(first), static_cast<uint64_t>(count)};
   }
   py::array result = numpy_module().attr("empty")(shape, type.name);
