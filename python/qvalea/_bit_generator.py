@@ -188,7 +188,9 @@ class BitGenerator(np.random.BitGenerator):
     @state.setter
     def state(self, value):
         core = self._core
-        if not isinstance(value, dict) or not {"bit_generator", "state"} <= set(value):
+        if not isinstance(value, dict):
+            raise TypeError(f"state must be a dict, not {type(value).__name__}")
+        if not {"bit_generator", "state"} <= set(value):
             raise ValueError("a qvalea state is a dict with 'bit_generator' and 'state'")
         if not set(value) <= _STATE_KEYS:
             raise ValueError(f"a qvalea state has no {', '.join(sorted(map(str, set(value) - _STATE_KEYS)))}")

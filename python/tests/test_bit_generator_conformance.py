@@ -65,7 +65,10 @@ class TestEveryEngine:
 
     def test_invalid_states_are_refused(self, engine):
         bit_generator = make(engine)
-        for bad in (1, [1, 2], {"bit_generator": "other", "state": {}}, {"state": {}},
+        for bad in (1, [1, 2], {"1"}):  # not a dict: TypeError, as numpy's
+            with pytest.raises(TypeError):
+                bit_generator.state = bad
+        for bad in ({"bit_generator": "other", "state": {}}, {"state": {}},
                     dict(bit_generator.state, extra=1), dict(bit_generator.state, key_offset=1),
                     dict(bit_generator.state, children=3)):
             with pytest.raises(ValueError):

@@ -138,7 +138,7 @@ def _flip_byte(hex_text, at=80):
 def test_bad_states_are_refused_and_change_nothing(state):
     stream = qvalea.Stream("MT64", seed=3)
     before = stream.state
-    with pytest.raises(ValueError):
+    with pytest.raises(TypeError if state is None else ValueError):  # not a dict: TypeError, as numpy's
         stream.state = state
     assert stream.state == before
 

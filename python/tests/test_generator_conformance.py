@@ -216,3 +216,77 @@ def test_the_bit_generator_and_its_lock(make):
     assert isinstance(rng.bit_generator, np.random.BitGenerator)
     with rng.bit_generator.lock:  # the lock numpy's methods take is the stream's, and it is re-entrant here
         pass
+
+
+class _ThreeByThree:
+    """Fixtures of the refusals below: a read-only array and a two-dimensional list."""
+    @staticmethod
+    def read_only():
+        x = np.zeros(5)
+        x.flags.writeable = False
+        return x
+
+
+# (call, exception, text numpy's message holds): each is refused by numpy's Generator, and so by both forms.
+REFUSALS = [
+    (lambda r: r.integers(-2), ValueError, "high <= 0"),
+    (lambda r: r.integers(-2, endpoint=True), ValueError, "high < 0"),
+    (lambda r: r.integers(-1, -2), ValueError, "low >= high"),
+    (lambda r: r.integers([-1], -2, endpoint=True), ValueError, "low > high"),
+    (lambda r: r.integers(0, 200, size=10, dtype=">i4" if np.little_endian else "<i4"), ValueError, ""),
+    (lambda r: r.normal(np.ones(3), np.ones((4, 3)), size=(10, 4, 2)), ValueError, ""),
+    (lambda r: r.standard_gamma(np.ones((4, 3)), size=3), ValueError, ""),
+    (lambda r: r.noncentral_f(np.ones(3), np.ones((4, 3)), 1.0, size=(6, 5, 1, 1)), ValueError,
+     r"Output size \(6, 5, 1, 1\) is"),
+    (lambda r: r.uniform(-np.inf, 0), OverflowError, ""),
+    (lambda r: r.uniform([0.0], [np.inf]), OverflowError, ""),
+    (lambda r: r.uniform(np.finfo(float).min, np.finfo(float).max), OverflowError, ""),
+    (lambda r: r.shuffle(np.arange(9).reshape(3, 3), slice(1, 2)), TypeError, ""),
+    (lambda r: r.permutation(np.arange(9).reshape(3, 3), 3), np.AxisError, ""),
+    (lambda r: r.shuffle([[1, 2, 3], [4, 5, 6]], 1), NotImplementedError, ""),
+    (lambda r: r.shuffle(_ThreeByThree.read_only()), ValueError, "read-only"),
+    (lambda r: r.permuted(np.zeros(3), out=np.zeros(5)), ValueError, "same shape"),
+    (lambda r: r.permuted(_ThreeByThree.read_only(), out=_ThreeByThree.read_only()), ValueError, "read-only"),
+    (lambda r: r.multinomial(1, [0.5, 0.5], 1.0), TypeError, ""),
+    (lambda r: r.dirichlet([1.0, 2.0], 1.0), TypeError, ""),
+    (lambda r: r.multinomial(1, np.array([0.99, 0.99] + [1e-9] * 8, dtype=np.float32) / np.float32(1.98)),
+     ValueError, "cast to 64-bit floating"),
+    (lambda r: r.multivariate_normal([0], [[1 + 1j]]), TypeError, "must not be complex"),
+    (lambda r: r.multivariate_normal([0j], [[1]]), TypeError, "must not be complex"),
+    (lambda r: r.multivariate_hypergeometric([999999999, 101], 5, method="marginals"), ValueError, ""),
+    (lambda r: r.multivariate_hypergeometric([2**60, 2**60], 5, method="count"), ValueError, ""),
+    (lambda r: r.multivariate_hypergeometric([], 1), ValueError, ""),
+]
+
+
+@pytest.mark.parametrize("call, error, text", REFUSALS)
+def test_refusals_as_numpy(make, call, error, text):
+    with pytest.raises(error, match=text):
+        call(make())
+    with pytest.raises(error):
+        call(np.random.default_rng(1))
+
+
+def test_empty_requests_and_zero_dimensional_results_as_numpy(make):
+    rng = make()
+    assert rng.integers(0, 0, size=(3, 0, 4)).shape == (3, 0, 4)
+    assert rng.integers(0, -10, size=0, dtype=np.int8).dtype == np.int8
+    assert rng.normal(np.ones(3), np.ones((4, 3)), size=(5, 4, 3)).shape == (5, 4, 3)
+    assert rng.uniform(np.nextafter(np.finfo(float).min, 1), np.finfo(float).max / 1e17) < np.inf
+    for picked in (rng.choice(2, ()), rng.choice(2, (), replace=False), rng.choice([1, 2], ()),
+                   rng.choice(2, (), p=[0.1, 0.9])):
+        assert isinstance(picked, np.ndarray) and picked.ndim == 0
+    held = np.empty(1, dtype=object)
+    held[0] = inner = np.array([1, 2])
+    assert rng.choice(held, ()).item() is inner and rng.choice(held) is inner
+    assert rng.multinomial(1, [0.5, 0.5], np.array((2, 2))).shape == (2, 2, 2)
+    assert rng.dirichlet([1.0, 2.0], np.uint32(1)).shape == (1, 2)
+    assert_array_equal(rng.multivariate_hypergeometric([], 0, size=1), np.empty((1, 0), dtype=np.int64))
+    assert_array_equal(rng.multivariate_hypergeometric([3, 4, 5], 12, size=3, method="count"), [[3, 4, 5]] * 3)
+
+
+def test_a_bit_generator_class_is_refused():
+    with pytest.raises(ValueError):
+        qvalea.Stream(qvalea.BitGenerator)
+    with pytest.raises(ValueError):
+        np.random.Generator(qvalea.BitGenerator)
