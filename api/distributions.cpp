@@ -3,6 +3,7 @@
 // and the stream's raw words and conversion slots.
 #include "qvalea/distributions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -203,6 +204,15 @@ const qv::DistributionRow& host_row(qv::DistributionId id) {
   return qv::distribution_table()[static_cast<size_t>(id)];
 }
 
+// A strict stream's check of a host row's parameters before its slot draws.
+inline void check_host_domain(const qv::DistributionRow& row, std::initializer_list<double> values) {
+  qv::SamplerArguments arguments;
+  std::copy(values.begin(), values.end(), arguments.value);
+  const qv::DomainProblem problem = row.domain(arguments);
+  if (problem) [[unlikely]]
+    refuse_domain(row, arguments, problem);
+}
+
 double host_value(Stream& stream, qv::DistributionId id, std::initializer_list<double> values) {
   return draw_module_row(stream, host_row(id), std::span<const double>(values.begin(), values.size()));
 }
@@ -277,7 +287,7 @@ bool Stream::has_slot(std::string_view slot) const {
 }
 
 // The distribution members: each is the table's row of its C++ name and parameter count, one line of
-// the list below; those with whole, list or differently named forms are written out after it.
+// the lists below; those with whole, list or differently named forms are written out after them.
 #define QV_DOUBLE_1(a) double a
 #define QV_DOUBLE_2(a, b) double a, double b
 #define QV_DOUBLE_3(a, b, c) double a, double b, double c
@@ -304,21 +314,50 @@ bool Stream::has_slot(std::string_view slot) const {
     fill_module_row(*this, row, out, {});                           \
     return 0;                                                       \
   }
-QV_TABLE_MEMBER(bernoulli, p)
-QV_TABLE_MEMBER(beta, a, b)
-QV_TABLE_MEMBER_0(cauchy)
-QV_TABLE_MEMBER(chi_square, df)
-QV_TABLE_MEMBER_0(exponential)
-QV_TABLE_MEMBER(f, df1, df2)
-QV_TABLE_MEMBER(gamma, shape)
-QV_TABLE_MEMBER(geometric, p)
-QV_TABLE_MEMBER_0(lognormal)
-QV_TABLE_MEMBER(neg_binomial, p, r)
-QV_TABLE_MEMBER_0(normal)
-QV_TABLE_MEMBER(poisson, mean)
-QV_TABLE_MEMBER(t, df)
-QV_TABLE_MEMBER(triangular, mode)
-QV_TABLE_MEMBER(weibull, shape, scale)
+// The host's own distributions draw through the slot the stream installed, as the module's callers do,
+// with the row's domain checked first on a strict stream: a scalar draw then costs what the sampler
+// costs, not a trip through the table's entries. Their array forms go through the table.
+#define QV_HOST_MEMBER(member, ...)                                               \
+  double Stream::member(QV_DOUBLES(__VA_ARGS__)) {                                \
+    qv::RngStream* record = stream_ != nullptr ? stream_ : live();                \
+    static const qv::DistributionRow& row = host_row(qv::DistributionId::member); \
+    if (!lenient_) check_host_domain(row, {__VA_ARGS__});                         \
+    const double value = record->dist.rand_##member(record, __VA_ARGS__);         \
+    if (qv::is_missing(value) && !lenient_) [[unlikely]]                          \
+      refuse_missing_result(*this, row);                                          \
+    return value;                                                                 \
+  }                                                                               \
+  int32_t Stream::fill_##member(std::span<double> out, QV_DOUBLES(__VA_ARGS__)) { \
+    return host_fill(*this, qv::DistributionId::member, out, {__VA_ARGS__});      \
+  }
+#define QV_HOST_MEMBER_0(member)                                          \
+  double Stream::member() {                                               \
+    qv::RngStream* record = stream_ != nullptr ? stream_ : live();        \
+    const double value = record->dist.rand_##member(record);              \
+    if (qv::is_missing(value) && !lenient_) [[unlikely]]                  \
+      refuse_missing_result(*this, host_row(qv::DistributionId::member)); \
+    return value;                                                         \
+  }                                                                       \
+  int32_t Stream::fill_##member(std::span<double> out) {                  \
+    return host_fill(*this, qv::DistributionId::member, out, {});         \
+  }
+QV_HOST_MEMBER(bernoulli, p)
+QV_HOST_MEMBER(beta, a, b)
+QV_HOST_MEMBER_0(cauchy)
+QV_HOST_MEMBER(chi_square, df)
+QV_HOST_MEMBER_0(exponential)
+QV_HOST_MEMBER(f, df1, df2)
+QV_HOST_MEMBER(gamma, shape)
+QV_HOST_MEMBER(geometric, p)
+QV_HOST_MEMBER_0(lognormal)
+QV_HOST_MEMBER(neg_binomial, p, r)
+QV_HOST_MEMBER_0(normal)
+QV_HOST_MEMBER(poisson, mean)
+QV_HOST_MEMBER(t, df)
+QV_HOST_MEMBER(triangular, mode)
+QV_HOST_MEMBER(weibull, shape, scale)
+#undef QV_HOST_MEMBER
+#undef QV_HOST_MEMBER_0
 QV_TABLE_MEMBER(wald, mean, scale)
 QV_TABLE_MEMBER(vonmises, mu, kappa)
 QV_TABLE_MEMBER(zipf, a)

@@ -21,58 +21,31 @@ const DistributionRow& scaled_row(std::string_view name, size_t count) {
 
 }  // namespace
 
-double Stream::normal(double mean, double sd) {
-  static const DistributionRow& row = scaled_row("normal", 2);
-  return qvalea::draw(*this, row, std::array{mean, sd});
-}
-
-double Stream::lognormal(double mu, double sigma) {
-  static const DistributionRow& row = scaled_row("lognormal", 2);
-  return qvalea::draw(*this, row, std::array{mu, sigma});
-}
+// Each member and its array form: the row of its name with both parameters.
+#define QV_SCALED_MEMBER(member, first, second)                                       \
+  double Stream::member(double first, double second) {                                \
+    static const DistributionRow& row = scaled_row(#member, 2);                       \
+    return qvalea::draw(*this, row, std::array{first, second});                       \
+  }                                                                                   \
+  int32_t Stream::fill_##member(std::span<double> out, double first, double second) { \
+    static const DistributionRow& row = scaled_row(#member, 2);                       \
+    qvalea::fill(*this, row, out, std::array{first, second});                         \
+    return 0;                                                                         \
+  }
+QV_SCALED_MEMBER(normal, mean, sd)
+QV_SCALED_MEMBER(lognormal, mu, sigma)
+QV_SCALED_MEMBER(uniform, low, high)
+QV_SCALED_MEMBER(gamma, shape, scale)
+#undef QV_SCALED_MEMBER
 
 double Stream::exponential(double scale) {
   static const DistributionRow& row = scaled_row("exponential", 1);
   return qvalea::draw(*this, row, std::array{scale});
 }
 
-double Stream::uniform(double low, double high) {
-  static const DistributionRow& row = scaled_row("uniform", 2);
-  return qvalea::draw(*this, row, std::array{low, high});
-}
-
-double Stream::gamma(double shape, double scale) {
-  static const DistributionRow& row = scaled_row("gamma", 2);
-  return qvalea::draw(*this, row, std::array{shape, scale});
-}
-
-int32_t Stream::fill_normal(std::span<double> out, double mean, double sd) {
-  static const DistributionRow& row = scaled_row("normal", 2);
-  qvalea::fill(*this, row, out, std::array{mean, sd});
-  return 0;
-}
-
-int32_t Stream::fill_lognormal(std::span<double> out, double mu, double sigma) {
-  static const DistributionRow& row = scaled_row("lognormal", 2);
-  qvalea::fill(*this, row, out, std::array{mu, sigma});
-  return 0;
-}
-
 int32_t Stream::fill_exponential(std::span<double> out, double scale) {
   static const DistributionRow& row = scaled_row("exponential", 1);
   qvalea::fill(*this, row, out, std::array{scale});
-  return 0;
-}
-
-int32_t Stream::fill_uniform(std::span<double> out, double low, double high) {
-  static const DistributionRow& row = scaled_row("uniform", 2);
-  qvalea::fill(*this, row, out, std::array{low, high});
-  return 0;
-}
-
-int32_t Stream::fill_gamma(std::span<double> out, double shape, double scale) {
-  static const DistributionRow& row = scaled_row("gamma", 2);
-  qvalea::fill(*this, row, out, std::array{shape, scale});
   return 0;
 }
 

@@ -7,8 +7,12 @@
 // where run_draw is `int run_draw(const qvcli::CommandLine& line)` returning the exit status.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,6 +96,16 @@ inline constexpr CommandOption kCommonOptions[] = {
 inline constexpr CommandOption kModuleOption = {
     "module", "PATH",
     "load the module from PATH (default: next to qvrand, else ../lib, else the installed one)"};
+
+// Option lists joined in order into one, for a command whose options are shared groups and its own:
+//   constexpr auto kRawOptions = join_options(kStreamOptions, kRawOwnOptions, kProgressOptions);
+template <size_t... Sizes>
+constexpr std::array<CommandOption, (Sizes + ...)> join_options(const CommandOption (&... lists)[Sizes]) {
+  std::array<CommandOption, (Sizes + ...)> joined{};
+  size_t next = 0;
+  ((std::copy(std::begin(lists), std::end(lists), joined.begin() + next), next += Sizes), ...);
+  return joined;
+}
 
 // "--name VALUE", "-n COUNT" or "--flag": the option as its usage shows it.
 std::string option_label(const CommandOption& option);

@@ -162,21 +162,15 @@ int draw_whole_variates(qvalea::Stream& stream, const std::string& what,
   return kExitOk;
 }
 
-constexpr CommandOption kDrawOptions[] = {
-    kStreamOptions[0],
-    kStreamOptions[1],
-    kStreamOptions[2],
-    kStreamOptions[3],
-    kStreamOptions[4],
+constexpr CommandOption kDrawOwnOptions[] = {
     {"n", "COUNT", "number of results (default 1)"},
     {"fill", nullptr, "draw a distribution through its array form"},
     {"binary", nullptr,
      "write little-endian binary: doubles, but int64s for next32 and integers (numpy.fromfile reads them)"},
     {"int64", nullptr, "write a discrete distribution's values as little-endian int64s"},
     {"digits", "N", "write doubles as text with N significant digits, 1 to 17 (printf's %.Ng; default 17)"},
-    kProgressOptions[0],
-    kProgressOptions[1],
 };
+constexpr auto kDrawOptions = join_options(kStreamOptions, kDrawOwnOptions, kProgressOptions);
 
 constexpr const char* kDrawUsage =
     "draw [OPTIONS] WHAT [PARAM...]\n\n"

@@ -19,15 +19,11 @@ constexpr int kDefaultBins = 20;
 constexpr int kMostBins = 200;
 constexpr int kBarWidth = 50;
 
-constexpr CommandOption kHistOptions[] = {
-    kStreamOptions[0],
-    kStreamOptions[1],
-    kStreamOptions[2],
-    kStreamOptions[3],
-    kStreamOptions[4],
+constexpr CommandOption kHistOwnOptions[] = {
     {"n", "COUNT", "number of values drawn (default 10000, at most 10^8)"},
     {"bins", "B", "number of rows (default 20; discrete values get one row each where they fit)"},
 };
+constexpr auto kHistOptions = join_options(kStreamOptions, kHistOwnOptions);
 
 constexpr const char* kHistUsage =
     "hist [--method M] [--seed S] [-n N] [--bins B] DIST [PARAM...]\n\n"

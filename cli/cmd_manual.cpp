@@ -137,7 +137,8 @@ int run_completion(const CommandLine& line) {
                words(methods).c_str(), words(command_names).c_str());
   for (const Command* command : commands()) {
     const std::string_view name = command->name;
-    const std::string what = name == "draw" ? words(draw_words) : name == "hist" ? words(distributions) : "";
+    const std::string what =
+        name == "draw" ? words(draw_words) : name == "hist" ? words(distribution_names(true)) : "";
     std::fprintf(out, "    %s) flags=\"%s\"; valued=\"%s\"; what=\"%s\" ;;\n", command->name,
                  option_words(*command, false).c_str(), option_words(*command, true).c_str(), what.c_str());
   }

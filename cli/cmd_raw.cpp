@@ -61,17 +61,11 @@ int write_words(qvalea::Stream& stream, std::optional<int64_t> limit, Progress& 
   return kExitOk;
 }
 
-constexpr CommandOption kRawOptions[] = {
-    kStreamOptions[0],
-    kStreamOptions[1],
-    kStreamOptions[2],
-    kStreamOptions[3],
-    kStreamOptions[4],
+constexpr CommandOption kRawOwnOptions[] = {
     {"words64", nullptr, "write next64 words instead of next32 words"},
     {"bytes", "N", "stop after N bytes (default: when the reader closes the pipe)"},
-    kProgressOptions[0],
-    kProgressOptions[1],
 };
+constexpr auto kRawOptions = join_options(kStreamOptions, kRawOwnOptions, kProgressOptions);
 
 constexpr const char* kRawUsage =
     "raw [--method NAME] [--seed X] [--key X] [--words64] [--bytes N] [--progress]\n\n"

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kShufFailure = 1;  // shuf's status for every failure, mistakes on the command line included
 
-constexpr CommandOption kShufOptions[] = {
+constexpr CommandOption kShufOwnOptions[] = {
     {"echo", nullptr, "-e: treat each ARG as an input line"},
     {"input-range", "LO-HI", "-i: treat each number LO through HI as an input line"},
     {"head-count", "COUNT", "-n: output at most COUNT lines"},
@@ -38,13 +38,9 @@ constexpr CommandOption kShufOptions[] = {
     {"random-source", "FILE", "take the random words from FILE's bytes (8 a word, little-endian)"},
     {"repeat", nullptr, "-r: output lines can be repeated (without -n: until the reader goes)"},
     {"zero-terminated", nullptr, "-z: the line delimiter is NUL, not newline"},
-    kStreamOptions[0],
-    kStreamOptions[1],
-    kStreamOptions[2],
-    kStreamOptions[3],
-    kStreamOptions[4],
-    {"version", nullptr, "show qvrand's version"},
 };
+constexpr CommandOption kVersionOption[] = {{"version", nullptr, "show qvrand's version"}};
+constexpr auto kShufOptions = join_options(kShufOwnOptions, kStreamOptions, kVersionOption);
 
 constexpr const char* kShufUsage =
     "shuf [OPTION]... [FILE]\n"

@@ -153,9 +153,10 @@ bool is_distribution(std::string_view what) {
   return false;
 }
 
-std::vector<std::string> distribution_names() {
+std::vector<std::string> distribution_names(bool scalar_only) {
   std::vector<std::string> names;
   for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    if (scalar_only && row.vector) continue;
     if (std::find(names.begin(), names.end(), row.name) == names.end()) names.emplace_back(row.name);
   }
   return names;

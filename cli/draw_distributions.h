@@ -65,8 +65,9 @@ bool write_variate(std::FILE* out, double value, OutputFormat format);
 // The engine operations that draw takes: next32, next64 and the conversion slots.
 std::vector<std::string> engine_operation_names();
 
-// The names of the distribution table (qvrand's), each once, in the table's order.
-std::vector<std::string> distribution_names();
+// The names of the distribution table (qvrand's), each once, in the table's order; with scalar_only
+// those of the rows that draw one value (what hist takes).
+std::vector<std::string> distribution_names(bool scalar_only = false);
 
 // One line per row: its name and its parameters in order ([NAME=default] for those with a default),
 // for the command's help.

@@ -302,31 +302,15 @@ DomainProblem multinomial_domain(const SamplerArguments& a) {
 }
 
 // ---- entries -------------------------------------------------------------------------------------------
-double rand_wald(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<wald_domain, sample_wald>(stream, a);
-}
-void fill_wald(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<wald_domain, sample_wald>(stream, a, out, count);
-}
-double rand_vonmises(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<vonmises_domain, sample_vonmises>(stream, a);
-}
-void fill_vonmises(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<vonmises_domain, sample_vonmises>(stream, a, out, count);
-}
-double rand_zipf(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<zipf_domain, sample_zipf>(stream, a);
-}
-void fill_zipf(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<zipf_domain, sample_zipf>(stream, a, out, count);
-}
-double rand_logseries(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<logseries_domain, sample_logseries>(stream, a);
-}
-void fill_logseries(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<logseries_domain, sample_logseries>(stream, a, out, count);
-}
-
+// A sampler with a varying number of draws per value (sample_<name>), or one that takes one uniform per
+// value (<name>_from), each over its domain.
+#define QV_CHECKED_ENTRIES(name)                                                                   \
+  double rand_##name(SamplerStream* stream, const SamplerArguments& a) {                           \
+    return checked_scalar<name##_domain, sample_##name>(stream, a);                                \
+  }                                                                                                \
+  void fill_##name(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) { \
+    checked_array<name##_domain, sample_##name>(stream, a, out, count);                            \
+  }
 #define QV_ONE_UNIFORM_ENTRIES(name, domain)                                                       \
   double rand_##name(SamplerStream* stream, const SamplerArguments& a) {                           \
     return one_uniform_scalar<domain, name##_from>(stream, a);                                     \
@@ -334,6 +318,12 @@ void fill_logseries(SamplerStream* stream, const SamplerArguments& a, double* ou
   void fill_##name(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) { \
     one_uniform_array<domain, name##_from>(stream, a, out, count);                                 \
   }
+QV_CHECKED_ENTRIES(wald)
+QV_CHECKED_ENTRIES(vonmises)
+QV_CHECKED_ENTRIES(zipf)
+QV_CHECKED_ENTRIES(logseries)
+QV_CHECKED_ENTRIES(noncentral_chisquare)
+QV_CHECKED_ENTRIES(noncentral_f)
 QV_ONE_UNIFORM_ENTRIES(gumbel, location_scale_domain)
 QV_ONE_UNIFORM_ENTRIES(laplace, location_scale_domain)
 QV_ONE_UNIFORM_ENTRIES(logistic, location_scale_domain)
@@ -341,19 +331,7 @@ QV_ONE_UNIFORM_ENTRIES(pareto, positive_shape_domain)
 QV_ONE_UNIFORM_ENTRIES(power, positive_shape_domain)
 QV_ONE_UNIFORM_ENTRIES(rayleigh, scale_domain)
 #undef QV_ONE_UNIFORM_ENTRIES
-
-double rand_noncentral_chisquare(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<noncentral_chisquare_domain, sample_noncentral_chisquare>(stream, a);
-}
-void fill_noncentral_chisquare(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<noncentral_chisquare_domain, sample_noncentral_chisquare>(stream, a, out, count);
-}
-double rand_noncentral_f(SamplerStream* stream, const SamplerArguments& a) {
-  return checked_scalar<noncentral_f_domain, sample_noncentral_f>(stream, a);
-}
-void fill_noncentral_f(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
-  checked_array<noncentral_f_domain, sample_noncentral_f>(stream, a, out, count);
-}
+#undef QV_CHECKED_ENTRIES
 
 // The vectors: count vectors of list_size values each.
 void fill_dirichlet(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {

@@ -58,11 +58,6 @@ Words twist(Words current, Words next, Words middle) {
 
 __attribute__((noinline)) void regenerate(Mt64State& s) {
   uint64_t* mt = s.mt;
-  if (simd_path() != SimdPath::kBaseline) {
-    mt64_regenerate_avx2(mt);
-    s.index = 0;
-    return;
-  }
   Words2 any_bits{0, 0};
   int32_t k = 0;
   for (; k < kWrap; k += 2) {
@@ -85,6 +80,13 @@ __attribute__((noinline)) void regenerate(Mt64State& s) {
   s.index = 0;
 }
 static_assert(kWrap % 2 == 0 && (kWords - 1 - kWrap) % 2 == 1, "vector blocks and the two scalar tails");
+
+// The regeneration in AVX2, for the raw words of a processor that has it. (The uniform's bulk draws keep
+// the SSE2 loop: with the AVX2 one they measured slower on AVX2 processors.)
+__attribute__((noinline)) void regenerate_avx2(Mt64State& s) {
+  mt64_regenerate_avx2(s.mt);
+  s.index = 0;
+}
 
 // ---- Draws -----------------------------------------------------------------------------------------
 
@@ -158,18 +160,22 @@ void mt64_fill_uniform(void* state, double* out, size_t count) {
 
 // Raw words: the rest of the regenerated words tempered in one run each, four at a time in AVX2 where
 // the processor has it, else two at a time in SSE2.
-void mt64_fill64(void* state, uint64_t* out, size_t count) {
+template <bool Wide>
+void fill64_with(void* state, uint64_t* out, size_t count) {
   Mt64State& s = as_state(state);
-  const bool wide = simd_path() != SimdPath::kBaseline;
   uint32_t index = static_cast<uint32_t>(s.index);
   size_t done = 0;
   while (done < count) {
     if (index >= static_cast<uint32_t>(kWords)) {
-      regenerate(s);
+      if constexpr (Wide) {
+        regenerate_avx2(s);
+      } else {
+        regenerate(s);
+      }
       index = 0;
     }
     const size_t run = count - done < kWords - index ? count - done : kWords - index;
-    if (wide) {
+    if constexpr (Wide) {
       mt64_temper_avx2(s.mt + index, out + done, run);
     } else {
       size_t i = 0;
@@ -182,6 +188,14 @@ void mt64_fill64(void* state, uint64_t* out, size_t count) {
     done += run;
   }
   s.index = static_cast<int32_t>(index);
+}
+
+void mt64_fill64(void* state, uint64_t* out, size_t count) {
+  if (simd_path() != SimdPath::kBaseline) {
+    fill64_with<true>(state, out, count);
+  } else {
+    fill64_with<false>(state, out, count);
+  }
 }
 
 // ---- Seeding ---------------------------------------------------------------------------------------

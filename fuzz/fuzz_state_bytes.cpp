@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -164,7 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } catch (const qvalea::Error& error) {
-    require(error.code() == qvalea::status::state_invalid);
+    // Refused bytes or fields, or a sampler on a strict stream that gave up (a stuck engine: SUBKEY
+    // without a key repeats itself).
+    if (error.code() != qvalea::status::state_invalid && error.code() != qvalea::status::stream_repeats) {
+      std::fprintf(stderr, "fuzz_state_bytes: status 0x%x: %s\n", static_cast<unsigned>(error.code()),
+                   error.what());
+      std::abort();
+    }
   }
   return 0;
 }

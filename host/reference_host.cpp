@@ -180,7 +180,7 @@ const TaskRecord* context_current_task(HostContext* self) {
     if (!record) {
       record = std::make_unique<TaskRecord>();
       std::memset(record.get(), 0, sizeof(TaskRecord));
-      record->task_word = mix64(host->host_word + 0x9e3779b97f4a7c15ULL * host->tasks.size());
+      record->task_word = fmix64(host->host_word + 0x9e3779b97f4a7c15ULL * host->tasks.size());
     }
     return record.get();
   } catch (...) {
@@ -269,6 +269,17 @@ QvStatus context_name_value_get(HostContext* self, const QvChar16* name, int32_t
   return QV_HOST_OTHER_TYPE;
 }
 
+// An 8-byte double or integer given to the store, unless the fault switch refuses its type.
+template <class Number>
+QvStatus read_number(const void* value, int64_t size, bool refused, StoreValue* stored) {
+  if (refused) return QV_HOST_OTHER_TYPE;
+  if (size < 8) return kHostBadRequest;
+  Number number;
+  std::memcpy(&number, value, 8);
+  *stored = number;
+  return QV_OK;
+}
+
 QvStatus context_name_value_set(HostContext* self, const QvChar16* name, int32_t length, int32_t /*one*/,
                                 int32_t type, const void* value, int64_t size, int64_t /*zero1*/,
                                 int64_t /*zero2*/) {
@@ -277,19 +288,13 @@ QvStatus context_name_value_set(HostContext* self, const QvChar16* name, int32_t
   StoreValue stored;
   switch (type) {
     case QV_TYPE_DOUBLE: {
-      if (host->faults.refuse_doubles) return QV_HOST_OTHER_TYPE;
-      if (size < 8) return kHostBadRequest;
-      double number;
-      std::memcpy(&number, value, 8);
-      stored = number;
+      const QvStatus status = read_number<double>(value, size, host->faults.refuse_doubles, &stored);
+      if (status != QV_OK) return status;
       break;
     }
     case QV_TYPE_INTEGER: {
-      if (host->faults.refuse_integers) return QV_HOST_OTHER_TYPE;
-      if (size < 8) return kHostBadRequest;
-      int64_t integer;
-      std::memcpy(&integer, value, 8);
-      stored = integer;
+      const QvStatus status = read_number<int64_t>(value, size, host->faults.refuse_integers, &stored);
+      if (status != QV_OK) return status;
       break;
     }
     case QV_TYPE_TEXT: {

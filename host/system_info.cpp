@@ -71,15 +71,6 @@ bool processor_has_rdrand() {
   return (read_cpuid().leaf1[2] & kRdrandBit) != 0;
 }
 
-uint64_t mix64(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
 uint64_t process_word() {
 #ifdef _WIN32
   const uint64_t pid = GetCurrentProcessId();
@@ -91,7 +82,7 @@ uint64_t process_word() {
   const uint64_t stack_address = reinterpret_cast<uintptr_t>(&on_stack);
   const uint64_t heap_address = reinterpret_cast<uintptr_t>(on_heap.get());
   const uint64_t code_address = reinterpret_cast<uintptr_t>(&process_word);
-  return mix64(pid ^ mix64(stack_address) ^ mix64(heap_address + 1) ^ mix64(code_address + 2));
+  return fmix64(pid ^ fmix64(stack_address) ^ fmix64(heap_address + 1) ^ fmix64(code_address + 2));
 }
 
 double monotonic_seconds() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "abi/qvalea_abi.h"
+#include "qvalea/engines/fmix.hpp"
 
 namespace qvhost {
 
@@ -22,7 +23,7 @@ uint64_t process_word();
 // Seconds on the monotonic clock, sub-microsecond resolution.
 double monotonic_seconds();
 
-// The MurmurHash3 64-bit finaliser, for mixing values into words that differ.
-uint64_t mix64(uint64_t x);
+// MurmurHash3's 64-bit finaliser, the engines' own, for mixing values into words that differ.
+using qvalea::engines::fmix64;
 
 }  // namespace qvhost

@@ -51,18 +51,38 @@ DISTRIBUTIONS = {
     "triangular": (["0.3"], stats.triang(0.3), None),
     "uniform": ([], stats.uniform(), None),
     "weibull": (["1.5", "2"], stats.weibull_min(1.5, scale=2), (0, 7)),
+    # numpy's others, by numpy's names and parameters.
+    "wald": (["1", "2"], stats.invgauss(0.5, scale=2), (0, 5)),
+    "vonmises": (["0", "2"], stats.vonmises(2), (-np.pi, np.pi)),
+    "zipf": (["2"], stats.zipf(2), (1, 15)),
+    "logseries": (["0.6"], stats.logser(0.6), (1, 12)),
+    "gumbel": ([], stats.gumbel_r(), (-3, 8)),
+    "laplace": ([], stats.laplace(), (-6, 6)),
+    "logistic": ([], stats.logistic(), (-8, 8)),
+    # numpy's pareto is the Lomax (Pareto II) distribution.
+    "pareto": (["3"], stats.lomax(3), (0, 4)),
+    "power": (["2"], stats.powerlaw(2), None),
+    "rayleigh": ([], stats.rayleigh(), (0, 4.5)),
+    "noncentral_chisquare": (["3", "2"], stats.ncx2(3, 2), (0, 20)),
+    "noncentral_f": (["5", "10", "2"], stats.ncf(5, 10, 2), (0, 8)),
+    "numpy_hypergeometric": (["10", "15", "8"], stats.hypergeom(25, 10, 8), (0, 8)),
+    "negative_binomial": (["3", "0.4"], stats.nbinom(3, 0.4), (0, 25)),
 }
 
 
 def qvrand_distributions(qvrand):
-    """The distribution names `qvrand draw` lists, so that a new one cannot go without a figure."""
+    """The distribution names `qvrand draw` lists, so that a new one cannot go without a figure. A name
+    listed with several parameter lists counts once; distributions of vectors (a list parameter that
+    ends in "...", as dirichlet's) have no density to draw and are left out."""
     listing = subprocess.run([qvrand, "draw"], capture_output=True, text=True).stderr
     names, inside = [], False
     for line in listing.splitlines():
-        if line.startswith("Distributions:"):
+        if line.startswith("Distributions"):
             inside = True
         elif inside and line.startswith("  "):
-            names.append(line.split()[0])
+            fields = line.split()
+            if fields[0] not in names and not (fields[-1].endswith("...") and fields[-1] != "..."):
+                names.append(fields[0])
         elif inside:
             break
     if not names:

@@ -234,7 +234,16 @@ class BitGenerator(np.random.BitGenerator):
         """A copy moved far ahead, as numpy's jumped: the Mersenne Twisters by jumps * 2**128 native
         words (the published jump polynomial method, as numpy's MT19937), the Threefry engines and PCG
         by jumps * 0x9E3779B97F4A7C15 native words, about 0.618 * 2**64 (PCG32I, whose period is
-        2**32: 0x9E3779B9). The copy's children count starts at 0."""
+        2**32: 0x9E3779B9). The copy's children count starts at 0.
+
+        Parameters
+        ----------
+        jumps : int, optional
+
+        Returns
+        -------
+        BitGenerator
+        """
         if not isinstance(jumps, numbers.Integral) or isinstance(jumps, bool) or not 0 <= jumps < 2**64:
             raise ValueError(f"jumps must be a whole number from 0 to 2**64 - 1, not {jumps!r}")
         info = _method_info(self.method)

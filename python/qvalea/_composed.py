@@ -70,7 +70,21 @@ def multinomial(self, n, pvals, size=None):
 def multivariate_normal(self, mean, cov, size=None, check_valid="warn", tol=1e-8, *, method="svd"):
     """Multivariate normal variates as numpy's: mean + z @ factor for standard normals z of the module's
     normal sampler (C order), the factor of cov by method 'svd', 'eigh' or 'cholesky'; a cov that is
-    not positive semidefinite warns, raises or passes by check_valid."""
+    not positive semidefinite warns, raises or passes by check_valid.
+
+    Parameters
+    ----------
+    mean : 1-D array_like
+    cov : 2-D array_like
+    size : int or tuple of ints, optional
+    check_valid : {'warn', 'raise', 'ignore'}, optional
+    tol : float, optional
+    method : {'svd', 'eigh', 'cholesky'}, optional
+
+    Returns
+    -------
+    out : ndarray of shape size + (len(mean),)
+    """
     mean, cov = np.asarray(mean, dtype=np.float64), np.asarray(cov, dtype=np.float64)
     if mean.ndim != 1 or cov.shape != (mean.size, mean.size):
         raise ValueError("mean must be one-dimensional and cov square of its length")
@@ -104,7 +118,19 @@ def multivariate_hypergeometric(self, colors, nsample, size=None, method="margin
     """Multivariate hypergeometric counts as numpy's 'marginals' method over the module's
     hypergeometric sampler: for each sample (C order), color j gets hypergeometric(colors[j], the
     items of the later colors, what is left to draw). method='count' gives the same law by the same
-    draws."""
+    draws.
+
+    Parameters
+    ----------
+    colors : sequence of ints
+    nsample : int
+    size : int or tuple of ints, optional
+    method : {'marginals', 'count'}, optional
+
+    Returns
+    -------
+    out : ndarray of int64, of shape size + (len(colors),)
+    """
     colors = np.asarray(colors)
     if colors.ndim != 1 or colors.dtype.kind not in "iu" or np.any(colors < 0):
         raise ValueError("colors must be a one-dimensional sequence of whole numbers of at least 0")

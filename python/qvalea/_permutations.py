@@ -30,7 +30,18 @@ def _permutation_order(stream, n):
 
 def shuffle(self, x, axis=0):
     """Shuffles x in place along the axis by RANDPERM's exchanges (a list, or any numpy array; a
-    masked array's mask moves with its values), as numpy's Generator.shuffle."""
+    masked array's mask moves with its values), as numpy's Generator.shuffle.
+
+    Parameters
+    ----------
+    x : ndarray or list
+        Shuffled in place.
+    axis : int, optional
+
+    Returns
+    -------
+    None
+    """
     if isinstance(x, list):
         if axis not in (0, -1):
             raise np.AxisError(axis, 1)
@@ -48,7 +59,17 @@ def shuffle(self, x, axis=0):
 
 
 def permutation(self, x, axis=0):
-    """A shuffled copy of x along the axis, or of arange(x) for an int, as numpy's permutation."""
+    """A shuffled copy of x along the axis, or of arange(x) for an int, as numpy's permutation.
+
+    Parameters
+    ----------
+    x : int or array_like
+    axis : int, optional
+
+    Returns
+    -------
+    out : ndarray
+    """
     if isinstance(x, (numbers.Integral, np.integer)) and not isinstance(x, bool):
         return _permutation_order(self, int(x))
     array = np.array(x, copy=True, subok=True)
@@ -61,7 +82,18 @@ def permutation(self, x, axis=0):
 def permuted(self, x, axis=None, out=None):
     """Each slice along the axis shuffled independently (the flattened array for axis=None), in C
     order of the slices, into a copy or into out; as numpy's permuted. A masked array's mask moves
-    with its values."""
+    with its values.
+
+    Parameters
+    ----------
+    x : array_like
+    axis : int, optional
+    out : ndarray, optional
+
+    Returns
+    -------
+    out : ndarray
+    """
     if np.ma.isMaskedArray(x):
         return _permuted_masked(self, x, axis, out)
     array = np.asarray(x)

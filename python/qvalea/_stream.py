@@ -62,15 +62,42 @@ class Stream(np.random.Generator):
         self.bit_generator.state = value
 
     def random_raw(self, size=None):
-        """Native words: next64 on 64-bit engines, next32 on 32-bit ones (uint64 arrays)."""
+        """Native words: next64 on 64-bit engines, next32 on 32-bit ones.
+
+        Parameters
+        ----------
+        size : int or tuple of ints, optional
+
+        Returns
+        -------
+        out : int or ndarray of uint64
+        """
         return self._core.random_raw(size)
 
     def next64(self, size=None):
-        """64-bit words (two native words each on 32-bit engines)."""
+        """64-bit words (two native words each on 32-bit engines).
+
+        Parameters
+        ----------
+        size : int or tuple of ints, optional
+
+        Returns
+        -------
+        out : int or ndarray of uint64
+        """
         return self._core.next64(size)
 
     def next32(self, size=None):
-        """32-bit words."""
+        """32-bit words.
+
+        Parameters
+        ----------
+        size : int or tuple of ints, optional
+
+        Returns
+        -------
+        out : int or ndarray of uint32
+        """
         return self._core.next32(size)
 
     def _integers_by_word(self, low, high, size=None):
@@ -91,7 +118,16 @@ class Stream(np.random.Generator):
         return self
 
     def _jumped(self, jumps=1):
-        """A Stream over ``bit_generator.jumped(jumps)``."""
+        """A Stream over ``bit_generator.jumped(jumps)``: a copy moved far ahead.
+
+        Parameters
+        ----------
+        jumps : int, optional
+
+        Returns
+        -------
+        Stream
+        """
         return type(self)(self.bit_generator.jumped(jumps))
 
     seek = _Absent(_seek, lambda info: info["seekable"], "only the Threefry engines seek")
@@ -101,6 +137,14 @@ class Stream(np.random.Generator):
     def spawn(self, n_children):
         """n_children new Streams over ``bit_generator.spawn(n_children)``: the same method, seed and
         key offset, keyed by child_key() from this stream's key and their index.
+
+        Parameters
+        ----------
+        n_children : int
+
+        Returns
+        -------
+        list of Stream
 
         Examples
         --------

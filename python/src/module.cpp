@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -159,12 +160,15 @@ PyStream& core(py::handle owner) {
 }
 
 // random() without arguments, the everyday scalar call, without pybind11's argument dispatch: one
-// double under the stream's lock. Every other call, and any failure, goes on to the full method (its
-// `self` here), which draws nothing before it has checked its arguments.
-PyObject* random_scalar_or_full(PyObject* full, PyObject* const* args, Py_ssize_t count, PyObject* names) {
-  if (count == 1 && (names == nullptr || PyTuple_GET_SIZE(names) == 0)) {
+// double under the stream's lock. It is a method descriptor of qvalea.Stream, which Python calls without
+// binding a method object first, as it calls numpy's own. Every other call, and any failure, goes on to
+// the full method, which draws nothing before it has checked its arguments.
+PyObject* full_random = nullptr;
+
+PyObject* random_scalar_or_full(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
+  if (count == 0 && (names == nullptr || PyTuple_GET_SIZE(names) == 0)) {
     static PyObject* const kCore = PyUnicode_InternFromString("_core");
-    if (PyObject* held = PyObject_GetAttr(args[0], kCore)) {
+    if (PyObject* held = PyObject_GetAttr(self, kCore)) {
       const py::object core_object = py::reinterpret_steal<py::object>(held);
       py::detail::make_caster<PyStream> caster;
       try {
@@ -179,7 +183,11 @@ PyObject* random_scalar_or_full(PyObject* full, PyObject* const* args, Py_ssize_
       PyErr_Clear();
     }
   }
-  return PyObject_Vectorcall(full, args, static_cast<size_t>(count), names);
+  const Py_ssize_t keywords = names == nullptr ? 0 : PyTuple_GET_SIZE(names);
+  std::vector<PyObject*> with_self(static_cast<size_t>(count + keywords + 1));
+  with_self[0] = self;
+  std::copy(args, args + count + keywords, with_self.begin() + 1);
+  return PyObject_Vectorcall(full_random, with_self.data(), static_cast<size_t>(count + 1), names);
 }
 
 // Puts the scalar path of random in front of the full method defined on cls.
@@ -188,15 +196,15 @@ void speed_up_scalar_random(py::handle cls) {
       "random", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&random_scalar_or_full)),
       METH_FASTCALL | METH_KEYWORDS, nullptr};
   const py::object method = cls.attr("__dict__")["random"];
-  const py::object full = py::reinterpret_borrow<py::object>(PyInstanceMethod_GET_FUNCTION(method.ptr()));
-  definition.ml_doc = PyUnicode_AsUTF8(full.attr("__doc__").ptr());
-  PyObject* function = PyCFunction_NewEx(&definition, full.ptr(), nullptr);
-  if (function == nullptr) throw py::error_already_set();
-  const py::object fast = py::reinterpret_steal<py::object>(function);
-  PyObject* wrapped = PyInstanceMethod_New(fast.ptr());
-  if (wrapped == nullptr) throw py::error_already_set();
-  py::setattr(cls, "random", py::reinterpret_steal<py::object>(wrapped));
-  full.inc_ref();  // the definition's doc points into it: it lives as long as the process
+  full_random = PyInstanceMethod_GET_FUNCTION(method.ptr());
+  Py_INCREF(full_random);  // kept for the life of the process
+  // The full method's signature and text, with the descriptor's own self.
+  static const std::string doc = "random($self, /, size=None, dtype='float64', out=None)\n--\n\n" +
+                                 py::str(py::handle(full_random).attr("__doc__")).cast<std::string>();
+  definition.ml_doc = doc.c_str();
+  PyObject* descriptor = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(cls.ptr()), &definition);
+  if (descriptor == nullptr) throw py::error_already_set();
+  py::setattr(cls, "random", py::reinterpret_steal<py::object>(descriptor));
 }
 
 // qvalea.Stream's draws, defined on the Python class: each reaches the stream through the instance's
@@ -220,6 +228,7 @@ void install_stream_methods(py::object cls) {
       "that dtype to fill; it is returned.\n\nReturns\n-------\nout : float or ndarray\n\n"
       "Examples\n--------\n>>> import qvalea\n>>> qvalea.Stream(\"FRY4X64\", "
       "seed=7).random(3).shape\n(3,)\n");
+  speed_up_scalar_random(cls);
   define_method(
       cls, "integers",
       [](py::handle self, const py::object& low, const py::object& high, const py::object& size,

@@ -12,17 +12,10 @@
 #include <vector>
 
 #include "cli/value_output.h"
+#include "support/file_contents.h"
 
 namespace qvtest {
 namespace {
-
-std::string contents(std::FILE* file) {
-  std::rewind(file);
-  std::string bytes;
-  for (int c; (c = std::fgetc(file)) != EOF;)
-    bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
 
 TEST(DrawInBlocks, GivesTheScalarFormsValues) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> requests = {

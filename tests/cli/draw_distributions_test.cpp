@@ -15,6 +15,7 @@
 #include "api/stream_access.h"
 #include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
+#include "support/file_contents.h"
 
 namespace qvtest {
 namespace {
@@ -24,10 +25,7 @@ using qvcli::is_distribution;
 using qvcli::print_distribution_usage;
 
 std::string read_back(std::FILE* out) {
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;)
-    text.push_back(static_cast<char>(c));
+  std::string text = qvtest::contents(out);
   std::fclose(out);
   return text;
 }
@@ -97,6 +95,30 @@ TEST_F(DrawCommand, TheArrayFormPrintsWhatTheScalarFormPrints) {
     EXPECT_EQ(std::count(scalar.begin(), scalar.end(), '\n'), 7);
     EXPECT_EQ(scalar.find("nan"), std::string::npos);
     EXPECT_EQ(qvalea::StreamAccess::record(stream())->fill_array, nullptr);
+  }
+}
+
+// qvrand prints what the C++ face draws for the same row, stream and parameters.
+TEST_F(DrawCommand, EveryRowPrintsWhatQvaleaDrawGives) {
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    SCOPED_TRACE(std::string(row.name) + "/" + std::to_string(row.parameters.size()));
+    std::string printed;
+    seed(31);
+    ASSERT_EQ(run(std::string(row.name), example_parameters(row), 4, false, &printed), 0);
+    qvalea::Stream same("MT64", 31);
+    const std::vector<double> values(row.example_values.begin(), row.example_values.end());
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+      std::vector<double> draw(row.vector ? row.example_list.size() : 1);
+      if (row.vector) {
+        qvalea::fill(same, row, draw, values, row.example_list);
+      } else {
+        draw[0] = qvalea::draw(same, row, values, row.example_list);
+      }
+      for (size_t j = 0; j < draw.size(); ++j)
+        expected += number_text(draw[j]) + (j + 1 == draw.size() ? "\n" : " ");
+    }
+    EXPECT_EQ(printed, expected);
   }
 }
 

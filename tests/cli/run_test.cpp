@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "support/file_contents.h"
 
 namespace qvtest {
 namespace {
-
-std::string contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;)
-    text.push_back(static_cast<char>(c));
-  return text;
-}
 
 struct InProcess {
   int status;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_contents.h"
+
 namespace qvtest {
 namespace {
 
@@ -103,10 +105,7 @@ TEST(BlockOutput, WritesItsValuesInOrderAsTheSingleWritesDo) {
     }
   }
   EXPECT_EQ(qvcli::text_digits(), qvcli::kAllDigits);  // the scope has ended
-  std::rewind(file);
-  std::string written;
-  for (int c; (c = std::fgetc(file)) != EOF;)
-    written.push_back(static_cast<char>(c));
+  const std::string written = qvtest::contents(file);
   std::fclose(file);
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);

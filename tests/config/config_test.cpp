@@ -121,7 +121,7 @@ TEST_F(ConfigTest, CountdownReadsIntegersAndTexts) {
     if (c.stored) host_.set(kLimitKey, *c.stored);
 
     EXPECT_EQ(countdown(), c.result);
-    EXPECT_EQ(stored(kLimitKey), std::optional<StoreValue>(StoreValue{c.result}));
+    EXPECT_EQ(stored(kLimitKey), holding(c.result));
     EXPECT_EQ(sink_.codes(), c.codes);
   }
 }
@@ -140,12 +140,12 @@ TEST_F(ConfigTest, CountdownStoresTextWhenTheStoreRefusesIntegers) {
   refresh_context();
   host_.set_text(kLimitKey, u" 20.000 ");
   EXPECT_EQ(countdown(), 19);
-  EXPECT_EQ(stored(kLimitKey), std::optional<StoreValue>(StoreValue{std::u16string(u"19")}));
+  EXPECT_EQ(stored(kLimitKey), holding(u"19"));
   EXPECT_EQ(countdown(), 18);
-  EXPECT_EQ(stored(kLimitKey), std::optional<StoreValue>(StoreValue{std::u16string(u"18")}));
+  EXPECT_EQ(stored(kLimitKey), holding(u"18"));
   host_.erase(kLimitKey);
   EXPECT_EQ(countdown(), 100);
-  EXPECT_EQ(stored(kLimitKey), std::optional<StoreValue>(StoreValue{std::u16string(u"100")}));
+  EXPECT_EQ(stored(kLimitKey), holding(u"100"));
   EXPECT_TRUE(sink_.messages().empty());
 }
 
@@ -234,13 +234,13 @@ TEST_F(ConfigTest, LookupMatchesUpperCasedTextWithoutTrailingBlanks) {
     EXPECT_EQ(lookup_threshold(), c.result);
     if (c.rejected) {
       EXPECT_EQ(reports(), (std::vector<std::pair<uint32_t, int32_t>>{{kUnknownKeyword, 4}}));
-      EXPECT_EQ(stored(kMessagesKey), std::optional<StoreValue>(StoreValue{std::u16string()}));
+      EXPECT_EQ(stored(kMessagesKey), holding(u""));
       sink_.clear();
       EXPECT_EQ(lookup_threshold(), 4);  // erased: no second complaint
       EXPECT_TRUE(sink_.messages().empty());
     } else {
       EXPECT_TRUE(sink_.messages().empty());
-      EXPECT_EQ(stored(kMessagesKey), std::optional<StoreValue>(StoreValue{c.stored}));
+      EXPECT_EQ(stored(kMessagesKey), holding(c.stored));
     }
   }
 }
@@ -253,7 +253,7 @@ TEST_F(ConfigTest, LookupWithoutValueOrKeyGivesTheDefault) {
   EXPECT_EQ(lookup_threshold(), 4);
   EXPECT_EQ(printed(4),
             std::vector<std::u16string>{u"qvNameValueGet failed for OSENV.NYX_RNG_MESSAGES in qvnrtget"});
-  EXPECT_EQ(stored(kMessagesKey), std::optional<StoreValue>(StoreValue{2.0}));
+  EXPECT_EQ(stored(kMessagesKey), holding(2.0));
 }
 
 TEST_F(ConfigTest, LookupWithoutMessageServiceNeitherReportsNorErases) {
@@ -261,7 +261,7 @@ TEST_F(ConfigTest, LookupWithoutMessageServiceNeitherReportsNorErases) {
   refresh_context();
   host_.set_text(kMessagesKey, u"loud");
   EXPECT_EQ(lookup_threshold(), 4);
-  EXPECT_EQ(stored(kMessagesKey), std::optional<StoreValue>(StoreValue{std::u16string(u"loud")}));
+  EXPECT_EQ(stored(kMessagesKey), holding(u"loud"));
   EXPECT_TRUE(sink_.messages().empty());
 }
 

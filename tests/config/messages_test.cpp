@@ -92,9 +92,9 @@ TEST_F(MessagesTest, NoteLimitOfTwoLetsTwoMoreNotesThrough) {
   host_.set_integer(kNoteLimitKey, 2);
 
   message(2);
-  EXPECT_EQ(limit(kNoteLimitKey), std::optional<StoreValue>(StoreValue{int64_t{1}}));
+  EXPECT_EQ(limit(kNoteLimitKey), holding(int64_t{1}));
   message(1);
-  EXPECT_EQ(limit(kNoteLimitKey), std::optional<StoreValue>(StoreValue{int64_t{0}}));
+  EXPECT_EQ(limit(kNoteLimitKey), holding(int64_t{0}));
   EXPECT_EQ(reports(), (std::vector<std::pair<uint32_t, int32_t>>{
                            {kDescription, 2}, {kLimitUsedUp, 2}, {kDescription, 2}}));
 
@@ -102,13 +102,13 @@ TEST_F(MessagesTest, NoteLimitOfTwoLetsTwoMoreNotesThrough) {
   message(2);
   message(1);
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(limit(kNoteLimitKey), std::optional<StoreValue>(StoreValue{int64_t{-1}}));
+  EXPECT_EQ(limit(kNoteLimitKey), holding(int64_t{-1}));
 
   // Warnings and errors count against their own limit.
   message(3);
   message(4);
   EXPECT_EQ(shown_levels(), (std::vector<int32_t>{3, 4}));
-  EXPECT_EQ(limit(kErrorLimitKey), std::optional<StoreValue>(StoreValue{int64_t{99}}));
+  EXPECT_EQ(limit(kErrorLimitKey), holding(int64_t{99}));
 }
 
 TEST_F(MessagesTest, ErrorLimitAllowsOneHundredAndOneErrors) {
@@ -119,7 +119,7 @@ TEST_F(MessagesTest, ErrorLimitAllowsOneHundredAndOneErrors) {
     shown += static_cast<int>(shown_levels().size());
   }
   EXPECT_EQ(shown, 101);
-  EXPECT_EQ(limit(kErrorLimitKey), std::optional<StoreValue>(StoreValue{int64_t{-1}}));
+  EXPECT_EQ(limit(kErrorLimitKey), holding(int64_t{-1}));
   EXPECT_FALSE(limit(kNoteLimitKey).has_value());
 }
 
@@ -127,7 +127,7 @@ TEST_F(MessagesTest, UnknownThresholdIsReportedOnceAndErased) {
   host_.set_text(kMessagesKey, u"LOUD");
   message(4);
   EXPECT_EQ(reports(), (std::vector<std::pair<uint32_t, int32_t>>{{kUnknownKeyword, 4}, {kDescription, 4}}));
-  EXPECT_EQ(limit(kMessagesKey), std::optional<StoreValue>(StoreValue{std::u16string()}));
+  EXPECT_EQ(limit(kMessagesKey), holding(u""));
   sink_.clear();
   message(4);
   EXPECT_EQ(reports(), (std::vector<std::pair<uint32_t, int32_t>>{{kDescription, 4}}));

@@ -61,6 +61,14 @@ Accuracy measure(const std::vector<double>& xs, Ours ours, Exact exact, Libm lib
   return acc;
 }
 
+// Shows how a function did over count arguments (its worst error, where, how often libm differs) and
+// checks the error bound.
+void expect_within_ulp(const char* name, const Accuracy& acc, size_t count, double bound) {
+  std::printf("%s: max %.3f ulp at %a, %d of %zu differ from libm\n", name, acc.max_ulp, acc.worst_argument,
+              acc.libm_differences, count);
+  EXPECT_LE(acc.max_ulp, bound) << name << " at " << std::hexfloat << acc.worst_argument;
+}
+
 // ---- special values --------------------------------------------------------------------------------
 
 struct UnaryCase {
@@ -196,9 +204,7 @@ TEST_F(RuntimeMathAccuracy, LogWithinOneUlp) {
   const Accuracy acc = measure(
       xs, [](double x) { return qv::math::log(x); }, [](long double x) { return std::log(x); },
       [](double x) { return std::log(x); });
-  std::printf("log: max %.3f ulp at %a, %d of %zu differ from libm\n", acc.max_ulp, acc.worst_argument,
-              acc.libm_differences, xs.size());
-  EXPECT_LE(acc.max_ulp, 1.0) << std::hexfloat << acc.worst_argument;
+  expect_within_ulp("log", acc, xs.size(), 1.0);
 }
 
 TEST_F(RuntimeMathAccuracy, ExpWithinOneUlp) {
@@ -214,9 +220,7 @@ TEST_F(RuntimeMathAccuracy, ExpWithinOneUlp) {
   const Accuracy acc = measure(
       xs, [](double x) { return qv::math::exp(x); }, [](long double x) { return std::exp(x); },
       [](double x) { return std::exp(x); });
-  std::printf("exp: max %.3f ulp at %a, %d of %zu differ from libm\n", acc.max_ulp, acc.worst_argument,
-              acc.libm_differences, xs.size());
-  EXPECT_LE(acc.max_ulp, 1.0) << std::hexfloat << acc.worst_argument;
+  expect_within_ulp("exp", acc, xs.size(), 1.0);
 }
 
 TEST_F(RuntimeMathAccuracy, CosWithinOneUlp) {
@@ -240,9 +244,7 @@ TEST_F(RuntimeMathAccuracy, CosWithinOneUlp) {
   const Accuracy acc = measure(
       xs, [](double x) { return qv::math::cos(x); }, [](long double x) { return std::cos(x); },
       [](double x) { return std::cos(x); });
-  std::printf("cos: max %.3f ulp at %a, %d of %zu differ from libm\n", acc.max_ulp, acc.worst_argument,
-              acc.libm_differences, xs.size());
-  EXPECT_LE(acc.max_ulp, 1.0) << std::hexfloat << acc.worst_argument;
+  expect_within_ulp("cos", acc, xs.size(), 1.0);
 }
 
 TEST_F(RuntimeMathAccuracy, PowWithinTwoUlp) {

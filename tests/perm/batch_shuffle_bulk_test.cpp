@@ -16,29 +16,23 @@
 #include "host/reference_host.h"
 #include "perm/perm.h"
 #include "stream/rng_stream.h"
+#include "support/predicted_shuffle.h"
 
 namespace {
 
 constexpr double kSeed = 777;
 
-class BatchShuffle : public ::testing::Test {
+class BatchShuffle : public qvtest::ForcedSeedTest {
  protected:
+  BatchShuffle() : ForcedSeedTest(kSeed) {}
   void SetUp() override {
-    qv::host_context = host.context();
-    host.set_double(u"qvbug.RNGSEED", kSeed);
+    ForcedSeedTest::SetUp();
     reference = std::make_unique<qv::RngStream>();
     qv::stream_init(reference.get());
   }
-  void TearDown() override { qv::host_context = nullptr; }
 
   // The reference stream's forward Fisher-Yates of order, one exchange after another.
-  void predict(std::vector<int>& order, int rounds) {
-    const int n = static_cast<int>(order.size());
-    for (int i = 0; i < rounds; ++i) {
-      const double u = reference->uniform(reference->engine_state);
-      std::swap(order[i], order[i + static_cast<int>(u * (n - i))]);
-    }
-  }
+  void predict(std::vector<int>& order, int rounds) { qvtest::shuffle_by_rule(*reference, order, rounds); }
 
   // One first call of RANDPERM (of RANDPERK with k = rounds) at a fresh call site over n values: the
   // numbers 0 .. n - 1, or the fixed-length texts text_of(v). Its permutation and the site's stream
@@ -72,9 +66,6 @@ class BatchShuffle : public ::testing::Test {
     ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
   }
 
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  CallContext* context = host.new_call_context(true);
   std::unique_ptr<qv::RngStream> reference;
 };
 

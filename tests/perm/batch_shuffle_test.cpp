@@ -29,13 +29,9 @@ using qvhost::Unit;
 
 constexpr double kSeed = 20240601;
 
-class Shuffle : public ::testing::Test {
+class Shuffle : public qvtest::ForcedSeedTest {
  protected:
-  void SetUp() override {
-    qv::host_context = host.context();
-    host.set_double(u"qvbug.RNGSEED", kSeed);
-  }
-  void TearDown() override { qv::host_context = nullptr; }
+  Shuffle() : ForcedSeedTest(kSeed) {}
 
   // The positions a call site's stream (same set-up: forced seed, key offset) gives for a shuffle of n
   // values with `rounds` exchanges: result[v] is the original index of the value now at position v.
@@ -48,9 +44,6 @@ class Shuffle : public ::testing::Test {
     return routine(args.block(), &result, context != nullptr ? context : this->context);
   }
 
-  qvhost::CapturedSink sink;
-  qvhost::ReferenceHost host{&sink};
-  CallContext* context = host.new_call_context(true);
   double result = 0;
 };
 
@@ -461,42 +454,36 @@ TEST_F(Shuffle, AllocationFailuresLoseNothing) {
 
 // After the first call, numbers and character values of up to 200 bytes need no memory.
 TEST_F(Shuffle, SteadyStateAllocatesNothing) {
+  enum class Kind { numbers, fixed, varying };
   struct Values {
     const char* label;
     Unit unit;
-    void (*build)(Arguments&);
+    Kind kind;   // fifty numbers, or eight values "aaa...", "bbb...", ...
+    int length;  // of each value (and its room, varying), in units
   };
   const Values cases[] = {
-      {"numbers", Unit::wide,
-       [](Arguments& a) {
-         for (int i = 0; i < 50; ++i)
-           a.add_number(i);
-       }},
-      {"fixed 200 bytes wide", Unit::wide,
-       [](Arguments& a) {
-         for (char c : std::string("abcdefgh"))
-           a.add_fixed(std::string(100, c));
-       }},
-      {"fixed 200 bytes", Unit::bytes,
-       [](Arguments& a) {
-         for (char c : std::string("abcdefgh"))
-           a.add_fixed(std::string(200, c));
-       }},
-      {"fixed 120 bytes", Unit::bytes,
-       [](Arguments& a) {
-         for (char c : std::string("abcdefgh"))
-           a.add_fixed(std::string(120, c));
-       }},
-      {"varying of equal room", Unit::bytes,
-       [](Arguments& a) {
-         for (char c : std::string("abcdefgh"))
-           a.add_varying(std::string(150, c), 150);
-       }},
+      {"numbers", Unit::wide, Kind::numbers, 0},
+      {"fixed 200 bytes wide", Unit::wide, Kind::fixed, 100},
+      {"fixed 200 bytes", Unit::bytes, Kind::fixed, 200},
+      {"fixed 120 bytes", Unit::bytes, Kind::fixed, 120},
+      {"varying of equal room", Unit::bytes, Kind::varying, 150},
   };
   for (const Values& values : cases) {
     SCOPED_TRACE(values.label);
     Arguments args(host, values.unit);
-    values.build(args);
+    if (values.kind == Kind::numbers) {
+      for (int i = 0; i < 50; ++i)
+        args.add_number(i);
+    } else {
+      for (char c : std::string("abcdefgh")) {
+        const std::string text(values.length, c);
+        if (values.kind == Kind::fixed) {
+          args.add_fixed(text);
+        } else {
+          args.add_varying(text, values.length);
+        }
+      }
+    }
     const RoutineEntry routine = values.unit == Unit::wide ? qv::randperm_wide : qv::randperm_bytes;
     ASSERT_EQ(call(args, routine), 0u);
     const int64_t allocations = host.allocations();

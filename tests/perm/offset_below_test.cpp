@@ -2,6 +2,7 @@
 // 0 .. range - 1 (NaN to 0), for every kind of double an engine or a replaced uniform could return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -10,11 +11,12 @@
 
 namespace {
 
+// The definition, written apart from the code: NaN and negative products give 0, the rest truncate and
+// stop at the last offset.
 int32_t defined_offset(double u, double range) {
-  double scaled = u * range;
-  scaled = scaled >= 0 ? scaled : 0;
-  const double top = range - 1;
-  return static_cast<int32_t>(scaled < top ? scaled : top);
+  const double product = u * range;
+  if (std::isnan(product) || product < 0) return 0;
+  return static_cast<int32_t>(std::min(std::trunc(product), range - 1));
 }
 
 TEST(OffsetBelow, EqualsTheClampedTruncatedProduct) {

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/host_context.h"
@@ -39,6 +41,15 @@ class ConfigFixture : public HostedTest {
   }
 
   std::optional<qvhost::StoreValue> stored(std::u16string_view name) const { return host_.get(name); }
+  // What stored() gives for a name that holds value (a double, an integer or a text).
+  template <class Value>
+  static std::optional<qvhost::StoreValue> holding(const Value& value) {
+    if constexpr (std::is_convertible_v<const Value&, std::u16string_view>) {
+      return qvhost::StoreValue{std::u16string(std::u16string_view(value))};
+    } else {
+      return qvhost::StoreValue{value};
+    }
+  }
 };
 
 inline bool is_other_type_status(uint32_t status) {

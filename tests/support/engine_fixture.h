@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/rng_method.h"
+#include "qvalea/engines/fmix.hpp"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
 #include "support/hosted_test.h"
@@ -65,14 +66,11 @@ inline bool in_range(double u, Range range) {
   return u >= 0 && u <= 1;
 }
 
-// The MurmurHash3 64-bit finaliser as published.
+// MurmurHash3's 64-bit finaliser: the engines' one fmix64, which key_hash_test holds to the published
+// vectors.
+using qvalea::engines::fmix64;
 inline uint64_t reference_fmix64(uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdULL;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ULL;
-  k ^= k >> 33;
-  return k;
+  return fmix64(k);
 }
 
 }  // namespace qvtest

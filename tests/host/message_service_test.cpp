@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/formatter.h"
+#include "support/file_contents.h"
 #include "support/hosted_test.h"
 
 #ifndef _WIN32
@@ -202,10 +203,7 @@ TEST(StderrSink, WritesOneLinePerMessageWithItsLevelPrefix) {
   std::fflush(stderr);
   dup2(saved, fileno(stderr));
   close(saved);
-  std::rewind(capture);
-  std::string written;
-  for (int c; (c = std::fgetc(capture)) != EOF;)
-    written.push_back(static_cast<char>(c));
+  const std::string written = qvtest::contents(capture);
   std::fclose(capture);
   EXPECT_EQ(written, "plain\nTRACE: trace\nNOTE: note \xc3\xa9\nWARNING: warning\nERROR: error\n");
 }
