@@ -136,8 +136,7 @@ double scalar_form(SamplerStream* stream, Params... params) {
 }
 
 // Array form: fill_count variates into fill_array, the hook before each, over buffered uniforms where
-// the stream offers them. Returns 1 when there is
-// nothing to fill, else 0.
+// the stream offers them. Returns 1 when there is nothing to fill, else 0.
 template <auto Sample, typename... Params>
 int32_t array_form(SamplerStream* stream, Params... params) {
   stream_check(stream, 1);
