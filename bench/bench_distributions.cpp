@@ -79,6 +79,31 @@ void register_stream_array(const std::string& name, std::function<int32_t(RngStr
   });
 }
 
+// An array form on a FRY4X64 stream, a Dask block's 65536 values a call, with its uniforms from the
+// buffer the engine's bulk path fills and, side by side, drawn one at a time through the scalar slots.
+void register_counter_array(const std::string& name, std::function<int32_t(RngStream*)> fill) {
+  for (const bool buffered : {true, false}) {
+    const std::string form =
+        buffered ? "/qvalea_array_FRY4X64_buffered" : "/qvalea_array_FRY4X64_one_at_a_time";
+    benchmark::RegisterBenchmark((name + form).c_str(), [fill, buffered](benchmark::State& state) {
+      constexpr int64_t kBlockValues = 65536;
+      RngStream stream{};
+      stream.method_request = "FRY4X64";
+      stream.seed_value = 12345;
+      qv::stream_init(&stream);
+      stream.buffer_array_uniforms = buffered ? 1 : 0;
+      std::vector<double> values(kBlockValues);
+      stream.fill_array = values.data();
+      stream.fill_count = kBlockValues;
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(fill(&stream));
+        benchmark::ClobberMemory();
+      }
+      state.SetItemsProcessed(state.iterations() * kBlockValues);
+    });
+  }
+}
+
 template <typename Distribution>
 void register_std(const std::string& name, Distribution distribution) {
   benchmark::RegisterBenchmark((name + "/std_mt19937").c_str(),
@@ -211,6 +236,7 @@ int register_all() {
   register_largest_hypergeometric();
   register_stream_scalar("normal", [](RngStream* s) { return s->dist.rand_normal(s); });
   register_stream_array("normal", [](RngStream* s) { return s->dist.fill_normal(s); });
+  register_counter_array("normal", [](RngStream* s) { return s->dist.fill_normal(s); });
   register_stream_scalar(
       "normal", [](RngStream* s) { return s->dist.rand_normal(s); }, two_word_uniform, "_53bit");
   register_std("normal", std::normal_distribution<double>());
@@ -229,6 +255,7 @@ int register_all() {
     const std::string name = "gamma(" + std::to_string(shape).substr(0, 3) + ")";
     register_stream_scalar(name, [shape](RngStream* s) { return s->dist.rand_gamma(s, shape); });
     register_stream_array(name, [shape](RngStream* s) { return s->dist.fill_gamma(s, shape); });
+    register_counter_array(name, [shape](RngStream* s) { return s->dist.fill_gamma(s, shape); });
     register_std(name, std::gamma_distribution<double>(shape));
 #if QVALEA_HAVE_GSL
     register_gsl(name, [shape](const gsl_rng* r) { return gsl_ran_gamma(r, shape, 1.0); });

@@ -24,12 +24,15 @@ double checked_scalar(SamplerStream* stream, const SamplerArguments& a) {
   return Sample(stream, a.value);
 }
 
-// The array entry of a sampler with a varying number of draws per value: one value after another.
+// The array entry of a sampler with a varying number of draws per value: one value after another, over
+// buffered uniforms where the stream offers them.
 template <auto Domain, auto Sample>
 void checked_array(SamplerStream* stream, const SamplerArguments& a, double* out, int64_t count) {
   const bool valid = !Domain(a);
-  for (int64_t i = 0; i < count; ++i)
-    out[i] = valid ? Sample(stream, a.value) : missing_value();
+  with_buffered_uniforms(stream, valid ? count : 0, [&] {
+    for (int64_t i = 0; i < count; ++i)
+      out[i] = valid ? Sample(stream, a.value) : missing_value();
+  });
 }
 
 // The entries of a sampler that takes one uniform per value: From(u, parameters) is the value, and the

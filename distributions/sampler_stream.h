@@ -47,6 +47,10 @@ struct SamplerStream {
   // The bytes of engine state that determine its next draws, which a rejection loop compares to
   // notice a stream that repeats itself (at most kSamplerStateBytes); 0 for an engine without state.
   size_t state_size;
+  // Nonzero where array forms that draw a varying number of uniforms per value may read them from a
+  // buffer filled in bulk (distributions/buffered_uniforms.h): engines whose state never comes back
+  // within a rejection loop and whose bulk path outruns the scalar slots.
+  uint8_t buffer_array_uniforms;
 
   // beta cache (beta, F)
   double beta_a;

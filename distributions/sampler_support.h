@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "distributions/buffered_uniforms.h"
 #include "distributions/sampler_stream.h"
 
 namespace qv {
 
-// One uniform in (0, 1) from the stream's engine: the only source of randomness of a sampler.
+// One uniform in (0, 1) from the stream's engine (inline from a buffer while the stream reads one): the
+// only source of randomness of a sampler.
 inline double draw_uniform(SamplerStream* stream) {
+  if (reads_buffer(stream)) return next_buffered_uniform(stream);
   return stream->uniform(stream->engine_state);
 }
 
 // Two successive uniforms, as two calls of draw_uniform give them: in one call of the engine's pair
-// form while the stream draws through the slot it reproduces.
+// form while the stream draws through the slot it reproduces; inline from a buffer while it reads one.
 inline double draw_uniform_pair(SamplerStream* stream, double* second) {
+  if (reads_buffer(stream)) return next_buffered_pair(stream, second);
   if (stream->uniform_pair != nullptr && stream->bulk_uniform == stream->uniform) [[likely]]
     return stream->uniform_pair(stream->engine_state, second);
   const double first = draw_uniform(stream);
@@ -131,16 +135,18 @@ double scalar_form(SamplerStream* stream, Params... params) {
   return Sample(stream, params...);
 }
 
-// Array form: fill_count variates into fill_array, the hook before each. Returns 1 when there is
-// nothing to fill, else 0.
+// Array form: fill_count variates into fill_array, the hook before each, over buffered uniforms where
+// the stream offers them. Returns 1 when there is nothing to fill, else 0.
 template <auto Sample, typename... Params>
 int32_t array_form(SamplerStream* stream, Params... params) {
   stream_check(stream, 1);
   if (stream->fill_array == nullptr || stream->fill_count < 1) return 1;
-  for (int64_t i = 0; i < stream->fill_count; ++i) {
-    stream_check(stream, 1);
-    stream->fill_array[i] = Sample(stream, params...);
-  }
+  with_buffered_uniforms(stream, stream->fill_count, [&] {
+    for (int64_t i = 0; i < stream->fill_count; ++i) {
+      stream_check(stream, 1);
+      stream->fill_array[i] = Sample(stream, params...);
+    }
+  });
   return 0;
 }
 

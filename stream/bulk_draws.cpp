@@ -14,6 +14,9 @@ void install_sampler_view(RngStream* stream) {
   // Every reproducible engine's draws are a function of its state area; the hardware engine has none.
   const bool reproducible = (stream->method->flags & RNGF_REPRODUCIBLE) != 0;
   stream->state_size = reproducible ? sizeof stream->state_area : 0;
+  // The counter engines (the ones that seek): their state never repeats and their bulk draws run
+  // several blocks at once, so the rejection samplers' array forms read buffered uniforms.
+  stream->buffer_array_uniforms = (stream->method->flags & (RNGF_SEEK32 | RNGF_SEEK64)) != 0 ? 1 : 0;
 }
 
 namespace {
