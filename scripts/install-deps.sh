@@ -11,7 +11,7 @@ packages=(cmake g++ make git googletest libgtest-dev libgmock-dev libbenchmark-d
 # One group per line below: what each part of CI needs beyond the list above.
 packages+=(python3-matplotlib python3-scipy)  # scripts/make_figures.py
 packages+=(mypy)  # the type check of the Python stubs (scripts/python.sh)
-packages+=(python3-pandas)  # numpy's clients the Python tests hold the package to (pandas; scipy above)
+packages+=(python3-pandas python3-sklearn)  # numpy's clients the Python tests hold the package to (pandas, sklearn; scipy above)
 packages+=(gsl-bin)  # bench/cli_speed.sh: gsl-randist, the peer of qvrand draw's text output
 missing=()
 for p in "${packages[@]}"; do

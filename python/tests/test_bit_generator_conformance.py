@@ -164,3 +164,22 @@ def test_pandas_samples_with_the_stream_and_the_bit_generator():
     frame = pandas.DataFrame({"x": range(30)})
     for wrap in (lambda: qvalea.Stream("PCG64I", seed=11), lambda: qvalea.BitGenerator("PCG64I", seed=11)):
         assert frame.sample(5, random_state=wrap()).index.tolist() == frame.sample(5, random_state=wrap()).index.tolist()
+
+
+def test_sklearn_reproduces_with_a_random_state_over_the_bit_generator():
+    pytest.importorskip("sklearn")
+    from sklearn.ensemble import RandomForestClassifier
+    from sklearn.model_selection import KFold, train_test_split
+
+    def fit(seed):
+        state = lambda: np.random.RandomState(qvalea.BitGenerator("FRY4X64", seed=seed))
+        x, y = np.arange(120.0).reshape(60, 2), np.arange(60) % 2
+        split = train_test_split(x, y, test_size=0.25, random_state=state())
+        folds = [test.tolist() for _, test in KFold(4, shuffle=True, random_state=state()).split(x)]
+        forest = RandomForestClassifier(n_estimators=5, random_state=state()).fit(x, y).predict_proba(x)
+        return split, folds, forest
+
+    (split, folds, forest), (split_again, folds_again, forest_again) = fit(5), fit(5)
+    assert all(np.array_equal(a, b) for a, b in zip(split, split_again))
+    assert folds == folds_again and np.array_equal(forest, forest_again)
+    assert folds != fit(6)[1] and folds != [list(range(i, i + 15)) for i in range(0, 60, 15)]
