@@ -9,7 +9,7 @@
 
 #include "api/stream_access.h"
 #include "api/stream_internal.h"
-#include "distributions/distributions.h"
+#include "distributions/install.h"
 #include "distributions/sampler_support.h"
 #include "engines/engine_table.h"
 #include "engines/jump_ahead.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "distributions/distributions.h"
+#include "distributions/install.h"
 #include "engines/conversions.h"
 #include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"

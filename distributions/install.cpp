@@ -1,5 +1,6 @@
 // Installs the distribution operations and resets the sampler caches.
-#include "distributions/distributions.h"
+#include "distributions/install.h"
+
 #include "distributions/sampler_support.h"
 #include "distributions/samplers.h"
 

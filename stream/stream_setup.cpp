@@ -8,7 +8,7 @@
 
 #include "config/messages.h"
 #include "core/missing_value.h"
-#include "distributions/distributions.h"
+#include "distributions/install.h"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"

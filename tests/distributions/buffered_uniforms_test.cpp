@@ -12,21 +12,11 @@
 #include "distributions/distribution_table.h"
 #include "engines/engine_table.h"
 #include "stream/rng_stream.h"
+#include "support/distribution_examples.h"
 #include "support/hosted_test.h"
 
 namespace qvtest {
 namespace {
-
-qv::SamplerArguments example_arguments(const qv::DistributionRow& row) {
-  qv::SamplerArguments arguments;
-  for (int i = 0; i < qv::kMaxParameters; ++i)
-    arguments.value[i] = row.example[i];
-  const bool list =
-      row.parameter_count > 0 && row.parameters[row.parameter_count - 1].kind == qv::ParameterKind::list;
-  arguments.list = list ? row.example_list : nullptr;
-  arguments.list_size = list ? 3 : 0;
-  return arguments;
-}
 
 std::unique_ptr<qv::RngStream> stream_of(const char* method) {
   auto stream = std::make_unique<qv::RngStream>();

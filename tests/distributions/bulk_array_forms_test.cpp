@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/host_context.h"
-#include "distributions/distributions.h"
+#include "distributions/install.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 #include "support/hosted_test.h"

@@ -15,6 +15,7 @@
 #include "distributions/distribution_table.h"
 #include "distributions/sampler_support.h"
 #include "stream/rng_stream.h"
+#include "support/distribution_examples.h"
 #include "support/hosted_test.h"
 
 namespace qvtest {
@@ -25,17 +26,6 @@ using qv::SamplerArguments;
 
 std::string label(const DistributionRow& row) {
   return std::string(row.name) + "/" + std::to_string(row.parameter_count);
-}
-
-SamplerArguments example_arguments(const DistributionRow& row) {
-  SamplerArguments arguments;
-  for (int i = 0; i < qv::kMaxParameters; ++i)
-    arguments.value[i] = row.example[i];
-  const bool list =
-      row.parameter_count > 0 && row.parameters[row.parameter_count - 1].kind == qv::ParameterKind::list;
-  arguments.list = list ? row.example_list : nullptr;
-  arguments.list_size = list ? 3 : 0;
-  return arguments;
 }
 
 std::unique_ptr<qv::RngStream> stream_of(const char* method, double seed, double key = 0) {

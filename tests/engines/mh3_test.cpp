@@ -20,16 +20,16 @@ TEST(Mh3, EachDrawIsTheFinaliserOfTheLastState) {
   Engine engine = mh3_seeded(1);
   uint64_t expected = 1;
   for (int k = 0; k < 100; ++k) {
-    expected = reference_fmix64(expected);
+    expected = fmix64(expected);
     ASSERT_EQ(engine.method.next64(engine.state), expected) << k;
     ASSERT_EQ(engine.word(0), expected);
   }
   Engine again = mh3_seeded(1);
-  EXPECT_EQ(again.method.next32(again.state), reference_fmix64(1) >> 32);
-  EXPECT_EQ(again.method.next32(again.state), reference_fmix64(reference_fmix64(1)) >> 32);
+  EXPECT_EQ(again.method.next32(again.state), fmix64(1) >> 32);
+  EXPECT_EQ(again.method.next32(again.state), fmix64(fmix64(1)) >> 32);
 
   Engine other = mh3_seeded(0x1234);
-  EXPECT_EQ(other.method.next64(other.state), reference_fmix64(0x1234));
+  EXPECT_EQ(other.method.next64(other.state), fmix64(0x1234));
 }
 
 TEST(Mh3, SeedingStoresTheSeedItself) {

@@ -118,8 +118,8 @@ TEST(Xorshift, Xor128FollowsXorshift128Plus) {
   Engine engine(qv::register_xor128);
   engine.method.seed64(engine.state, 1);
   EXPECT_EQ(engine.word(0), 1u);
-  EXPECT_EQ(engine.word(1), reference_fmix64(2));
-  Xorshift128Plus reference{{1, reference_fmix64(2)}};
+  EXPECT_EQ(engine.word(1), fmix64(2));
+  Xorshift128Plus reference{{1, fmix64(2)}};
   expect_same_outputs(engine, reference, 1000);
 }
 
@@ -130,7 +130,7 @@ void expect_word_array_engine(qv::RegisterFn registration, uint64_t seed) {
   Reference reference;
   reference.s[0] = seed;
   for (int k = 1; k < Words; ++k)
-    reference.s[k] = reference_fmix64(seed + k);
+    reference.s[k] = fmix64(seed + k);
   for (int k = 0; k < Words; ++k)
     ASSERT_EQ(engine.word(k), reference.s[k]) << "word " << k;
   EXPECT_EQ(engine.int_at(8 * Words), 0);
@@ -316,7 +316,7 @@ TEST_F(Xor1024Bytes, ShortBytesStartAFinaliserChain) {
   EXPECT_EQ(fill(bytes, 3, 0), 4);
   EXPECT_EQ(engine.word(0), 0x131211u);
   for (int k = 1; k < 16; ++k)
-    EXPECT_EQ(engine.word(k), reference_fmix64(engine.word(k - 1)));
+    EXPECT_EQ(engine.word(k), fmix64(engine.word(k - 1)));
   EXPECT_EQ(engine.int_at(128), 5);
 }
 
@@ -328,7 +328,7 @@ TEST_F(Xor1024Bytes, LongerBytesChainEveryMthWord) {
   EXPECT_EQ(engine.word(0), little_endian(bytes, 0, 8));
   EXPECT_EQ(engine.word(1), little_endian(bytes, 8, 8));
   for (int k = 2; k < 16; ++k)
-    EXPECT_EQ(engine.word(k), reference_fmix64(engine.word(k - 2)));
+    EXPECT_EQ(engine.word(k), fmix64(engine.word(k - 2)));
 }
 
 // All-zero bytes would put the engine on zero for ever; a fixed non-zero word takes the place of the
@@ -369,7 +369,7 @@ TEST(Xorshift, SmallEnginesFillTheirWords) {
   Engine xor128(qv::register_xor128);
   EXPECT_EQ(xor128.method.seed_bytes(xor128.state, bytes.data(), 8, 0), 4);
   EXPECT_EQ(xor128.word(0), little_endian(bytes, 0, 8));
-  EXPECT_EQ(xor128.word(1), reference_fmix64(xor128.word(0)));
+  EXPECT_EQ(xor128.word(1), fmix64(xor128.word(0)));
 }
 
 TEST(Xorshift, XorgensTakesNoBytes) {

@@ -69,8 +69,5 @@ inline bool in_range(double u, Range range) {
 // MurmurHash3's 64-bit finaliser: the engines' one fmix64, which key_hash_test holds to the published
 // vectors.
 using qvalea::engines::fmix64;
-inline uint64_t reference_fmix64(uint64_t k) {
-  return fmix64(k);
-}
 
 }  // namespace qvtest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "distributions/distributions.h"
+#include "distributions/install.h"
 #include "engines/conversions.h"
 #include "stream/rng_stream.h"
 

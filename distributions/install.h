@@ -1,4 +1,5 @@
-// The distribution operations of a stream and the samplers behind them.
+// Installing the distribution operations of a stream (their scalar and array slots) and resetting the
+// samplers' caches.
 #pragma once
 
 #include "distributions/sampler_stream.h"
