@@ -86,6 +86,10 @@ Check check_parameters(const qvalea::DistributionRow& row, std::span<const doubl
         values[k] == 0 && std::signbit(values[k]) ? -std::numeric_limits<double>::denorm_min() : values[k];
   }
   if (nan && !row.integral) return Check::not_a_number;
+  // numpy's poisson refuses a mean whose counts could pass int64's range: above 2^63 - 1 - 10 sqrt(2^63 - 1).
+  if (row.numpy_name == "poisson" && values.size() == 1 && values[0] > 9.2233720064847708e18)
+    throw py::value_error("poisson: lam must be at most 9.2233720064847708e18 (lam value too large), not " +
+                          std::to_string(values[0]));
   if (row.numpy_name == "uniform" && values.size() == 2 && !std::isfinite(values[1] - values[0])) {
     // numpy's uniform needs high - low to be a finite double.
     PyErr_SetString(PyExc_OverflowError, "uniform: high - low is not finite (range exceeds valid bounds)");

@@ -238,6 +238,8 @@ REFUSALS = [
     (lambda r: r.standard_gamma(np.ones((4, 3)), size=3), ValueError, ""),
     (lambda r: r.noncentral_f(np.ones(3), np.ones((4, 3)), 1.0, size=(6, 5, 1, 1)), ValueError,
      r"Output size \(6, 5, 1, 1\) is"),
+    (lambda r: r.poisson(np.iinfo(np.int64).max), ValueError, "lam value too large"),
+    (lambda r: r.poisson([9.3e18] * 3), ValueError, "lam value too large"),
     (lambda r: r.uniform(-np.inf, 0), OverflowError, ""),
     (lambda r: r.uniform([0.0], [np.inf]), OverflowError, ""),
     (lambda r: r.uniform(np.finfo(float).min, np.finfo(float).max), OverflowError, ""),
