@@ -266,19 +266,32 @@ class WordSource {
     return block_[next_++];
   }
 
-  // A uniform integer below bound (>= 1), without bias: Lemire's multiply with redraws.
+  // A uniform integer below bound (>= 1), without bias: Lemire's multiply with redraws. A word is
+  // redrawn with a chance below one half, so a stream whose words are redrawn kMaxRedraws times in a
+  // row repeats itself (a constant stream would redraw for ever); a random source ends at its end.
   uint64_t below(uint64_t bound) {
     if (bound == 1) return 0;
     unsigned __int128 product = static_cast<unsigned __int128>(next()) * bound;
     if (static_cast<uint64_t>(product) < bound) {
       const uint64_t threshold = (0 - bound) % bound;
-      while (static_cast<uint64_t>(product) < threshold && !failed_)
+      for (int redraws = 0; static_cast<uint64_t>(product) < threshold && !failed_; ++redraws) {
+        if (stream_ != nullptr && redraws == kMaxRedraws) return refuse_repeating_stream(bound);
         product = static_cast<unsigned __int128>(next()) * bound;
+      }
     }
     return static_cast<uint64_t>(product >> 64);
   }
 
  private:
+  static constexpr int kMaxRedraws = 1024;
+
+  uint64_t refuse_repeating_stream(uint64_t bound) {
+    failed_ = true;
+    shuf_error("the stream repeats itself and gives no value below " + std::to_string(bound) +
+               " from method " + stream_->method_name());
+    return 0;
+  }
+
   bool refill() {
     next_ = 0;
     if (stream_ != nullptr) {

@@ -210,6 +210,16 @@ TEST(Shuf, MistakesOfItsOwnOptionsExitOne) {
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_NE(run.err, "") << arguments;
   }
+  // A constant stream (SUBKEY64 without a key gives its seed for ever) whose one word the bounded draw
+  // always redraws: the shuffle ends with the stream named instead of drawing for ever.
+  for (const char* arguments : {"shuf --method SUBKEY64 --seed 3074457345618258603 -i 1-6",
+                                "shuf --method SUBKEY64 --seed 3074457345618258603 -r -n 3 -i 1-6"}) {
+    const Outcome run = qvrand(arguments);
+    EXPECT_EQ(run.exit_code, 1) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    EXPECT_NE(run.err.find("repeats itself"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SUBKEY64"), std::string::npos) << run.err;
+  }
 #if !defined(_WIN32)
   // Without -n, -r writes until its reader goes, and then ends quietly.
   EXPECT_EQ(std::system("\"" QVALEA_QVRAND_PATH "\" shuf -r -e a b | head -c 100000 >/dev/null"), 0);
