@@ -35,19 +35,25 @@ const char16_t* engine_label() {
   return kEngineTable[Row].names[0];
 }
 
+// seed as the state's seed when given, else an automatic seed of the engine's native width.
+template <size_t Row, auto AutomaticSeed>
+void seed_given_or_automatic(void* state, bool given, uint64_t seed) {
+  kSeedState<Row>(state, given ? seed : AutomaticSeed(engine_label<Row>()));
+}
+
 // ---- Engines with a 64-bit native seed ----------------------------------------------------------------
 
 namespace native64 {
 
 template <size_t Row>
 int32_t seed32(void* state, uint32_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
+  seed_given_or_automatic<Row, auto_seed64>(state, value != 0, value);
   return 1;
 }
 
 template <size_t Row>
 int32_t seed64(void* state, uint64_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
+  seed_given_or_automatic<Row, auto_seed64>(state, value != 0, value);
   return 2;
 }
 }  // namespace native64
@@ -58,15 +64,15 @@ namespace native32 {
 
 template <size_t Row>
 int32_t seed32(void* state, uint32_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed32(engine_label<Row>()));
+  seed_given_or_automatic<Row, auto_seed32>(state, value != 0, value);
   return 2;
 }
 
-// A 64-bit seed folds its halves together.
+// A 64-bit seed folds its halves together (a seed whose halves are equal folds to 0, which stays 0).
 template <size_t Row>
 int32_t seed64(void* state, uint64_t value) {
   const uint32_t folded = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
-  kSeedState<Row>(state, value != 0 ? folded : auto_seed32(engine_label<Row>()));
+  seed_given_or_automatic<Row, auto_seed32>(state, value != 0, folded);
   return 1;
 }
 }  // namespace native32
