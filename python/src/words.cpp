@@ -85,12 +85,17 @@ class BoundedIntegers {
   // of a piece is stored at the next free place, which moves on only when the word is accepted, so the
   // loop has no branch on the words; a piece without an accepted word goes on word by word, where the
   // redraws have their bound.
+  // The bounds are copied into the loops' lambdas: read through this, the stores to the array might
+  // change them and would be reloaded at every value.
   template <class Store>
   void fill(qvalea::Stream& stream, size_t count, Store store) const {
-    if (range_ < 2) {
-      fill_pieces(stream, count, store, [this](uint64_t word) { return range_ == 0 ? low_ + word : low_; });
+    if (range_ == 0) {
+      fill_pieces(stream, count, store, [low = low_](uint64_t word) { return low + word; });
+    } else if (range_ == 1) {
+      fill_pieces(stream, count, store, [low = low_](uint64_t) { return low; });
     } else {
-      fill_pieces(stream, count, store, [this](uint64_t word) { return low_ + remainder_.of(word); });
+      fill_pieces(stream, count, store,
+                  [low = low_, remainder = remainder_](uint64_t word) { return low + remainder.of(word); });
     }
   }
 
@@ -104,9 +109,10 @@ class BoundedIntegers {
       const size_t piece = std::min(count - done, kPiece);
       stream.generate(std::span<uint64_t>(words, piece));
       size_t next = done;  // below count: at most one place per word
+      const uint64_t threshold = threshold_;
       for (size_t w = 0; w < piece; ++w) {
         store(next, value(words[w]));
-        next += accepts(words[w]) ? 1 : 0;
+        next += words[w] >= threshold ? 1 : 0;
       }
       if (next == done) store(next++, value(redraw(stream)));
       done = next;
