@@ -24,7 +24,13 @@ using Wide = __int128;
 using Wide128 = unsigned __int128;
 
 // An integer bound from Python (an int or a numpy integer) as a wide integer; TypeError for others.
+// A plain int within int64, the everyday bound, is read at once.
 Wide wide_integer(const char* what, const py::handle value) {
+  if (PyLong_CheckExact(value.ptr())) {
+    int overflow = 0;
+    const long long plain = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0) return Wide(plain);
+  }
   if (PyBool_Check(value.ptr()) || !py::hasattr(value, "__index__"))
     throw py::type_error(std::string("integers: ") + what + " must be an integer, not " +
                          py::repr(value).cast<std::string>());
@@ -155,20 +161,25 @@ const IntegerType kIntegerTypes[] = {
     {"bool", 0, 1, 1, false},
 };
 
-// The dtype= of integers: numpy's scalar types and names are recognised at once, anything else through
-// numpy.dtype.
-const IntegerType& integer_type(const py::object& dtype) {
+// numpy's scalar type of each entry of kIntegerTypes, looked up once.
+PyObject* scalar_type_of(const IntegerType& type) {
   static std::vector<PyObject*>* scalar_types = [] {
     auto* types = new std::vector<PyObject*>;
-    for (const IntegerType& type : kIntegerTypes)
+    for (const IntegerType& each : kIntegerTypes)
       types->push_back(
-          py::object(numpy_module().attr(type.name == std::string_view("bool") ? "bool_" : type.name))
+          py::object(numpy_module().attr(each.name == std::string_view("bool") ? "bool_" : each.name))
               .release()
               .ptr());
     return types;
   }();
-  for (size_t i = 0; i < std::size(kIntegerTypes); ++i)
-    if (dtype.ptr() == (*scalar_types)[i]) return kIntegerTypes[i];
+  return (*scalar_types)[static_cast<size_t>(&type - kIntegerTypes)];
+}
+
+// The dtype= of integers: numpy's scalar types and names are recognised at once, anything else through
+// numpy.dtype.
+const IntegerType& integer_type(const py::object& dtype) {
+  for (const IntegerType& type : kIntegerTypes)
+    if (dtype.ptr() == scalar_type_of(type)) return type;
   if (PyUnicode_Check(dtype.ptr()))
     for (const IntegerType& type : kIntegerTypes)
       if (dtype.cast<std::string_view>() == type.name) return type;
@@ -230,8 +241,7 @@ std::vector<Wide> integer_values(const char* what, const py::object& bound, cons
 
 // The value as a numpy scalar of the dtype, as numpy's integers gives one.
 py::object integer_scalar(const IntegerType& type, uint64_t value) {
-  const py::object scalar_type =
-      numpy_module().attr(type.name == std::string_view("bool") ? "bool_" : type.name);
+  const py::handle scalar_type = scalar_type_of(type);
   if (type.is_signed)
     return scalar_type(static_cast<int64_t>(value) << (64 - 8 * type.bytes) >> (64 - 8 * type.bytes));
   if (type.bytes < 8) value &= (uint64_t{1} << (8 * type.bytes)) - 1;
