@@ -17,6 +17,7 @@
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "support/stream_members.h"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -133,11 +134,8 @@ TEST(MovedFrom, TakesAStreamCopiesAndComparesAsEmpty) {
   assigned_empty = copy;
   EXPECT_TRUE(assigned_empty == empty);
   // Reading a saved stream into it, as into any stream.
-  std::stringstream text;
-  text << Stream("XOR64", 4);
   Stream read = moved_from();
-  text >> read;
-  EXPECT_FALSE(text.fail());
+  EXPECT_TRUE(qvtest::read_back_as_text(Stream("XOR64", 4), read));
   EXPECT_TRUE(read == Stream("XOR64", 4));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "engines/rng_method.h"
@@ -64,6 +65,55 @@ inline bool in_range(double u, Range range) {
       break;
   }
   return u >= 0 && u <= 1;
+}
+
+// One call of an engine's seed, key or key-offset slot as case tables write it, with its argument: an
+// integer, or a double for the double slots. Returns the slot's result code.
+enum class SlotCall { kSeed32, kSeed64, kSeedDouble, kKey32, kKey64, kKeyDouble, kOffset32, kOffset64 };
+
+inline int32_t call_slot(Engine& e, SlotCall call, uint64_t argument, double double_argument) {
+  void* s = e.state;
+  const auto argument32 = static_cast<uint32_t>(argument);
+  switch (call) {
+    case SlotCall::kSeed32:
+      return e.method.seed32(s, argument32);
+    case SlotCall::kSeed64:
+      return e.method.seed64(s, argument);
+    case SlotCall::kSeedDouble:
+      return e.method.seed_double(s, double_argument);
+    case SlotCall::kKey32:
+      return e.method.key32(s, argument32);
+    case SlotCall::kKey64:
+      return e.method.key64(s, argument);
+    case SlotCall::kKeyDouble:
+      return e.method.key_double(s, double_argument);
+    case SlotCall::kOffset32:
+      return e.method.key_offset32(s, argument32);
+    case SlotCall::kOffset64:
+      break;
+  }
+  return e.method.key_offset64(s, argument);
+}
+
+// A seed slot's call and what it leaves: its result code and the state's first word, which for these
+// engines is the seed as taken.
+struct StoredSeed {
+  SlotCall call;
+  uint64_t argument;
+  double double_argument;
+  int32_t code;
+  uint64_t first_word;
+};
+
+// Each call on a fresh engine; word_bits says how wide the first word is.
+inline void expect_stored_seeds(qv::RegisterFn registration, int word_bits,
+                                std::span<const StoredSeed> cases) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const StoredSeed& c = cases[i];
+    Engine engine(registration);
+    EXPECT_EQ(call_slot(engine, c.call, c.argument, c.double_argument), c.code) << "case " << i;
+    EXPECT_EQ(word_bits == 64 ? engine.word(0) : engine.word32(0), c.first_word) << "case " << i;
+  }
 }
 
 // MurmurHash3's 64-bit finaliser: the engines' one fmix64, which key_hash_test holds to the published
