@@ -1,9 +1,13 @@
 // Method selection: resolves a method name (or the configured default) through the alias table to
 // one engine and runs its registration routine; any name that cannot be honoured gives MTHYBRID and a
 // status that stream set-up keeps.
+#include <emmintrin.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
@@ -34,13 +38,33 @@ constexpr char16_t fold_lower(char16_t unit) {
 static_assert(fold_lower(u'M') == u'm' && fold_lower(u'm') == u'm' && fold_lower(0xC9) == 0xE9);
 
 // A name is looked up only when its first character starts some method name.
-constexpr bool is_dispatch_letter(char16_t unit) {
+constexpr bool starts_some_name(char16_t unit) {
   for (const EngineEntry& engine : kEngineTable)
     for (const char16_t* name : engine.names)
       if (name != nullptr && fold_lower(name[0]) == fold_lower(unit)) return true;
   return false;
 }
-static_assert(is_dispatch_letter(u'm') && is_dispatch_letter(u'X') && !is_dispatch_letter(u'a'));
+
+// The names start with ASCII letters, and only Basic Latin folds onto them: a table of the first 256
+// code units answers for every unit.
+constexpr int32_t kDispatchUnits = 256;
+constexpr std::array<bool, kDispatchUnits> kStartsSomeName = [] {
+  std::array<bool, kDispatchUnits> starts{};
+  for (int32_t unit = 0; unit < kDispatchUnits; ++unit)
+    starts[unit] = starts_some_name(static_cast<char16_t>(unit));
+  return starts;
+}();
+static_assert([] {
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names)
+      if (name != nullptr && name[0] >= 0x80) return false;
+  return true;
+}());
+
+bool is_dispatch_letter(char16_t unit) {
+  return unit < kDispatchUnits && kStartsSomeName[unit];
+}
+static_assert(starts_some_name(u'm') && starts_some_name(u'X') && !starts_some_name(u'a'));
 
 // Every name of the engine table, folded to lower case, with its length and engine row: built at
 // compile time, so that resolving a name compares lengths and then characters, in table order.
@@ -138,8 +162,62 @@ int32_t widen_name(const char* text, int32_t length, char16_t* target) {
   return static_cast<int32_t>(written);
 }
 
+// Every description fits the record whole, so a copied record's note reads as registration's.
+static_assert([] {
+  for (const EngineEntry& engine : kEngineTable) {
+    int32_t length = 0;
+    while (engine.values->description[length] != '\0')
+      ++length;
+    if (length >= static_cast<int32_t>(sizeof(RngMethod::description))) return false;
+  }
+  return true;
+}());
+
+// An engine's record as its registration filled it (seed slots included), kept by the first stream of
+// the engine: the routines read nothing but their engine's values (not the stream flags either), so
+// every later registration gives the same bytes.
+struct BuiltRecord {
+  enum Stage : uint8_t { kNone, kKeeping, kKept };
+  std::atomic<uint8_t> stage{kNone};
+  RngMethod record{};
+};
+
+BuiltRecord& built_record(int32_t engine) {
+  static BuiltRecord records[kEngineCount];
+  return records[engine];
+}
+
+// Sixteen bytes at a time: GCC inlines a copy of this size as a string move, which starts slowly.
+void copy_record(const RngMethod* from, RngMethod* to) {
+  static_assert(std::is_trivially_copyable_v<RngMethod>);
+  const auto* source = reinterpret_cast<const unsigned char*>(from);
+  auto* target = reinterpret_cast<unsigned char*>(to);
+  size_t done = 0;
+  for (; done + sizeof(__m128i) <= sizeof(RngMethod); done += sizeof(__m128i))
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
+  std::memcpy(target + done, source + done, sizeof(RngMethod) - done);
+}
+
+// Registers the engine into method: the kept record copied, with its note, or registration run and
+// its record kept.
+void register_selected(RngMethod* method, int32_t engine, uint64_t flags) {
+  BuiltRecord& built = built_record(engine);
+  if (built.stage.load(std::memory_order_acquire) == BuiltRecord::kKept) {
+    copy_record(&built.record, method);
+    note_registration(*method);
+    return;
+  }
+  register_engine(method, engine, flags);
+  uint8_t expected = BuiltRecord::kNone;
+  if (built.stage.compare_exchange_strong(expected, BuiltRecord::kKeeping, std::memory_order_acq_rel)) {
+    built.record = *method;
+    built.stage.store(BuiltRecord::kKept, std::memory_order_release);
+  }
+}
+
 uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
-  register_engine(method, kDefaultEngine, flags);
+  register_selected(method, kDefaultEngine, flags);
   return status;
 }
 
@@ -175,7 +253,7 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
 
   const int32_t engine = find_engine(wanted, wanted_length);
   if (engine < 0) return fall_back(method, flags, kNameNotUsable);
-  register_engine(method, engine, flags);
+  register_selected(method, engine, flags);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
   if (method->state_bytes == 0 && hw_available() != 1) return fall_back(method, flags, kNoHardware);
