@@ -24,76 +24,83 @@ Generator reference_generator(Word multiplier, Word state, Word increment) {
   return generator;
 }
 
-// The two engines by their native word: PCG64I and PCG32I, pcg-cpp's generator of that word, and a
-// seed and keys spread over the key range.
-struct Pcg64i {
-  using Word = uint64_t;
-  using View = Pcg64View;
-  using Reference = pcg_engines::setseq_rxs_m_xs_64_64;
-  static constexpr Word kMultiplier = 6364136223846793005ULL;
-  static constexpr Word kSeed = 0x853c49e6748fea9bULL;
-  static constexpr Word kKeys[] = {0, 5ULL << 43, 0x7fffffffffffffffULL};
-  static Engine engine() { return Engine(qv::register_pcg64i); }
-  static int32_t seed(Engine& e, Word seed) { return e.method.seed64(e.state, seed); }
-  static void key(Engine& e, Word key) { e.method.key64(e.state, key); }
-  static Word next(Engine& e) { return e.method.next64(e.state); }
-  // The other width from the same state: next32 gives each native value's high half.
-  static void expect_other_width(Engine& twin, Word first, Word second) {
-    EXPECT_EQ(twin.method.next32(twin.state), first >> 32);
-    EXPECT_EQ(twin.method.next32(twin.state), second >> 32);
-  }
+// One of the two engines by its native word (PCG64I or PCG32I): its multiplier, and a seed and keys spread
+// over the key range for the long runs.
+struct PcgWidth {
+  qv::RegisterFn registration;
+  bool wide;
+  uint64_t multiplier;
+  uint64_t seed;
+  uint64_t keys[3];
 };
+constexpr PcgWidth kPcg64{qv::register_pcg64i,
+                          true,
+                          6364136223846793005ULL,
+                          0x853c49e6748fea9bULL,
+                          {0, 5ULL << 43, 0x7fffffffffffffffULL}};
+constexpr PcgWidth kPcg32{qv::register_pcg32i, false, 747796405U, 0x748fea9bU, {0, 5U << 21, 0x7fffffffU}};
 
-struct Pcg32i {
-  using Word = uint32_t;
-  using View = Pcg32View;
-  using Reference = pcg_engines::setseq_rxs_m_xs_32_32;
-  static constexpr Word kMultiplier = 747796405U;
-  static constexpr Word kSeed = 0x748fea9bU;
-  static constexpr Word kKeys[] = {0, 5U << 21, 0x7fffffffU};
-  static Engine engine() { return Engine(qv::register_pcg32i); }
-  static int32_t seed(Engine& e, Word seed) { return e.method.seed32(e.state, seed); }
-  static void key(Engine& e, Word key) { e.method.key32(e.state, key); }
-  static Word next(Engine& e) { return e.method.next32(e.state); }
-  // The other width from the same state: next64 joins two native values, the first high.
-  static void expect_other_width(Engine& twin, Word first, Word second) {
-    EXPECT_EQ(twin.method.next64(twin.state), uint64_t{first} << 32 | second);
-  }
-};
+uint64_t native(Engine& e, const PcgWidth& w) {
+  return w.wide ? e.method.next64(e.state) : e.method.next32(e.state);
+}
 
-template <class Pcg>
-class PcgEngine : public ::testing::Test {};
-using PcgEngines = ::testing::Types<Pcg64i, Pcg32i>;
-TYPED_TEST_SUITE(PcgEngine, PcgEngines);
+// An engine seeded with `seed` through its native seed slot, and the slot's result code.
+Engine seeded(const PcgWidth& w, uint64_t seed, int32_t* code = nullptr) {
+  Engine e(w.registration);
+  const int32_t result = call_slot(e, w.wide ? SlotCall::kSeed64 : SlotCall::kSeed32, seed, 0);
+  if (code != nullptr) *code = result;
+  return e;
+}
 
-TYPED_TEST(PcgEngine, LongRunMatchesPcgCpp) {
-  using Pcg = TypeParam;
-  for (const typename Pcg::Word key : Pcg::kKeys) {
-    Engine e = Pcg::engine();
-    Pcg::seed(e, Pcg::kSeed);
-    Pcg::key(e, key);
-    const typename Pcg::View g = e.view<typename Pcg::View>();
-    auto reference = reference_generator<typename Pcg::Reference>(Pcg::kMultiplier, g.state, g.increment);
+// pcg-cpp's generator of the native word, from the engine's state and increment.
+template <class Reference, class View, class Word>
+void expect_long_runs_match_pcg_cpp(const PcgWidth& w) {
+  for (const uint64_t key : w.keys) {
+    Engine e = seeded(w, w.seed);
+    call_slot(e, w.wide ? SlotCall::kKey64 : SlotCall::kKey32, key, 0);
+    const View g = e.view<View>();
+    auto reference = reference_generator<Reference>(static_cast<Word>(w.multiplier), g.state, g.increment);
     reference();  // pcg-cpp hands out the permutation of the state before its step
     for (int i = 0; i < 10000; ++i)
-      ASSERT_EQ(Pcg::next(e), reference()) << "draw " << i;
+      ASSERT_EQ(native(e, w), reference()) << "key " << key << " draw " << i;
   }
 }
 
-// Seed 1 gives state 2 and increment 1; the first draw permutes the stepped state, and the other
-// width draws from the same steps.
-TYPED_TEST(PcgEngine, FirstDrawPermutesTheSteppedSeedState) {
-  using Pcg = TypeParam;
-  using Word = typename Pcg::Word;
-  Engine e = Pcg::engine();
-  EXPECT_EQ(Pcg::seed(e, 1), 2);
-  EXPECT_EQ(e.view<typename Pcg::View>().state, 2u);
-  EXPECT_EQ(e.view<typename Pcg::View>().increment, 1u);
-  Engine twin = e;
-  const Word first = Pcg::next(e);
-  EXPECT_EQ(first, (pcg_detail::rxs_m_xs_mixin<Word, Word>::output(Word{2 * Pcg::kMultiplier + 1})));
-  const Word second = Pcg::next(e);
-  Pcg::expect_other_width(twin, first, second);
+TEST(Pcg, LongRunsMatchPcgCpp) {
+  expect_long_runs_match_pcg_cpp<pcg_engines::setseq_rxs_m_xs_64_64, Pcg64View, uint64_t>(kPcg64);
+  expect_long_runs_match_pcg_cpp<pcg_engines::setseq_rxs_m_xs_32_32, Pcg32View, uint32_t>(kPcg32);
+}
+
+// Seed 1 gives state 2 and increment 1, and the first draw permutes the stepped state; returns the
+// engine as seeded.
+template <class View, class Word>
+Engine expect_first_draw_permutes_the_stepped_seed_state(const PcgWidth& w) {
+  int32_t code = 0;
+  Engine e = seeded(w, 1, &code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(e.view<View>().state, 2u);
+  EXPECT_EQ(e.view<View>().increment, 1u);
+  Engine first = e;
+  const auto stepped = static_cast<Word>(2 * w.multiplier + 1);
+  EXPECT_EQ(native(first, w), (pcg_detail::rxs_m_xs_mixin<Word, Word>::output(stepped)));
+  return e;
+}
+
+// The other width draws from the same steps: next32 gives each value's high half, next64 joins two
+// values high first.
+TEST(Pcg, TheOtherWidthDrawsFromTheSameSteps) {
+  Engine wide = expect_first_draw_permutes_the_stepped_seed_state<Pcg64View, uint64_t>(kPcg64);
+  Engine twin = wide;
+  const uint64_t first = wide.method.next64(wide.state);
+  const uint64_t second = wide.method.next64(wide.state);
+  EXPECT_EQ(twin.method.next32(twin.state), first >> 32);
+  EXPECT_EQ(twin.method.next32(twin.state), second >> 32);
+
+  Engine narrow = expect_first_draw_permutes_the_stepped_seed_state<Pcg32View, uint32_t>(kPcg32);
+  Engine joined = narrow;
+  const uint64_t high = narrow.method.next32(narrow.state);
+  const uint64_t low = narrow.method.next32(narrow.state);
+  EXPECT_EQ(joined.method.next64(joined.state), high << 32 | low);
 }
 
 // ---- Seeding and keys -------------------------------------------------------------------------------

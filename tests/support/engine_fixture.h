@@ -68,31 +68,25 @@ inline bool in_range(double u, Range range) {
 }
 
 // One call of an engine's seed, key or key-offset slot as case tables write it, with its argument: an
-// integer, or a double for the double slots. Returns the slot's result code.
+// integer, or a double for the double slots. The calls come in groups of three widths (32-bit, 64-bit,
+// double) of seed, key and key offset (which has no double form).
 enum class SlotCall { kSeed32, kSeed64, kSeedDouble, kKey32, kKey64, kKeyDouble, kOffset32, kOffset64 };
 
+// The slot's result code.
 inline int32_t call_slot(Engine& e, SlotCall call, uint64_t argument, double double_argument) {
-  void* s = e.state;
-  const auto argument32 = static_cast<uint32_t>(argument);
-  switch (call) {
-    case SlotCall::kSeed32:
-      return e.method.seed32(s, argument32);
-    case SlotCall::kSeed64:
-      return e.method.seed64(s, argument);
-    case SlotCall::kSeedDouble:
-      return e.method.seed_double(s, double_argument);
-    case SlotCall::kKey32:
-      return e.method.key32(s, argument32);
-    case SlotCall::kKey64:
-      return e.method.key64(s, argument);
-    case SlotCall::kKeyDouble:
-      return e.method.key_double(s, double_argument);
-    case SlotCall::kOffset32:
-      return e.method.key_offset32(s, argument32);
-    case SlotCall::kOffset64:
-      break;
+  using M = qv::RngMethod;
+  static constexpr qv::Seed32Fn M::*kAs32[] = {&M::seed32, &M::key32, &M::key_offset32};
+  static constexpr qv::Seed64Fn M::*kAs64[] = {&M::seed64, &M::key64, &M::key_offset64};
+  static constexpr qv::SeedDoubleFn M::*kAsDouble[] = {&M::seed_double, &M::key_double};
+  const int group = static_cast<int>(call) / 3;
+  switch (static_cast<int>(call) % 3) {
+    case 0:
+      return (e.method.*kAs32[group])(e.state, static_cast<uint32_t>(argument));
+    case 1:
+      return (e.method.*kAs64[group])(e.state, argument);
+    default:
+      return (e.method.*kAsDouble[group])(e.state, double_argument);
   }
-  return e.method.key_offset64(s, argument);
 }
 
 // A seed slot's call and what it leaves: its result code and the state's first word, which for these
