@@ -253,20 +253,31 @@ TEST_P(ThreefryEngine, CounterCarriesAcrossWords) {
 
 // ---- Seeding ----------------------------------------------------------------------------------------
 
-struct SeedCase {
+// One call of a seed, key or key-offset slot and what it should leave.
+struct SlotCase {
   const char* label;
   Fry engine;
   SlotCall op;
   uint64_t argument;
   double double_argument;
   int32_t code;
-  uint64_t seed;  // the seed value s the key is derived from
+  // A seed: the value s the key is derived from. A key or offset: the value whose finaliser enters the
+  // target word, 0 for no change.
+  uint64_t value;
 };
-void PrintTo(const SeedCase& c, std::ostream* os) {
+void PrintTo(const SlotCase& c, std::ostream* os) {
   *os << c.label;
 }
 
-const SeedCase kSeedCases[] = {
+// The case's engine, fresh.
+class ThreefrySlot : public ::testing::TestWithParam<SlotCase> {
+ protected:
+  const SlotCase& c = GetParam();
+  const Fry& f = c.engine;
+  Engine e{f.register_engine};
+};
+
+const SlotCase kSeedCases[] = {
     {"Fry2x64Seed64", kFry2x64, SlotCall::kSeed64, 1, 0, 2, 1},
     {"Fry2x64Seed64AllOnes", kFry2x64, SlotCall::kSeed64, kMax64, 0, 2, kMax64},
     {"Fry2x64Seed32WidensBeforeAdding", kFry2x64, SlotCall::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
@@ -283,17 +294,15 @@ const SeedCase kSeedCases[] = {
     {"Fry4x64SeedDoubleWhole", kFry4x64, SlotCall::kSeedDouble, 0, 12345.0, 1, 12345},
 };
 
-class ThreefrySeed : public ::testing::TestWithParam<SeedCase> {};
+class ThreefrySeed : public ThreefrySlot {};
 
 // Key (s, fmix(s + 1), ...), block 1 next, empty buffer, whatever the state held before.
 TEST_P(ThreefrySeed, DerivesKeyAndRestartsAtBlockOne) {
-  const SeedCase& c = GetParam();
-  const Fry& f = c.engine;
-  Engine e(f.register_engine);
   std::memset(e.state, 0x5a, 3 * f.width * f.word_bits / 8 + f.word_bits / 8);
   EXPECT_EQ(call_slot(e, c.op, c.argument, c.double_argument), c.code);
-  Words key{c.seed, fmix(f, c.seed + 1), 0, 0};
-  if (f.width == 4) key = {c.seed, qv::fmix64(c.seed + 1), qv::fmix64(c.seed + 2), qv::fmix64(c.seed + 3)};
+  const uint64_t seed = c.value;
+  Words key{seed, fmix(f, seed + 1), 0, 0};
+  if (f.width == 4) key = {seed, qv::fmix64(seed + 1), qv::fmix64(seed + 2), qv::fmix64(seed + 3)};
   EXPECT_EQ(key_of(e, f), key);
   EXPECT_EQ(counter_of(e, f), (Words{1, 0, 0, 0}));
   EXPECT_EQ(output_of(e, f), (Words{}));
@@ -309,20 +318,7 @@ double bits_to_double(uint64_t bits) {
   return std::bit_cast<double>(bits);
 }
 
-struct KeyCase {
-  const char* label;
-  Fry engine;
-  SlotCall op;
-  uint64_t argument;
-  double double_argument;
-  int32_t code;
-  uint64_t applied;  // the value whose finaliser enters the target word; 0 for no change
-};
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.label;
-}
-
-const KeyCase kKeyCases[] = {
+const SlotCase kKeyCases[] = {
     {"Fry2x64Key32", kFry2x64, SlotCall::kKey32, 5, 0, 1, 5},
     {"Fry2x64Key64", kFry2x64, SlotCall::kKey64, 5, 0, 2, 5},
     {"Fry2x64Key64Zero", kFry2x64, SlotCall::kKey64, 0, 0, 0, 0},
@@ -368,14 +364,11 @@ const KeyCase kKeyCases[] = {
     {"Fry4x64Offset64Zero", kFry4x64, SlotCall::kOffset64, 0, 0, 2, 0},
 };
 
-class ThreefryKey : public ::testing::TestWithParam<KeyCase> {};
+class ThreefryKey : public ThreefrySlot {};
 
 // A key XORs fmix(k) into key[1]; a key offset replaces counter[1] (two-word engines) or XORs into
 // key[2] (FRY4X64). Nothing else moves, so a buffered word is still handed out.
 TEST_P(ThreefryKey, ChangesOnlyItsTargetWord) {
-  const KeyCase& c = GetParam();
-  const Fry& f = c.engine;
-  Engine e(f.register_engine);
   e.method.seed64(e.state, 99);
   native(e, f);  // one word taken: a block is buffered
   const int target =
@@ -385,7 +378,7 @@ TEST_P(ThreefryKey, ChangesOnlyItsTargetWord) {
 
   EXPECT_EQ(call_slot(e, c.op, c.argument, c.double_argument), c.code);
   uint64_t expected = word_at(before, f, target);
-  if (c.applied != 0) expected = target == 1 ? fmix(f, c.applied) : expected ^ fmix(f, c.applied);
+  if (c.value != 0) expected = target == 1 ? fmix(f, c.value) : expected ^ fmix(f, c.value);
   EXPECT_EQ(word_at(e, f, target), expected);
   set_word_at(e, f, target, word_at(before, f, target));
   EXPECT_EQ(std::memcmp(e.state, before.state, sizeof e.state), 0) << "another word changed";
