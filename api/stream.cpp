@@ -3,6 +3,7 @@
 #include "qvalea/stream.hpp"
 
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -146,7 +147,75 @@ void adopt_copy(qv::RngStream* copy, const qv::RngStream* original) {
   copy->fill_count = 0;
 }
 
+// ---- Records ----------------------------------------------------------------------------------------
+
+// The records of streams that ended on this thread, kept for the next ones: a program that makes a
+// stream per task takes the same record again instead of allocating and zeroing 4 KiB each time. A kept
+// record's state area is zero (the bytes past an engine's own always are, and its own are cleared when
+// it comes back); the rest but the method record is cleared when it is taken. Once the thread's list is
+// gone (records_closed), records are freed at once.
+constexpr size_t kKeptRecords = 8;
+thread_local bool records_closed = false;
+
+struct KeptRecords {
+  qv::RngStream* records[kKeptRecords];
+  size_t count = 0;
+  ~KeptRecords() {
+    records_closed = true;
+    while (count > 0)
+      delete records[--count];
+  }
+};
+thread_local KeptRecords kept_records;
+
+// Clears the bytes from start to end of the record.
+void clear_bytes(void* start, const void* end) {
+  std::memset(
+      start, 0,
+      static_cast<size_t>(static_cast<const unsigned char*>(end) - static_cast<unsigned char*>(start)));
+}
+
+// Clears the stream's fields and the samplers' view. Set-up writes the method record, the distribution
+// slots and the bulk draws whole (a copy copies them), and the state area is zero.
+void clear_kept_record(qv::RngStream* record) {
+  clear_bytes(record, &record->method_record);
+}
+
+// The bytes of the state area the record's engine may have written: its own, or all of them for a
+// record without a resolved method.
+size_t used_state_bytes(const qv::RngStream* record) {
+  if (record->method != &record->method_record) return sizeof record->state_area;
+  const int32_t row = qv::engine_row(record->method_record);
+  if (row < 0) return sizeof record->state_area;
+  return static_cast<size_t>(qv::kEngineTable[row].values->storage);
+}
+
+[[maybe_unused]] bool state_area_is_zero(const qv::RngStream* record) {
+  for (const unsigned char byte : record->state_area)
+    if (byte != 0) return false;
+  return true;
+}
+
 }  // namespace
+
+qv::RngStream* take_record() {
+  KeptRecords& kept = kept_records;
+  if (records_closed || kept.count == 0) return new qv::RngStream();
+  qv::RngStream* record = kept.records[--kept.count];
+  clear_kept_record(record);
+  return record;
+}
+
+void give_back_record(qv::RngStream* record) noexcept {
+  if (record == nullptr) return;
+  if (records_closed || kept_records.count == kKeptRecords) {
+    delete record;
+    return;
+  }
+  std::memset(record->state_area, 0, used_state_bytes(record));
+  assert(state_area_is_zero(record));
+  kept_records.records[kept_records.count++] = record;
+}
 
 Stream::Stream(const StreamOptions& options) {
   set_up(options);
@@ -215,7 +284,7 @@ void Stream::set_up(const StreamOptions& options) {
         number_text(*options.seed) + "; give one or the other");
   ensure_host();
   HeldMessages held;
-  auto record = std::make_unique<qv::RngStream>();
+  HeldRecord record(take_record());
   qv::StreamRequest request;
   request.method = options.method.c_str();
   request.seed = request_value(options.seed);
@@ -272,7 +341,7 @@ Stream::Stream(Restored, qv::RngStream* record) : stream_(record) {
 }
 
 Stream::~Stream() {
-  delete stream_;
+  give_back_record(stream_);
 }
 
 Stream::Stream(const Stream& other)
@@ -281,7 +350,8 @@ Stream::Stream(const Stream& other)
     become_empty();
     return;
   }
-  stream_ = new qv::RngStream(*other.stream_);
+  stream_ = take_record();
+  *stream_ = *other.stream_;
   adopt_copy(stream_, other.stream_);
   bind();
 }
@@ -310,7 +380,7 @@ Stream::Stream(Stream&& other) noexcept
 
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
-    delete stream_;
+    give_back_record(stream_);
     stream_ = std::exchange(other.stream_, nullptr);
     method_status_ = other.method_status_;
     lenient_ = other.lenient_;
@@ -328,7 +398,7 @@ Stream& Stream::operator=(Stream&& other) noexcept {
 
 // No record and no way into another stream's engine: the inline draws throw.
 void Stream::become_empty() noexcept {
-  delete stream_;
+  give_back_record(stream_);
   stream_ = nullptr;
   method_status_ = 0;
   lenient_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@ namespace qvalea {
 
 // Streams need a host for settings and messages: take the built-in one unless a host is installed.
 void ensure_host();
+
+// A record for a new stream, zero in every byte but its method record (which set-up writes whole):
+// a record of a stream that ended on this thread when one is kept, else a new one.
+qv::RngStream* take_record();
+// Ends a record taken or allocated for a stream: kept for the next stream on this thread, or freed.
+void give_back_record(qv::RngStream* record) noexcept;
+struct GiveBackRecord {
+  void operator()(qv::RngStream* record) const noexcept { give_back_record(record); }
+};
+using HeldRecord = std::unique_ptr<qv::RngStream, GiveBackRecord>;
 
 // Holds this thread's messages back for as long as it lives; show_except() passes them on afterwards.
 class HeldMessages {

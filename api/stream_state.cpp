@@ -396,6 +396,15 @@ Stream stream_from_state(std::string_view method, std::span<const StateField> fi
   return stream;
 }
 
+// Every seekable engine's state fits the room the stream keeps for its origin.
+static_assert([] {
+  for (const qv::EngineEntry& engine : qv::kEngineTable)
+    if ((engine.values->flags & (qv::RNGF_SEEK32 | qv::RNGF_SEEK64)) != 0 &&
+        engine.values->storage > static_cast<int32_t>(detail::SeekOrigin::capacity))
+      return false;
+  return true;
+}());
+
 // A seekable engine's state right after seeding, from which seek() counts.
 void Stream::keep_origin() {
   if (!seekable(*stream_->method)) return;
@@ -543,14 +552,13 @@ Stream Stream::restore(std::span<const std::byte> bytes) {
   if ((record->stream_flags & ~flags_set_up_leaves) != 0)
     throw invalid_state("stream flags that set-up never leaves");
   if (const std::string why = cache_fault(*record); !why.empty()) throw invalid_state(why);
-  std::vector<unsigned char> origin(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
   record->head_magic = qv::kStreamHeadMagic;
   record->tail_magic = qv::kStreamTailMagic;
   record->ready = 1;
   Stream stream(Restored{}, record.release());
   stream.method_status_ = method_status;
   stream.lenient_ = lenient;
-  stream.origin_ = std::move(origin);
+  stream.origin_.assign(origin_area, origin_area + (origin_size == 0 ? 0 : own_bytes));
   return stream;
 }
 

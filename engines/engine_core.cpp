@@ -121,6 +121,10 @@ void begin_registration(RngMethod* method, const EngineRegistration& values) {
   method->key_offset64 = take_nothing<uint64_t>;
 }
 
+void note_registration(const RngMethod& method) {
+  rng_message(1, kNoteRegistered, method.description[0] != '\0' ? method.description : method.name);
+}
+
 int32_t describe_engine(const char* name, int32_t storage) {
   rng_message(1, kNoteDescribed, name, static_cast<int64_t>(storage));
   return storage;

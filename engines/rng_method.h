@@ -115,6 +115,9 @@ struct EngineRegistration {
 // raises note 0x8c7fe851 with the description (the name when it is empty) and installs the no-op
 // defaults of the key and key-offset slots. The engine then installs its own routines.
 void begin_registration(RngMethod* method, const EngineRegistration& values);
+// Raises note 0x8c7fe851 for a record filled by copying one that an engine's registration filled: the
+// description, or the name when it is empty, as registration raises it.
+void note_registration(const RngMethod& method);
 
 // A seed, key or key-offset slot that takes nothing: result code 0 for any value.
 template <class Value>

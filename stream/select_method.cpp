@@ -1,9 +1,13 @@
 // Method selection: resolves a method name (or the configured default) through the alias table to
 // one engine and runs its registration routine; any name that cannot be honoured gives MTHYBRID and a
 // status that stream set-up keeps.
+#include <emmintrin.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
@@ -34,22 +38,38 @@ constexpr char16_t fold_lower(char16_t unit) {
 static_assert(fold_lower(u'M') == u'm' && fold_lower(u'm') == u'm' && fold_lower(0xC9) == 0xE9);
 
 // A name is looked up only when its first character starts some method name.
-constexpr bool is_dispatch_letter(char16_t unit) {
+constexpr bool starts_some_name(char16_t unit) {
   for (const EngineEntry& engine : kEngineTable)
     for (const char16_t* name : engine.names)
       if (name != nullptr && fold_lower(name[0]) == fold_lower(unit)) return true;
   return false;
 }
-static_assert(is_dispatch_letter(u'm') && is_dispatch_letter(u'X') && !is_dispatch_letter(u'a'));
 
-// Every name of the engine table, folded to lower case, with its length and engine row: built at
-// compile time, so that resolving a name compares lengths and then characters, in table order.
-struct FoldedName {
-  char16_t text[kLongestName + 1];
-  int32_t length;
-  int32_t engine;
-};
+// The names start with ASCII letters, and only Basic Latin folds onto them: a table of the first 256
+// code units answers for every unit.
+constexpr int32_t kDispatchUnits = 256;
+constexpr std::array<bool, kDispatchUnits> kStartsSomeName = [] {
+  std::array<bool, kDispatchUnits> starts{};
+  for (int32_t unit = 0; unit < kDispatchUnits; ++unit)
+    starts[unit] = starts_some_name(static_cast<char16_t>(unit));
+  return starts;
+}();
+static_assert([] {
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names)
+      if (name != nullptr && name[0] >= 0x80) return false;
+  return true;
+}());
 
+bool is_dispatch_letter(char16_t unit) {
+  return unit < kDispatchUnits && kStartsSomeName[unit];
+}
+static_assert(starts_some_name(u'm') && starts_some_name(u'X') && !starts_some_name(u'a'));
+
+// Every name of the engine table, folded to lower case, as the words of sixteen units (zero after the
+// name) and its engine row, in a hash table built at compile time: resolving a name folds it, hashes it
+// and compares whole names along one short chain. Names are entered in table order, so the first row
+// with a name is the one found.
 constexpr int32_t count_names() {
   int32_t count = 0;
   for (const EngineEntry& engine : kEngineTable)
@@ -58,44 +78,67 @@ constexpr int32_t count_names() {
   return count;
 }
 constexpr int32_t kNameCount = count_names();
+constexpr int kNameBucketBits = 7;
+constexpr size_t kNameBucketCount = size_t{1} << kNameBucketBits;
+static_assert(2 * kNameCount <= static_cast<int32_t>(kNameBucketCount));
 
-constexpr std::array<FoldedName, kNameCount> fold_names() {
-  std::array<FoldedName, kNameCount> folded{};
+using NameWords = std::array<uint64_t, kRecordNameWords>;
+
+struct FoldedNames {
+  std::array<NameWords, kNameCount> names;
+  std::array<int32_t, kNameCount> engines;
+  std::array<int32_t, kNameBucketCount> buckets;  // an index into names, or -1
+};
+
+constexpr FoldedNames fold_names() {
+  FoldedNames folded{};
+  for (int32_t& bucket : folded.buckets)
+    bucket = -1;
   int32_t next = 0;
   for (int32_t engine = 0; engine < kEngineCount; ++engine) {
     for (const char16_t* name : kEngineTable[engine].names) {
       if (name == nullptr) continue;
-      FoldedName& entry = folded[next++];
-      while (name[entry.length] != 0) {
-        entry.text[entry.length] = fold_lower(name[entry.length]);
-        ++entry.length;
-      }
-      entry.engine = engine;
+      char16_t text[kLongestName + 1] = {};
+      for (int32_t k = 0; name[k] != 0; ++k)
+        text[k] = fold_lower(name[k]);
+      folded.names[next] = record_name_words(text);
+      folded.engines[next] = engine;
+      size_t bucket = name_bucket(folded.names[next][0], folded.names[next][1], kNameBucketBits);
+      while (folded.buckets[bucket] >= 0)
+        bucket = (bucket + 1) % kNameBucketCount;
+      folded.buckets[bucket] = next++;
     }
   }
   return folded;
 }
-constexpr std::array<FoldedName, kNameCount> kFoldedNames = fold_names();
+constexpr FoldedNames kFoldedNames = fold_names();
 static_assert([] {
-  for (const FoldedName& name : kFoldedNames)
-    if (name.length < 1 || name.length > kLongestName) return false;
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names) {
+      int32_t length = 0;
+      while (name != nullptr && name[length] != 0)
+        ++length;
+      if (name != nullptr && (length < 1 || length > kLongestName)) return false;
+    }
   return true;
 }());
 
 // The table row of the engine that a name selects, or -1.
 int32_t find_engine(const char16_t* name, int32_t length) {
-  char16_t folded[kLongestName];
   if (length < 1 || length > kLongestName) return -1;
-  for (int32_t i = 0; i < length; ++i)
+  char16_t folded[kRecordNameUnits] = {};
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] == 0) return -1;  // no name holds a NUL, which the words could not tell from the end
     folded[i] = fold_lower(name[i]);
-  for (const FoldedName& candidate : kFoldedNames) {
-    if (candidate.length != length) continue;
-    int32_t i = 0;
-    while (i < length && candidate.text[i] == folded[i])
-      ++i;
-    if (i == length) return candidate.engine;
   }
-  return -1;
+  NameWords words;
+  std::memcpy(words.data(), folded, sizeof folded);
+  for (size_t bucket = name_bucket(words[0], words[1], kNameBucketBits);;
+       bucket = (bucket + 1) % kNameBucketCount) {
+    const int32_t entry = kFoldedNames.buckets[bucket];
+    if (entry < 0) return -1;
+    if (kFoldedNames.names[entry] == words) return kFoldedNames.engines[entry];
+  }
 }
 
 template <class Char>
@@ -138,14 +181,73 @@ int32_t widen_name(const char* text, int32_t length, char16_t* target) {
   return static_cast<int32_t>(written);
 }
 
-uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
-  register_engine(method, kDefaultEngine, flags);
+// Every description fits the record whole, so a copied record's note reads as registration's.
+static_assert([] {
+  for (const EngineEntry& engine : kEngineTable) {
+    int32_t length = 0;
+    while (engine.values->description[length] != '\0')
+      ++length;
+    if (length >= static_cast<int32_t>(sizeof(RngMethod::description))) return false;
+  }
+  return true;
+}());
+
+// An engine's record as its registration filled it (seed slots included), kept by the first stream of
+// the engine: the routines read nothing but their engine's values (not the stream flags either), so
+// every later registration gives the same bytes.
+struct BuiltRecord {
+  enum Stage : uint8_t { kNone, kKeeping, kKept };
+  std::atomic<uint8_t> stage{kNone};
+  RngMethod record{};
+};
+
+BuiltRecord& built_record(int32_t engine) {
+  static BuiltRecord records[kEngineCount];
+  return records[engine];
+}
+
+// Sixteen bytes at a time: GCC inlines a copy of this size as a string move, which starts slowly.
+void copy_record(const RngMethod* from, RngMethod* to) {
+  static_assert(std::is_trivially_copyable_v<RngMethod>);
+  const auto* source = reinterpret_cast<const unsigned char*>(from);
+  auto* target = reinterpret_cast<unsigned char*>(to);
+  size_t done = 0;
+  for (; done + sizeof(__m128i) <= sizeof(RngMethod); done += sizeof(__m128i))
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
+  std::memcpy(target + done, source + done, sizeof(RngMethod) - done);
+}
+
+// Registers the engine into method: the kept record copied, with its note where notes are shown, or
+// registration run and its record kept.
+void register_selected(RngMethod* method, int32_t engine, uint64_t flags, bool notes_shown) {
+  BuiltRecord& built = built_record(engine);
+  if (built.stage.load(std::memory_order_acquire) == BuiltRecord::kKept) {
+    copy_record(&built.record, method);
+    if (notes_shown) note_registration(*method);
+    return;
+  }
+  register_engine(method, engine, flags);
+  uint8_t expected = BuiltRecord::kNone;
+  if (built.stage.compare_exchange_strong(expected, BuiltRecord::kKeeping, std::memory_order_acq_rel)) {
+    built.record = *method;
+    built.stage.store(BuiltRecord::kKept, std::memory_order_release);
+  }
+}
+
+uint32_t fall_back(RngMethod* method, uint64_t flags, bool notes_shown, uint32_t status) {
+  register_selected(method, kDefaultEngine, flags, notes_shown);
   return status;
 }
 
 }  // namespace
 
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
+  return select_method(name, length, method, flags, true);
+}
+
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags,
+                       bool notes_shown) {
   if (method == nullptr) return 0;
   // The name is copied out first: registration rewrites the record the request may point into.
   char16_t wanted[kLongestName + 1] = {};
@@ -154,13 +256,13 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if ((flags & kStreamRequestWide) != 0) {
       const char16_t* text = static_cast<const char16_t*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
       wanted_length = static_cast<int32_t>(remaining);
       std::memcpy(wanted, text, sizeof(char16_t) * wanted_length);
     } else {
       const char* text = static_cast<const char*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
       wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted);
     }
   }
@@ -169,16 +271,17 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     wanted_length = config_get_text(kDefaultMethodKey, kDefaultMethodKeyLength, wanted, kConfiguredCapacity);
     if (wanted_length < 0) wanted_length = 0;
     if (wanted_length > kConfiguredCapacity - 1) wanted_length = kConfiguredCapacity - 1;
-    if (wanted_length == 0) return fall_back(method, flags, 0);
+    if (wanted_length == 0) return fall_back(method, flags, notes_shown, 0);
   }
-  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, kNameNotUsable);
+  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, kNameNotUsable);
 
   const int32_t engine = find_engine(wanted, wanted_length);
-  if (engine < 0) return fall_back(method, flags, kNameNotUsable);
-  register_engine(method, engine, flags);
+  if (engine < 0) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  register_selected(method, engine, flags, notes_shown);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
-  if (method->state_bytes == 0 && hw_available() != 1) return fall_back(method, flags, kNoHardware);
+  if (method->state_bytes == 0 && hw_available() != 1)
+    return fall_back(method, flags, notes_shown, kNoHardware);
   return 0;
 }
 

@@ -227,6 +227,30 @@ concept integer_bound =
 
 class Stream;
 
+namespace detail {
+// A seekable engine's state right after seeding, held in the stream itself: the counter engines' states
+// are small, so making a stream allocates nothing for it. Copies only states that fit.
+class SeekOrigin {
+ public:
+  static constexpr size_t capacity = 104;
+  void assign(const unsigned char* first, const unsigned char* last) {
+    const size_t size = static_cast<size_t>(last - first);
+    if (size > capacity) throw std::length_error("qvalea::Stream: a seek origin larger than its room");
+    for (size_t i = 0; i < size; ++i)
+      bytes_[i] = first[i];
+    size_ = size;
+  }
+  const unsigned char* data() const { return bytes_.data(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::array<unsigned char, capacity> bytes_{};
+  size_t size_ = 0;
+};
+}  // namespace detail
+
 // A stream seen as a generator of 32-bit words: each call is next32(). Holder is Stream& (a view of a
 // stream that outlives it) or Stream (it owns the stream).
 template <class Holder>
@@ -622,7 +646,7 @@ class Stream {
   qv::RngStream* stream_ = nullptr;
   uint32_t method_status_ = 0;  // select_method's code, which set-up keeps as the first problem
   bool lenient_ = false;
-  std::vector<unsigned char> origin_;  // a seekable engine's state right after seeding
+  detail::SeekOrigin origin_;  // a seekable engine's state right after seeding
   void* state_ = nullptr;
   uint64_t (*next64_)(void*) = nullptr;
   uint32_t (*next32_)(void*) = nullptr;

@@ -201,6 +201,24 @@ bool numbers_only(const NumpyMethod& m, const py::args& args, double* p) {
   return true;
 }
 
+// A 0-d parameter (a numpy scalar or 0-d array, `value` its float64 reading) read through the object's
+// own conversion, as numpy reads it: __float__ for a real parameter, __int__ for a whole one, so an
+// exception raised there reaches the caller. A whole parameter keeps its exact value: one that is not
+// a finite whole number is left to the domain check, never truncated.
+double single_parameter(const qvalea::DistributionRow& row, size_t k, const py::object& given, double value) {
+  if (row.parameters[k].kind != qvalea::ParameterKind::whole) {
+    const double read = PyFloat_AsDouble(given.ptr());
+    if (read == -1.0 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+    return read;
+  }
+  if (std::isfinite(value) && value == std::floor(value)) {
+    PyObject* whole = PyNumber_Long(given.ptr());
+    if (whole == nullptr) throw py::error_already_set();
+    Py_DECREF(whole);
+  }
+  return value;
+}
+
 py::object draw_numpy(PyStream& self, const NumpyMethod& m, const py::args& args, const py::kwargs& kwargs) {
   self.check();
   const size_t count = parameter_count(m);
@@ -245,7 +263,7 @@ py::object draw_numpy(PyStream& self, const NumpyMethod& m, const py::args& args
   if (single && size.is_none() && out.is_none()) {  // numpy scalars and 0-d arrays give a number too
     double p[8];
     for (size_t k = 0; k < count; ++k)
-      p[k] = parameters[k].data()[0];
+      p[k] = single_parameter(*m.row, k, bound[k], parameters[k].data()[0]);
     return draw_one_value(self, m, p);
   }
   const py::tuple shape = result_shape(size, out, views);

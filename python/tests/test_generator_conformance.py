@@ -269,6 +269,35 @@ def test_refusals_as_numpy(make, call, error, text):
         call(np.random.default_rng(1))
 
 
+class _RaisingFloat(np.ndarray):
+    def __float__(self):
+        raise TypeError("no float here")
+
+
+class _RaisingInt(np.ndarray):
+    def __int__(self):
+        raise TypeError("no int here")
+
+
+# 0-d parameters are read through their own __float__ (real parameters) or __int__ (whole ones), as
+# numpy reads them, so what those raise reaches the caller.
+@pytest.mark.parametrize("call", [
+    lambda r, f, i: r.uniform(f, f),
+    lambda r, f, i: r.normal(0.0, f),
+    lambda r, f, i: r.binomial(10, f),
+    lambda r, f, i: r.hypergeometric(i, 1, 1),
+    lambda r, f, i: r.binomial(i, 0.5),
+])
+def test_zero_dimensional_parameters_convert_as_numpy(make, call):
+    raising_float = np.array(0.5).view(_RaisingFloat)
+    raising_int = np.array(1).view(_RaisingInt)
+    for rng in (make(), np.random.default_rng(1)):
+        with pytest.raises(TypeError):
+            call(rng, raising_float, raising_int)
+    plain = make(seed=9), make(seed=9)
+    assert call(plain[0], np.array(0.5), np.array(1)) == call(plain[1], 0.5, 1)
+
+
 def test_empty_requests_and_zero_dimensional_results_as_numpy(make):
     rng = make()
     assert rng.integers(0, 0, size=(3, 0, 4)).shape == (3, 0, 4)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <numeric>
 #include <random>
 #include <set>
@@ -113,6 +114,34 @@ TEST(StreamApi, MovesKeepTheSequenceAndRestartRepeatsIt) {
   qvalea::Stream assigned;
   assigned = std::move(moved);
   EXPECT_EQ(assigned.method_name(), "XOR128");
+}
+
+// A stream ending on a thread leaves its record for the next one there: a stream made on a record that a
+// stream of a larger engine with filled sampler caches gave back saves, restores, seeks and draws as one
+// made on a new record.
+TEST(StreamApi, AStreamOnARecordGivenBackIsAsNew) {
+  for (const char* method : {"PCG64I", "FRY4X64"}) {
+    qvalea::Stream reference(method, 7, 3);
+    const std::vector<std::byte> expected = reference.save();
+    for (const char* used : {"MT64", "XORGENS", "FRY2X64"}) {
+      {
+        qvalea::Stream ended(used, 99);
+        ended.normal();
+        ended.gamma(2.5);
+        ended.beta(2, 3);
+        ended.poisson(40);
+        ended.binomial(20, 0.3);
+        ended.discard(1000);
+      }
+      qvalea::Stream again(method, 7, 3);
+      EXPECT_EQ(again, reference) << method << " after " << used;  // the whole state area
+      EXPECT_EQ(again.save(), expected) << method << " after " << used;
+      EXPECT_EQ(qvalea::Stream::restore(again.save()), reference) << method << " after " << used;
+      again.discard(5);
+      if (!again.seek(0)) again.restart();  // PCG64I does not seek
+      EXPECT_EQ(again(), qvalea::Stream(method, 7, 3)()) << method << " after " << used;
+    }
+  }
 }
 
 TEST(StreamApi, SlotsByName) {

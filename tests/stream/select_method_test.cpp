@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/host_context.h"
 #include "engines/engine_table.h"
@@ -11,6 +12,7 @@
 #include "engines/rng_method.h"
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace {
 
@@ -139,6 +141,7 @@ TEST_F(SelectMethod, FillsTheWideNameAndTheWholeRecord) {
 TEST_F(SelectMethod, TakesTheGivenLengthAndMeasuresANegativeOne) {
   EXPECT_EQ(select_8bit("MT64XYZ", 4).engine, "MT64");
   EXPECT_EQ(select_8bit("MT64XYZ", 7).status, kNameNotUsable);
+  EXPECT_EQ(select_8bit(std::string("MT\0\0", 4), 4).status, kNameNotUsable);  // NULs are no end
   EXPECT_EQ(select_8bit("RDRAND", -5).engine, "RDRAND");
   // A length of 0 is an empty name: the configured default applies.
   host.set_text(u"OSENV.NYX_RNG_METHOD", u"MH3");
@@ -192,6 +195,31 @@ TEST_F(SelectMethod, HardwareEngineNeedsTheInstruction) {
   for (const char* name : {"XORGENS", "RANUNI", "MT64"}) {
     EXPECT_EQ(select_8bit(name).engine, name);
     EXPECT_EQ(select_8bit(name).status, 0u);
+  }
+}
+
+// A selection after the first copies the record its engine's registration filled: every later one gives
+// the same bytes, seed slots included, and raises the registration note with the same text each time.
+TEST_F(SelectMethod, EverySelectionRegistersTheSameRecordWithItsNote) {
+  host.set_text(u"OSENV.NYX_RNG_MESSAGES", u"ALL");
+  for (int32_t row = 0; row < qv::kSeededEngineCount; ++row) {
+    const std::string name = qvhost::utf8(qv::kEngineTable[row].names[0]);
+    qv::RngMethod registered;
+    std::memset(&registered, 0x5a, sizeof registered);
+    qv::register_engine(&registered, row, 0);
+    for (int round = 0; round < 3; ++round) {
+      sink.clear();
+      qv::RngMethod selected;
+      std::memset(&selected, round, sizeof selected);
+      ASSERT_EQ(qv::select_method(name.c_str(), -1, &selected, 0), 0u) << name;
+      EXPECT_EQ(std::memcmp(&selected, &registered, sizeof selected), 0) << name << " round " << round;
+      const std::vector<qvhost::Message> notes = sink.messages();
+      ASSERT_EQ(notes.size(), 1u) << name;
+      EXPECT_EQ(notes[0].code, 0x8c7fe851u);
+      const std::string description = qv::kEngineTable[row].values->description;
+      EXPECT_EQ(qvhost::utf8(notes[0].text),
+                "Random-number method registered: " + (description.empty() ? name : description) + ".");
+    }
   }
 }
 
