@@ -209,6 +209,7 @@ void copy_record(const RngMethod* from, RngMethod* to) {
   const auto* source = reinterpret_cast<const unsigned char*>(from);
   auto* target = reinterpret_cast<unsigned char*>(to);
   size_t done = 0;
+#pragma GCC unroll 32
   for (; done + sizeof(__m128i) <= sizeof(RngMethod); done += sizeof(__m128i))
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
