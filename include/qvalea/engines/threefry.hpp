@@ -14,6 +14,7 @@
 
 #include "qvalea/engines/fmix.hpp"
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
@@ -137,12 +138,9 @@ inline void block(const Word (&counter)[Width], const Word (&key)[Width], Word (
 // be computed. When it is not 0, output holds the block of the current counter and key. The next word
 // is thus word output_index of block counter: its position is counter * Width + output_index.
 template <class W, int Width>
-struct threefry {
-  using word = W;
+struct threefry : native_word<W> {
   static constexpr int width = Width;
-  static constexpr int native_bits = 8 * sizeof(W);
-  static constexpr const char* name = Width == 4 ? "FRY4X64" : native_bits == 64 ? "FRY2X64" : "FRY2X32";
-  static constexpr uint64_t max_seed = static_cast<W>(~W{0});
+  static constexpr const char* name = Width == 4 ? "FRY4X64" : sizeof(W) == 8 ? "FRY2X64" : "FRY2X32";
 
   struct state_type {
     W counter[Width];
