@@ -17,6 +17,7 @@ namespace qvalea::engines {
 template <class Word, int32_t N, int32_t M, int R, Word A, int U, Word D, int S, Word B, int T, Word C, int L,
           Word F>
 struct mersenne_parameters {
+  using word = Word;
   static constexpr int32_t words = N;
   static constexpr int32_t shift = M;
   static constexpr Word lower = static_cast<Word>((Word{1} << R) - 1);
@@ -24,7 +25,18 @@ struct mersenne_parameters {
   static constexpr Word matrix = A;
   static constexpr Word init_multiplier = F;
   static constexpr int init_shift = 8 * sizeof(Word) - 2;
-  static Word temper(Word y) {
+
+  // The recurrence step: the upper bits of current joined to the lower bits of next, shifted right
+  // once, the matrix added where that joined word is odd, all XORed into middle. For a word, or a
+  // vector of words in the module's regeneration.
+  template <class Words>
+  QVALEA_ALWAYS_INLINE static Words twist(Words current, Words next, Words middle) {
+    const Words y = (current & upper) | (next & lower);
+    const Words odd = Words{} - (y & 1);  // all ones where y is odd
+    return middle ^ (y >> 1) ^ (odd & matrix);
+  }
+
+  QVALEA_ALWAYS_INLINE static Word temper(Word y) {
     y ^= (y >> U) & D;
     y ^= (y << S) & B;
     y ^= (y << T) & C;
@@ -75,13 +87,7 @@ struct mersenne : native_word<Word> {
   static constexpr state_field fields[] = {QVALEA_STATE_FIELD(state_type, mt),
                                            QVALEA_STATE_FIELD(state_type, index)};
 
-  // The recurrence step: the upper bits of current joined to the lower bits of next, shifted right once,
-  // the matrix added where that joined word is odd, all XORed into middle.
-  static Word twist(Word current, Word next, Word middle) {
-    const Word y = (current & recurrence::upper) | (next & recurrence::lower);
-    const Word odd = static_cast<Word>(Word{0} - (y & 1));
-    return static_cast<Word>(middle ^ (y >> 1) ^ (odd & recurrence::matrix));
-  }
+  static Word twist(Word current, Word next, Word middle) { return recurrence::twist(current, next, middle); }
 
   // The next block of words, in place. A state whose recurrence bits are all zero would give zeros for
   // ever; it shows as a regeneration of nothing but zeros, and the top bit of word 0 is then set.

@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+// The steps the module's instruction-set kernels share with the engine types are always inlined, so
+// no copy compiled for one instruction set is left for a call from code compiled for another.
+#if defined(__GNUC__)
+#define QVALEA_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define QVALEA_ALWAYS_INLINE inline
+#endif
+
 namespace qvalea::engines {
 
 template <class Word>
