@@ -30,13 +30,9 @@ constexpr int32_t kWords = Recurrence::words;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
 constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
 
-using Mt32State = MtState<uint32_t, kWords>;
-static_assert(sizeof(Mt32State) == 2500);
-static_assert(sizeof(Mt32State::mt) == kMtStateBytes);
-
-Mt32State& as_state(void* state) {
-  return *static_cast<Mt32State*>(state);
-}
+using Mt32State = MtStateOf<uint32_t>;
+static_assert(Recurrence::words == sizeof(Mt32State::mt) / sizeof(uint32_t));
+constexpr auto as_state = mt_state<uint32_t>;
 
 // ---- Regeneration ----------------------------------------------------------------------------------
 
@@ -169,8 +165,8 @@ static_assert(offsetof(Mt32::state_type, index) == offsetof(Mt32State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
-constexpr auto apply_key = hash_into_state<uint32_t, kWords, kMtKeyTag>;
-constexpr auto apply_key_offset = hash_into_state<uint32_t, kWords, kMtKeyOffsetTag>;
+constexpr auto apply_key = hash_into_state<uint32_t, kMtKeyTag>;
+constexpr auto apply_key_offset = hash_into_state<uint32_t, kMtKeyOffsetTag>;
 
 // A NaN or infinite key has no integer part: nothing is applied.
 int32_t key_double(void* state, double value) {

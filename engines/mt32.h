@@ -19,16 +19,26 @@ struct MtState {
   int32_t index;  // next word to temper; Words or more: regenerate first
 };
 
+// The state of the engines of one word width, and that state over the untyped state area.
+template <class Word>
+using MtStateOf = MtState<Word, kMtStateBytes / static_cast<int32_t>(sizeof(Word))>;
+static_assert(sizeof(MtStateOf<uint32_t>) == 2500 && sizeof(MtStateOf<uint64_t>) == 2504);
+
+template <class Word>
+MtStateOf<Word>& mt_state(void* state) {
+  return *static_cast<MtStateOf<Word>*>(state);
+}
+
 // Keys and key offsets replace every word by the hash of the block (index, tag, value) seeded with the
 // word itself, keys with one tag and key offsets with the other.
 inline constexpr uint32_t kMtKeyTag = 15;
 inline constexpr uint32_t kMtKeyOffsetTag = 255;
 
-template <class Word, int32_t Words, uint32_t Tag>
+template <class Word, uint32_t Tag>
 void hash_into_state(void* state, Word value) {
-  auto& s = *static_cast<MtState<Word, Words>*>(state);
+  MtStateOf<Word>& s = mt_state<Word>(state);
   Word block[3] = {0, Tag, value};
-  for (int32_t i = 0; i < Words; ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof s.mt / sizeof(Word)); ++i) {
     block[0] = static_cast<Word>(i);
     if constexpr (sizeof(Word) == 4) {
       s.mt[i] = key_hash32(block, sizeof block, s.mt[i]);

@@ -30,13 +30,9 @@ constexpr int32_t kWords = Recurrence::words;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
 
-using Mt64State = MtState<uint64_t, kWords>;
-static_assert(sizeof(Mt64State) == 2504);
-static_assert(sizeof(Mt64State::mt) == kMtStateBytes);
-
-Mt64State& as_state(void* state) {
-  return *static_cast<Mt64State*>(state);
-}
+using Mt64State = MtStateOf<uint64_t>;
+static_assert(Recurrence::words == sizeof(Mt64State::mt) / sizeof(uint64_t));
+constexpr auto as_state = mt_state<uint64_t>;
 
 // ---- Regeneration ----------------------------------------------------------------------------------
 
@@ -174,8 +170,8 @@ static_assert(offsetof(Mt64::state_type, index) == offsetof(Mt64State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
-constexpr auto apply_key = hash_into_state<uint64_t, kWords, kMtKeyTag>;
-constexpr auto apply_key_offset = hash_into_state<uint64_t, kWords, kMtKeyOffsetTag>;
+constexpr auto apply_key = hash_into_state<uint64_t, kMtKeyTag>;
+constexpr auto apply_key_offset = hash_into_state<uint64_t, kMtKeyOffsetTag>;
 
 // The 64-bit integer of a whole double in (-2^64, 2^64): from 2^63 up as unsigned, negative values as
 // two's complement modulo 2^64 (below -2^63 the sum with 2^64 is exact).

@@ -26,11 +26,8 @@ namespace {
 
 template <class Word>
 using SubkeyCore = qvalea::engines::subkey<Word>;
-template <class Word>
-using SubkeyState = typename SubkeyCore<Word>::state_type;
-
-using Subkey32State = SubkeyState<uint32_t>;
-using Subkey64State = SubkeyState<uint64_t>;
+using Subkey32State = qvalea::engines::subkey32::state_type;
+using Subkey64State = qvalea::engines::subkey64::state_type;
 
 static_assert(sizeof(Subkey32State) == registration::kSubkey32.storage);
 static_assert(sizeof(Subkey64State) == registration::kSubkey64.storage);
@@ -40,20 +37,13 @@ static_assert(sizeof(Subkey64State::s) == registration::kSubkey64.state_bytes);
 // One more than the longest run of unusable 64-bit outputs under a non-zero key.
 constexpr int kSubkey64RedrawLimit = 1026;
 
+// The engine type's step, seeding and key over the untyped state.
 template <class Word>
-Word subtract_key(void* state) {
-  return SubkeyCore<Word>::next(*static_cast<SubkeyState<Word>*>(state));
-}
-
+constexpr auto subtract_key = next_of<SubkeyCore<Word>>;
 template <class Word>
-void seed_state(void* state, uint64_t seed) {
-  seed_state_of<SubkeyCore<Word>>(state, seed);
-}
-
+constexpr auto seed_state = seed_state_of<SubkeyCore<Word>>;
 template <class Word>
-void set_key(void* state, Word key) {
-  SubkeyCore<Word>::key(*static_cast<SubkeyState<Word>*>(state), key);
-}
+constexpr auto set_key = key_of<SubkeyCore<Word>>;
 
 // A 64-bit key to SUBKEY32 sets its low half, even when that is 0.
 int32_t subkey32_key64(void* state, uint64_t key) {
