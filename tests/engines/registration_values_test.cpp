@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engines/engine_table.h"
 #include "engines/hardware.h"
@@ -143,6 +144,23 @@ TEST_P(EachEngine, RegisteringAgainGivesTheSameRecord) {
   EXPECT_EQ(std::memcmp(&first.method, &again.method, sizeof(RngMethod)), 0);
 }
 
+// A registered record leads back to its row; a name cut short, grown or followed by other units does not.
+TEST_P(EachEngine, ItsRecordLeadsBackToItsRow) {
+  const Expected& e = GetParam();
+  Engine engine(e.registration);
+  EXPECT_EQ(qv::engine_row(engine.method), qv::engine_index(e.registration));
+  RngMethod other = engine.method;
+  const size_t length = std::strlen(e.name);
+  other.wide_name[length - 1] = 0;  // cut short
+  EXPECT_EQ(qv::engine_row(other), -1);
+  other = engine.method;
+  other.wide_name[length] = u'X';  // grown
+  EXPECT_EQ(qv::engine_row(other), -1);
+  other = engine.method;
+  other.wide_name[15] = u'X';  // other units after the name's end
+  EXPECT_EQ(qv::engine_row(other), -1);
+}
+
 TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   const Expected& e = GetParam();
   Engine engine(e.registration);
@@ -150,22 +168,16 @@ TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   const bool has32 = e.output != Output::k64;
   const bool has64 = e.output != Output::k32;
 
-  EXPECT_NE(m.describe, nullptr);
-  EXPECT_NE(m.dump32, nullptr);
-  EXPECT_NE(m.dump64, nullptr);
-  EXPECT_NE(m.seed_bytes, nullptr);
-  EXPECT_NE(m.seed32, nullptr);
-  EXPECT_NE(m.seed64, nullptr);
-  EXPECT_NE(m.seed_double, nullptr);
-  EXPECT_NE(m.key32, nullptr);
-  EXPECT_NE(m.key64, nullptr);
-  EXPECT_NE(m.key_double, nullptr);
-  EXPECT_NE(m.key_offset32, nullptr);
-  EXPECT_NE(m.key_offset64, nullptr);
+  // Every engine has these, whatever its width.
+#define QV_SLOT(name) std::pair<const char*, bool>(#name, m.name != nullptr)
+  for (const auto& [name, present] :
+       {QV_SLOT(describe), QV_SLOT(dump32), QV_SLOT(dump64), QV_SLOT(seed_bytes), QV_SLOT(seed32),
+        QV_SLOT(seed64), QV_SLOT(seed_double), QV_SLOT(key32), QV_SLOT(key64), QV_SLOT(key_double),
+        QV_SLOT(key_offset32), QV_SLOT(key_offset64), QV_SLOT(next32), QV_SLOT(next64)})
+    EXPECT_TRUE(present) << name;
+#undef QV_SLOT
   EXPECT_EQ(m.seek32 != nullptr, (e.flags & qv::RNGF_SEEK32) != 0);
   EXPECT_EQ(m.seek64 != nullptr, (e.flags & qv::RNGF_SEEK64) != 0);
-  EXPECT_NE(m.next32, nullptr);
-  EXPECT_NE(m.next64, nullptr);
 
   for (auto slot : {m.u32_redraw, m.u32_mid, m.u32_oc, m.u32_co, m.u32_cc})
     EXPECT_EQ(slot != nullptr, has32);
