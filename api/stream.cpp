@@ -165,17 +165,17 @@ void clear_bytes(void* start, const void* end) {
       static_cast<size_t>(static_cast<const unsigned char*>(end) - static_cast<unsigned char*>(start)));
 }
 
-// Clears all but the method record, which set-up writes whole, and the state area, which is zero.
+// Clears the stream's fields and the samplers' view. Set-up writes the method record, the distribution
+// slots and the bulk draws whole (a copy copies them), and the state area is zero.
 void clear_kept_record(qv::RngStream* record) {
   clear_bytes(record, &record->method_record);
-  clear_bytes(&record->dist, record + 1);
 }
 
 // The bytes of the state area the record's engine may have written: its own, or all of them for a
 // record without a resolved method.
 size_t used_state_bytes(const qv::RngStream* record) {
   if (record->method != &record->method_record) return sizeof record->state_area;
-  const int32_t row = qv::engine_index(record->method_record.wide_name);
+  const int32_t row = qv::engine_row(record->method_record);
   if (row < 0) return sizeof record->state_area;
   return static_cast<size_t>(qv::kEngineTable[row].values->storage);
 }

@@ -15,6 +15,7 @@
 #include "engines/conversions.h"
 #include "qvalea/distributions.hpp"
 #include "stream/rng_stream.h"
+#include "support/hypergeometric_by_draws.h"
 
 #if QVALEA_HAVE_GSL
 #include <gsl/gsl_randist.h>
@@ -171,20 +172,6 @@ void register_table() {
 constexpr int32_t kLargestPopulation = 2147483647;
 constexpr int32_t kHalfPopulation = 1073741823;
 
-double hypergeometric_one_call_a_draw(RngStream* stream, int32_t population, int32_t successes,
-                                      int32_t draws) {
-  int64_t found = 0, successes_left = successes, population_left = population;
-  for (int64_t i = 1; i <= draws && found <= successes; ++i) {
-    const double u = stream->uniform(stream->engine_state);
-    if (static_cast<double>(successes_left) / static_cast<double>(population_left) >= u) {
-      ++found;
-      --successes_left;
-    }
-    --population_left;
-  }
-  return static_cast<double>(found);
-}
-
 void register_largest_hypergeometric() {
   const auto once = [](const std::string& name, std::function<double(RngStream*)> draw, const char* method) {
     benchmark::RegisterBenchmark(name.c_str(),
@@ -211,7 +198,8 @@ void register_largest_hypergeometric() {
     once(
         label + "/one_call_a_draw",
         [](RngStream* s) {
-          return hypergeometric_one_call_a_draw(s, kLargestPopulation, kHalfPopulation, kHalfPopulation);
+          return qvtest::hypergeometric_one_call_a_draw(s, kLargestPopulation, kHalfPopulation,
+                                                        kHalfPopulation);
         },
         method);
   }

@@ -98,28 +98,27 @@ double beta_shape(double shape) {
 using P = std::vector<double>;
 using Maker = Density (*)(const P& p, const std::vector<double>& list);
 
+// The Boost distribution D<double, Bounded> of the row's parameters Index... in that order (none: D's
+// defaults, which are the standard forms: normal(0, 1), exponential(1), a scale of 1, ...).
+template <template <class, class> class D, size_t... Index>
+Density boost_of(const P& p, const P&) {
+  return from_boost(D<double, Bounded>(p[Index]...));
+}
+
 // The density of each row by its name and parameter count; rows without one (vonmises, zipf,
 // logseries, the vectors) have none.
 const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
   static const auto* makers = new std::map<std::pair<std::string_view, size_t>, Maker>{
-      {{"bernoulli", 1},
-       [](const P& p, const P&) { return from_boost(bm::bernoulli_distribution<double, Bounded>(p[0])); }},
+      {{"bernoulli", 1}, boost_of<bm::bernoulli_distribution, 0>},
       {{"beta", 2},
        [](const P& p, const P&) {
          return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), beta_shape(p[1])));
        }},
-      {{"binomial", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::binomial_distribution<double, Bounded>(p[0], p[1]));
-       }},
-      {{"cauchy", 0},
-       [](const P&, const P&) { return from_boost(bm::cauchy_distribution<double, Bounded>(0, 1)); }},
-      {{"chisquare", 1},
-       [](const P& p, const P&) { return from_boost(bm::chi_squared_distribution<double, Bounded>(p[0])); }},
-      {{"erlang", 1},
-       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], 1)); }},
-      {{"exponential", 0},
-       [](const P&, const P&) { return from_boost(bm::exponential_distribution<double, Bounded>(1)); }},
+      {{"binomial", 2}, boost_of<bm::binomial_distribution, 0, 1>},
+      {{"cauchy", 0}, boost_of<bm::cauchy_distribution>},
+      {{"chisquare", 1}, boost_of<bm::chi_squared_distribution, 0>},
+      {{"erlang", 1}, boost_of<bm::gamma_distribution, 0>},
+      {{"exponential", 0}, boost_of<bm::exponential_distribution>},
       {{"exponential", 1},
        [](const P& p, const P&) {
          return from_boost(bm::exponential_distribution<double, Bounded>(1 / p[0]));
@@ -129,10 +128,8 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
          return from_boost(
              bm::fisher_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2, beta_shape(p[1] / 2) * 2));
        }},
-      {{"gamma", 1},
-       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], 1)); }},
-      {{"gamma", 2},
-       [](const P& p, const P&) { return from_boost(bm::gamma_distribution<double, Bounded>(p[0], p[1])); }},
+      {{"gamma", 1}, boost_of<bm::gamma_distribution, 0>},
+      {{"gamma", 2}, boost_of<bm::gamma_distribution, 0, 1>},
       // The number of trials up to the first success: Boost counts the failures before it.
       {{"geometric", 1},
        [](const P& p, const P&) { return from_boost(bm::geometric_distribution<double, Bounded>(p[0]), 1); }},
@@ -141,39 +138,24 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
          return from_boost(bm::hypergeometric_distribution<double, Bounded>(
              static_cast<unsigned>(p[1]), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[0])));
        }},
-      {{"lognormal", 0},
-       [](const P&, const P&) { return from_boost(bm::lognormal_distribution<double, Bounded>(0, 1)); }},
-      {{"lognormal", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::lognormal_distribution<double, Bounded>(p[0], p[1]));
-       }},
+      {{"lognormal", 0}, boost_of<bm::lognormal_distribution>},
+      {{"lognormal", 2}, boost_of<bm::lognormal_distribution, 0, 1>},
       {{"negbinomial", 2},
        [](const P& p, const P&) {
          return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[1]), p[0]));
        }},
-      {{"normal", 0},
-       [](const P&, const P&) { return from_boost(bm::normal_distribution<double, Bounded>(0, 1)); }},
-      {{"normal", 2},
-       [](const P& p, const P&) { return from_boost(bm::normal_distribution<double, Bounded>(p[0], p[1])); }},
-      {{"poisson", 1},
-       [](const P& p, const P&) { return from_boost(bm::poisson_distribution<double, Bounded>(p[0])); }},
+      {{"normal", 0}, boost_of<bm::normal_distribution>},
+      {{"normal", 2}, boost_of<bm::normal_distribution, 0, 1>},
+      {{"poisson", 1}, boost_of<bm::poisson_distribution, 0>},
       {{"table", 1}, [](const P&, const P& list) { return table_density(list); }},
-      {{"t", 1},
-       [](const P& p, const P&) { return from_boost(bm::students_t_distribution<double, Bounded>(p[0])); }},
+      {{"t", 1}, boost_of<bm::students_t_distribution, 0>},
       {{"triangular", 1},
        [](const P& p, const P&) {
          return from_boost(bm::triangular_distribution<double, Bounded>(0, p[0], 1));
        }},
-      {{"uniform", 0},
-       [](const P&, const P&) { return from_boost(bm::uniform_distribution<double, Bounded>(0, 1)); }},
-      {{"uniform", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::uniform_distribution<double, Bounded>(p[0], p[1]));
-       }},
-      {{"weibull", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::weibull_distribution<double, Bounded>(p[0], p[1]));
-       }},
+      {{"uniform", 0}, boost_of<bm::uniform_distribution>},
+      {{"uniform", 2}, boost_of<bm::uniform_distribution, 0, 1>},
+      {{"weibull", 2}, boost_of<bm::weibull_distribution, 0, 1>},
       {{"numpy_hypergeometric", 3},
        [](const P& p, const P&) {
          return from_boost(bm::hypergeometric_distribution<double, Bounded>(
@@ -183,28 +165,12 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        [](const P& p, const P&) {
          return from_boost(bm::negative_binomial_distribution<double, Bounded>(beta_shape(p[0]), p[1]));
        }},
-      {{"triangular", 3},
-       [](const P& p, const P&) {
-         return from_boost(bm::triangular_distribution<double, Bounded>(p[0], p[1], p[2]));
-       }},
-      {{"weibull", 1},
-       [](const P& p, const P&) { return from_boost(bm::weibull_distribution<double, Bounded>(p[0], 1)); }},
-      {{"wald", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::inverse_gaussian_distribution<double, Bounded>(p[0], p[1]));
-       }},
-      {{"gumbel", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::extreme_value_distribution<double, Bounded>(p[0], p[1]));
-       }},
-      {{"laplace", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::laplace_distribution<double, Bounded>(p[0], p[1]));
-       }},
-      {{"logistic", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::logistic_distribution<double, Bounded>(p[0], p[1]));
-       }},
+      {{"triangular", 3}, boost_of<bm::triangular_distribution, 0, 1, 2>},
+      {{"weibull", 1}, boost_of<bm::weibull_distribution, 0>},
+      {{"wald", 2}, boost_of<bm::inverse_gaussian_distribution, 0, 1>},
+      {{"gumbel", 2}, boost_of<bm::extreme_value_distribution, 0, 1>},
+      {{"laplace", 2}, boost_of<bm::laplace_distribution, 0, 1>},
+      {{"logistic", 2}, boost_of<bm::logistic_distribution, 0, 1>},
       // Pareto II (Lomax) is Pareto I of scale 1 moved down by 1; power(a) is beta(a, 1).
       {{"pareto", 1},
        [](const P& p, const P&) {
@@ -214,12 +180,8 @@ const std::map<std::pair<std::string_view, size_t>, Maker>& density_makers() {
        [](const P& p, const P&) {
          return from_boost(bm::beta_distribution<double, Bounded>(beta_shape(p[0]), 1));
        }},
-      {{"rayleigh", 1},
-       [](const P& p, const P&) { return from_boost(bm::rayleigh_distribution<double, Bounded>(p[0])); }},
-      {{"noncentral_chisquare", 2},
-       [](const P& p, const P&) {
-         return from_boost(bm::non_central_chi_squared_distribution<double, Bounded>(p[0], p[1]));
-       }},
+      {{"rayleigh", 1}, boost_of<bm::rayleigh_distribution, 0>},
+      {{"noncentral_chisquare", 2}, boost_of<bm::non_central_chi_squared_distribution, 0, 1>},
       {{"noncentral_f", 3},
        [](const P& p, const P&) {
          return from_boost(bm::non_central_f_distribution<double, Bounded>(beta_shape(p[0] / 2) * 2,

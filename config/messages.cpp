@@ -29,10 +29,10 @@ constexpr int32_t kNoKeyword = -1;  // no keyword value is negative
 // The keyword value of key, default_value when the store holds no keyword there.
 // While tracing is on, every read goes to the store and shows in the trace.
 template <size_t Size>
-int32_t keyword_setting(const StoreSettings& settings, CachedSetting setting, const char16_t (&key)[Size],
-                        const Keyword* keywords, int32_t default_value) {
+int32_t keyword_setting(const StoreSettings& settings, bool tracing, CachedSetting setting,
+                        const char16_t (&key)[Size], const Keyword* keywords, int32_t default_value) {
   constexpr int32_t length = static_cast<int32_t>(Size - 1);
-  if (tracing_on(settings)) return config_lookup(key, length, default_value, keywords);
+  if (tracing) return config_lookup(key, length, default_value, keywords);
   const int32_t value =
       settings.value(setting, [&] { return config_lookup(key, length, kNoKeyword, keywords); });
   return value == kNoKeyword ? default_value : value;
@@ -40,12 +40,26 @@ int32_t keyword_setting(const StoreSettings& settings, CachedSetting setting, co
 
 }  // namespace
 
+bool rng_message_passes_threshold(int32_t severity) {
+  if (host_messages() == nullptr) return false;
+  const StoreSettings settings;
+  if (tracing_on(settings)) return true;  // the messages read their settings themselves, in the trace
+  if (severity < QV_LEVEL_NOTE) {
+    severity =
+        keyword_setting(settings, false, CachedSetting::kSeverity, kSeverityKey, severity_keywords, severity);
+  }
+  return severity >= keyword_setting(settings, false, CachedSetting::kThreshold, kThresholdKey,
+                                     threshold_keywords, kDefaultThreshold);
+}
+
 bool rng_message_admit(int32_t& severity) {
   const StoreSettings settings;
+  const bool tracing = tracing_on(settings);  // the store's answer holds for this message's reads
   if (severity < QV_LEVEL_NOTE) {
-    severity = keyword_setting(settings, CachedSetting::kSeverity, kSeverityKey, severity_keywords, severity);
+    severity = keyword_setting(settings, tracing, CachedSetting::kSeverity, kSeverityKey, severity_keywords,
+                               severity);
   }
-  const int32_t threshold = keyword_setting(settings, CachedSetting::kThreshold, kThresholdKey,
+  const int32_t threshold = keyword_setting(settings, tracing, CachedSetting::kThreshold, kThresholdKey,
                                             threshold_keywords, kDefaultThreshold);
   if (severity < threshold) return false;
 

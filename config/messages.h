@@ -30,6 +30,10 @@ inline constexpr Keyword threshold_keywords[] = {
 // Steps before the report: remaps the severity, applies the threshold and counts the limit. Returns
 // false when the message is to be dropped; severity then holds the severity to report with.
 bool rng_message_admit(int32_t& severity);
+// Whether a message of severity could be shown: false when there is no message service or the
+// (remapped) severity is below the threshold, true otherwise and always while tracing is on. The limits
+// are not counted. Lets a caller with several messages of that severity skip them at one test.
+bool rng_message_passes_threshold(int32_t severity);
 
 // The argument types that may travel to the host's C-variadic report: they must match the
 // catalogue text's conversions (double %g, 64-bit %lli/%llu/%llx, 32-bit %i/%x, UTF-16 or 8-bit text).

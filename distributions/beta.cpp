@@ -238,18 +238,7 @@ double sample_beta(SamplerStream* stream, double a, double b) {
   }
 }
 
-double rand_beta(SamplerStream* stream, double a, double b) {
-  return scalar_form<sample_beta>(stream, a, b);
-}
-int32_t fill_beta(SamplerStream* stream, double a, double b) {
-  return array_form<sample_beta>(stream, a, b);
-}
-
-double rand_f(SamplerStream* stream, double df1, double df2) {
-  return scalar_form<sample_f>(stream, df1, df2);
-}
-int32_t fill_f(SamplerStream* stream, double df1, double df2) {
-  return array_form<sample_f>(stream, df1, df2);
-}
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(beta, (SamplerStream * stream, double a, double b), (stream, a, b))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(f, (SamplerStream * stream, double df1, double df2), (stream, df1, df2))
 
 }  // namespace qv

@@ -2,16 +2,18 @@
 #include "distributions/buffered_uniforms.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace qv {
 namespace {
 
 // Keeps the engine's state, then draws the next fill_size uniforms in bulk into the buffer.
 void fill(UniformBuffer* buffer) {
-  std::memcpy(buffer->engine_before_fill, buffer->engine_state, buffer->state_size);
+  const EngineView& engine = buffer->engine;
+  std::memcpy(buffer->engine_before_fill, engine.engine_state, engine.state_size);
   buffer->filled = true;
   const size_t size = buffer->fill_size;
-  buffer->fill_uniforms(buffer->engine_state, buffer->values, size);
+  engine.fill_uniforms(engine.engine_state, buffer->values, size);
   buffer->next = 0;
   buffer->end = size;
   if (buffer->fill_size < kBufferedUniforms) buffer->fill_size *= 2;
@@ -57,42 +59,39 @@ void buffered_fill_uniforms(void* source, double* out, size_t count) {
   }
 }
 
+// The engine fields of a SamplerStream or an EngineView, for copying them from one to the other.
+template <class View>
+auto engine_fields(View& view) {
+  return std::tie(view.engine_state, view.uniform, view.fill_uniforms, view.bulk_uniform, view.uniform_pair,
+                  view.state_size, view.buffer_array_uniforms);
+}
+
 }  // namespace
 
 void begin_buffered_uniforms(SamplerStream* stream, UniformBuffer* buffer) {
   buffer->stream = stream;
-  buffer->engine_state = stream->engine_state;
-  buffer->uniform = stream->uniform;
-  buffer->fill_uniforms = stream->fill_uniforms;
-  buffer->bulk_uniform = stream->bulk_uniform;
-  buffer->uniform_pair = stream->uniform_pair;
-  buffer->state_size = stream->state_size;
-  buffer->buffer_array_uniforms = stream->buffer_array_uniforms;
-  stream->engine_state = buffer;
-  stream->uniform = buffered_uniform;
-  stream->bulk_uniform = buffered_uniform;
-  stream->fill_uniforms = buffered_fill_uniforms;
-  stream->uniform_pair = buffered_uniform_pair;
-  stream->state_size = sizeof buffer->handed_out;
-  stream->buffer_array_uniforms = 0;  // an array form inside this one reads the same buffer
+  engine_fields(buffer->engine) = engine_fields(*stream);
+  // buffer_array_uniforms 0: an array form inside this one reads the same buffer.
+  const EngineView source{.engine_state = buffer,
+                          .uniform = buffered_uniform,
+                          .fill_uniforms = buffered_fill_uniforms,
+                          .bulk_uniform = buffered_uniform,
+                          .uniform_pair = buffered_uniform_pair,
+                          .state_size = sizeof buffer->handed_out,
+                          .buffer_array_uniforms = 0};
+  engine_fields(*stream) = engine_fields(source);
 }
 
 // The engine is never left ahead of what the call consumed: it goes back to its state before the last
 // fill and draws again, in bulk, the uniforms of that fill that were handed out (the bulk path gives
 // exactly what as many scalar draws give and leaves the same state).
 void end_buffered_uniforms(UniformBuffer* buffer) {
+  const EngineView& engine = buffer->engine;
   if (buffer->filled) {
-    std::memcpy(buffer->engine_state, buffer->engine_before_fill, buffer->state_size);
-    if (buffer->next > 0) buffer->fill_uniforms(buffer->engine_state, buffer->values, buffer->next);
+    std::memcpy(engine.engine_state, buffer->engine_before_fill, engine.state_size);
+    if (buffer->next > 0) engine.fill_uniforms(engine.engine_state, buffer->values, buffer->next);
   }
-  SamplerStream* stream = buffer->stream;
-  stream->engine_state = buffer->engine_state;
-  stream->uniform = buffer->uniform;
-  stream->fill_uniforms = buffer->fill_uniforms;
-  stream->bulk_uniform = buffer->bulk_uniform;
-  stream->uniform_pair = buffer->uniform_pair;
-  stream->state_size = buffer->state_size;
-  stream->buffer_array_uniforms = buffer->buffer_array_uniforms;
+  engine_fields(*buffer->stream) = engine_fields(engine);
 }
 
 }  // namespace qv

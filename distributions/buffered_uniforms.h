@@ -23,14 +23,8 @@ inline constexpr int64_t kBufferedValuesFrom = 32;
 inline constexpr size_t kBufferedUniforms = 1024;
 inline constexpr size_t kFirstBufferedUniforms = 64;
 
-// The sampler view's source while a buffered array form runs: it stands in for the engine (the view's
-// engine_state points at it) and holds what it replaced.
-struct UniformBuffer {
-  // Uniforms handed out so far: the first bytes of the source and the only ones a rejection loop
-  // watches (state_size), so a loop's state never repeats, as a counter engine's does not.
-  uint64_t handed_out = 0;
-  SamplerStream* stream;
-  // The view's engine fields, given back at the end.
+// The engine fields of a sampler view, which a buffer replaces while it runs.
+struct EngineView {
   void* engine_state;
   double (*uniform)(void*);
   void (*fill_uniforms)(void*, double*, size_t);
@@ -38,6 +32,16 @@ struct UniformBuffer {
   double (*uniform_pair)(void*, double*);
   size_t state_size;
   uint8_t buffer_array_uniforms;
+};
+
+// The sampler view's source while a buffered array form runs: it stands in for the engine (the view's
+// engine_state points at it) and holds what it replaced.
+struct UniformBuffer {
+  // Uniforms handed out so far: the first bytes of the source and the only ones a rejection loop
+  // watches (state_size), so a loop's state never repeats, as a counter engine's does not.
+  uint64_t handed_out = 0;
+  SamplerStream* stream;
+  EngineView engine;                          // the view's engine fields, given back at the end
   size_t next = 0;                            // values[next] is the next uniform the sampler gets
   size_t end = 0;                             // values[0 .. end) came from the last fill
   size_t fill_size = kFirstBufferedUniforms;  // the size of the next fill

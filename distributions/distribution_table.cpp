@@ -52,43 +52,11 @@ void fill_missing_values(double* out, int64_t count) {
 DomainProblem no_parameters(const Args&) {
   return kInDomain;
 }
-DomainProblem bernoulli_domain(const Args& a) {
-  return probability(a.value[0]) ? kInDomain : outside(0, kMustBeProbability);
-}
-DomainProblem two_positive(const Args& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  if (!finite_above_zero(a.value[1])) return outside(1, kMustBePositive);
-  return kInDomain;
-}
-DomainProblem one_positive(const Args& a) {
-  return finite_above_zero(a.value[0]) ? kInDomain : outside(0, kMustBePositive);
-}
-constexpr char kMustBeCount[] = "must be a whole number from 0 to 2147483647";
-DomainProblem binomial_domain(const Args& a) {
-  if (!whole_between(a.value[0], 0, kInt32Top)) return outside(0, kMustBeCount);
-  if (!probability(a.value[1])) return outside(1, kMustBeProbability);
-  return kInDomain;
-}
-DomainProblem erlang_domain(const Args& a) {
-  return whole_between(a.value[0], 0, kInt32Top) ? kInDomain : outside(0, kMustBeCount);
-}
-DomainProblem gamma_domain(const Args& a) {
-  return finite_from_zero(a.value[0]) ? kInDomain : outside(0, kMustBeScale);
-}
-constexpr char kMustBeSuccessProbability[] = "must be above 0 and at most 1";
-DomainProblem geometric_domain(const Args& a) {
-  return a.value[0] > 0 && a.value[0] <= 1 ? kInDomain : outside(0, kMustBeSuccessProbability);
-}
 DomainProblem hypergeometric_domain(const Args& a) {
   if (!whole_between(a.value[0], 1, kInt32Top))
     return outside(0, "must be a whole number from 1 to 2147483647");
   if (!whole_between(a.value[1], 0, a.value[0])) return outside(1, "must be a whole number from 0 to N");
   if (!whole_between(a.value[2], 0, a.value[0])) return outside(2, "must be a whole number from 0 to N");
-  return kInDomain;
-}
-DomainProblem neg_binomial_domain(const Args& a) {
-  if (!(a.value[0] > 0 && a.value[0] <= 1)) return outside(0, kMustBeSuccessProbability);
-  if (!finite_above_zero(a.value[1])) return outside(1, kMustBePositive);
   return kInDomain;
 }
 DomainProblem poisson_domain(const Args& a) {
@@ -110,20 +78,12 @@ DomainProblem table_domain(const Args& a) {
 DomainProblem t_domain(const Args& a) {
   return a.value[0] >= 0.1 ? kInDomain : outside(0, "must be at least 0.1");
 }
-DomainProblem triangular_domain(const Args& a) {
-  return probability(a.value[0]) ? kInDomain : outside(0, kMustBeProbability);
-}
 
 // ---- domains of the location and scale forms and of numpy's forms ----------------------------------
 DomainProblem uniform_domain(const Args& a) {
   if (!std::isfinite(a.value[0])) return outside(0, kMustBeFinite);
   if (!(a.value[1] >= a.value[0] && std::isfinite(a.value[1] - a.value[0])))
     return outside(1, "must be at least low, with a finite width");
-  return kInDomain;
-}
-DomainProblem gamma_scale_domain(const Args& a) {
-  if (!finite_from_zero(a.value[0])) return outside(0, kMustBeScale);
-  if (!finite_from_zero(a.value[1])) return outside(1, kMustBeScale);
   return kInDomain;
 }
 DomainProblem numpy_hypergeometric_domain(const Args& a) {
@@ -134,11 +94,6 @@ DomainProblem numpy_hypergeometric_domain(const Args& a) {
     return outside(2, "must be a whole number from 0 to ngood + nbad");
   return kInDomain;
 }
-DomainProblem negative_binomial_domain(const Args& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  if (!(a.value[1] > 0 && a.value[1] <= 1)) return outside(1, kMustBeSuccessProbability);
-  return kInDomain;
-}
 DomainProblem numpy_triangular_domain(const Args& a) {
   if (!std::isfinite(a.value[0])) return outside(0, kMustBeFinite);
   if (!(a.value[1] >= a.value[0])) return outside(1, "must be at least left");
@@ -146,9 +101,12 @@ DomainProblem numpy_triangular_domain(const Args& a) {
     return outside(2, "must be at least mode and above left, with a finite width");
   return kInDomain;
 }
-DomainProblem numpy_weibull_domain(const Args& a) {
-  return finite_from_zero(a.value[0]) ? kInDomain : outside(0, kMustBeScale);
-}
+
+// The domains the scaled forms check before they draw (a template's commas would split QV_SCALED's
+// arguments).
+constexpr DomainCheck gamma_scale_domain = parameters_meet<kScale, kScale>;
+constexpr DomainCheck negative_binomial_domain = parameters_meet<kPositive, kSuccessProbability>;
+constexpr DomainCheck numpy_weibull_domain = parameters_meet<kScale>;
 
 // ---- entries of the location and scale forms and of numpy's forms ----------------------------------
 // A variate of the host's sampler, scaled: Scale(x, parameters) of each value of the standard form.
@@ -325,34 +283,34 @@ constexpr ParameterSpec with_default(const char* name, double fallback) {
 constexpr DistributionRow kRows[] = {
     // The host's twenty, at their slots.
     {"bernoulli", "bernoulli", "", "1 with probability p, else 0",
-     {required("p")}, 1, true, false, bernoulli_domain, QV_HOST_ROW_R(bernoulli),
+     {required("p")}, 1, true, false, parameters_meet<kProbability>, QV_HOST_ROW_R(bernoulli),
      {0.3}, {}},
     {"beta", "beta", "beta", "beta distribution with shapes a and b",
-     {required("a"), required("b")}, 2, false, false, two_positive, QV_HOST_ROW_RR(beta),
+     {required("a"), required("b")}, 2, false, false, parameters_meet<kPositive, kPositive>, QV_HOST_ROW_RR(beta),
      {0.5, 3}, {}},
     {"binomial", "binomial", "binomial", "successes in n trials of probability p",
-     {required("n", Kind::whole), required("p")}, 2, true, false, binomial_domain, binomial_entry, binomial_array,
+     {required("n", Kind::whole), required("p")}, 2, true, false, parameters_meet<kCount, kProbability>, binomial_entry, binomial_array,
      {1000, 0.5}, {}},
     {"cauchy", "cauchy", "standard_cauchy", "standard Cauchy distribution",
      {}, 0, false, false, no_parameters, QV_HOST_ROW_0(cauchy),
      {}, {}},
     {"chisquare", "chi_square", "chisquare", "chi-square distribution with df degrees of freedom",
-     {required("df")}, 1, false, false, one_positive, QV_HOST_ROW_R(chi_square),
+     {required("df")}, 1, false, false, parameters_meet<kPositive>, QV_HOST_ROW_R(chi_square),
      {3}, {}},
     {"erlang", "erlang", "", "sum of n standard exponentials",
-     {required("n", Kind::whole)}, 1, false, false, erlang_domain, erlang_entry, erlang_array,
+     {required("n", Kind::whole)}, 1, false, false, parameters_meet<kCount>, erlang_entry, erlang_array,
      {3}, {}},
     {"exponential", "exponential", "standard_exponential", "standard exponential distribution (mean 1)",
      {}, 0, false, false, no_parameters, QV_HOST_ROW_0(exponential),
      {}, {}},
     {"f", "f", "f", "F distribution with dfnum and dfden degrees of freedom",
-     {required("dfnum"), required("dfden")}, 2, false, false, two_positive, QV_HOST_ROW_RR(f),
+     {required("dfnum"), required("dfden")}, 2, false, false, parameters_meet<kPositive, kPositive>, QV_HOST_ROW_RR(f),
      {6, 8}, {}},
     {"gamma", "gamma", "standard_gamma", "gamma distribution with a shape and scale 1",
-     {required("shape")}, 1, false, false, gamma_domain, QV_HOST_ROW_R(gamma),
+     {required("shape")}, 1, false, false, parameters_meet<kScale>, QV_HOST_ROW_R(gamma),
      {0.5}, {}},
     {"geometric", "geometric", "geometric", "trials up to and including the first success of probability p",
-     {required("p")}, 1, true, false, geometric_domain, QV_HOST_ROW_R(geometric),
+     {required("p")}, 1, true, false, parameters_meet<kSuccessProbability>, QV_HOST_ROW_R(geometric),
      {0.2}, {}},
     {"hypergeometric", "hypergeometric", "", "successes among n drawn without replacement from N with K successes",
      {required("N", Kind::whole), required("K", Kind::whole), required("n", Kind::whole)}, 3, true, false,
@@ -362,7 +320,8 @@ constexpr DistributionRow kRows[] = {
      {}, 0, false, false, no_parameters, QV_HOST_ROW_0(lognormal),
      {}, {}},
     {"negbinomial", "neg_binomial", "", "failures before the r-th success of probability p",
-     {required("p"), required("r")}, 2, true, false, neg_binomial_domain, QV_HOST_ROW_RR(neg_binomial),
+     {required("p"), required("r")}, 2, true, false, parameters_meet<kSuccessProbability, kPositive>,
+     QV_HOST_ROW_RR(neg_binomial),
      {0.3, 2.5}, {}},
     {"normal", "normal", "standard_normal", "standard normal distribution",
      {}, 0, false, false, no_parameters, QV_HOST_ROW_0(normal),
@@ -377,13 +336,13 @@ constexpr DistributionRow kRows[] = {
      {required("df")}, 1, false, false, t_domain, QV_HOST_ROW_R(t),
      {3}, {}},
     {"triangular", "triangular", "", "triangular distribution on [0, 1] with its peak at c",
-     {required("c")}, 1, false, false, triangular_domain, QV_HOST_ROW_R(triangular),
+     {required("c")}, 1, false, false, parameters_meet<kProbability>, QV_HOST_ROW_R(triangular),
      {0.3}, {}},
     {"uniform", "uniform_variate", "", "uniform distribution on (0, 1)",
      {}, 0, false, false, no_parameters, QV_HOST_ROW_0(uniform),
      {}, {}},
     {"weibull", "weibull", "", "Weibull distribution with a shape and a scale",
-     {required("shape"), required("scale")}, 2, false, false, two_positive, QV_HOST_ROW_RR(weibull),
+     {required("shape"), required("scale")}, 2, false, false, parameters_meet<kPositive, kPositive>, QV_HOST_ROW_RR(weibull),
      {1.5, 2}, {}},
 
     // Location and scale: the host's variate, then scaled.

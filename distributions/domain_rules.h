@@ -34,4 +34,39 @@ inline bool whole_between(double x, double low, double high) {
 
 inline constexpr double kInt32Top = 2147483647.0;
 
+inline bool is_finite(double x) {
+  return std::isfinite(x);
+}
+inline bool whole_count(double x) {
+  return whole_between(x, 0, kInt32Top);
+}
+inline bool success_probability(double x) {
+  return x > 0 && x <= 1;
+}
+
+inline constexpr char kMustBeCount[] = "must be a whole number from 0 to 2147483647";
+inline constexpr char kMustBeSuccessProbability[] = "must be above 0 and at most 1";
+
+// What one parameter must be on its own: the test and the words that name it.
+struct Requirement {
+  bool (*holds)(double x);
+  const char* text;
+};
+inline constexpr Requirement kFinite{is_finite, kMustBeFinite};
+inline constexpr Requirement kPositive{finite_above_zero, kMustBePositive};
+inline constexpr Requirement kScale{finite_from_zero, kMustBeScale};
+inline constexpr Requirement kProbability{probability, kMustBeProbability};
+inline constexpr Requirement kSuccessProbability{success_probability, kMustBeSuccessProbability};
+inline constexpr Requirement kCount{whole_count, kMustBeCount};
+
+// The domain of a row whose parameters each meet a requirement of their own, Each in the row's order:
+// the first parameter that misses its requirement.
+template <const Requirement&... Each>
+DomainProblem parameters_meet(const SamplerArguments& a) {
+  const Requirement* requirements[] = {&Each...};
+  for (int i = 0; i < static_cast<int>(sizeof...(Each)); ++i)
+    if (!requirements[i]->holds(a.value[i])) return outside(i, requirements[i]->text);
+  return kInDomain;
+}
+
 }  // namespace qv

@@ -139,46 +139,11 @@ double gamma_variate(SamplerStream* stream, double shape) {
   return t - qv::math::log(product);
 }
 
-double rand_normal(SamplerStream* stream) {
-  return scalar_form<sample_normal>(stream);
-}
-int32_t fill_normal(SamplerStream* stream) {
-  return array_form<sample_normal>(stream);
-}
-
-double rand_lognormal(SamplerStream* stream) {
-  return scalar_form<sample_lognormal>(stream);
-}
-int32_t fill_lognormal(SamplerStream* stream) {
-  return array_form<sample_lognormal>(stream);
-}
-
-double rand_gamma(SamplerStream* stream, double shape) {
-  return scalar_form<sample_gamma>(stream, shape);
-}
-int32_t fill_gamma(SamplerStream* stream, double shape) {
-  return array_form<sample_gamma>(stream, shape);
-}
-
-double rand_erlang(SamplerStream* stream, int32_t shape) {
-  return scalar_form<sample_erlang>(stream, shape);
-}
-int32_t fill_erlang(SamplerStream* stream, int32_t shape) {
-  return array_form<sample_erlang>(stream, shape);
-}
-
-double rand_chi_square(SamplerStream* stream, double df) {
-  return scalar_form<sample_chi_square>(stream, df);
-}
-int32_t fill_chi_square(SamplerStream* stream, double df) {
-  return array_form<sample_chi_square>(stream, df);
-}
-
-double rand_t(SamplerStream* stream, double df) {
-  return scalar_form<sample_t>(stream, df);
-}
-int32_t fill_t(SamplerStream* stream, double df) {
-  return array_form<sample_t>(stream, df);
-}
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(normal, (SamplerStream * stream), (stream))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(lognormal, (SamplerStream * stream), (stream))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(gamma, (SamplerStream * stream, double shape), (stream, shape))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(erlang, (SamplerStream * stream, int32_t shape), (stream, shape))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(chi_square, (SamplerStream * stream, double df), (stream, df))
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(t, (SamplerStream * stream, double df), (stream, df))
 
 }  // namespace qv

@@ -240,46 +240,12 @@ void fill_missing_values(double* out, int64_t count) {
 }  // namespace
 
 // ---- domains -------------------------------------------------------------------------------------------
-DomainProblem wald_domain(const SamplerArguments& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  if (!finite_above_zero(a.value[1])) return outside(1, kMustBePositive);
-  return kInDomain;
-}
-DomainProblem vonmises_domain(const SamplerArguments& a) {
-  if (!std::isfinite(a.value[0])) return outside(0, kMustBeFinite);
-  if (!finite_from_zero(a.value[1])) return outside(1, kMustBeScale);
-  return kInDomain;
-}
 DomainProblem zipf_domain(const SamplerArguments& a) {
   if (!(a.value[0] > 1)) return outside(0, "must be above 1");
   return kInDomain;
 }
 DomainProblem logseries_domain(const SamplerArguments& a) {
   if (!(a.value[0] >= 0 && a.value[0] < 1)) return outside(0, "must be from 0 to below 1");
-  return kInDomain;
-}
-DomainProblem location_scale_domain(const SamplerArguments& a) {
-  if (!std::isfinite(a.value[0])) return outside(0, kMustBeFinite);
-  if (!finite_from_zero(a.value[1])) return outside(1, kMustBeScale);
-  return kInDomain;
-}
-DomainProblem positive_shape_domain(const SamplerArguments& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  return kInDomain;
-}
-DomainProblem scale_domain(const SamplerArguments& a) {
-  if (!finite_from_zero(a.value[0])) return outside(0, kMustBeScale);
-  return kInDomain;
-}
-DomainProblem noncentral_chisquare_domain(const SamplerArguments& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  if (!finite_from_zero(a.value[1])) return outside(1, kMustBeScale);
-  return kInDomain;
-}
-DomainProblem noncentral_f_domain(const SamplerArguments& a) {
-  if (!finite_above_zero(a.value[0])) return outside(0, kMustBePositive);
-  if (!finite_above_zero(a.value[1])) return outside(1, kMustBePositive);
-  if (!finite_from_zero(a.value[2])) return outside(2, kMustBeScale);
   return kInDomain;
 }
 DomainProblem dirichlet_domain(const SamplerArguments& a) {
@@ -289,8 +255,7 @@ DomainProblem dirichlet_domain(const SamplerArguments& a) {
   return kInDomain;
 }
 DomainProblem multinomial_domain(const SamplerArguments& a) {
-  if (!whole_between(a.value[0], 0, kInt32Top))
-    return outside(0, "must be a whole number from 0 to 2147483647");
+  if (!whole_between(a.value[0], 0, kInt32Top)) return outside(0, kMustBeCount);
   if (a.list == nullptr || a.list_size < 1) return outside(1, "must have at least one value");
   double sum = 0;
   for (int64_t j = 0; j < a.list_size; ++j) {

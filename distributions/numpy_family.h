@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "distributions/distribution_table.h"
+#include "distributions/domain_rules.h"
 
 namespace qv {
 
@@ -31,15 +32,16 @@ void fill_dirichlet(SamplerStream* stream, const SamplerArguments& arguments, do
 void fill_multinomial(SamplerStream* stream, const SamplerArguments& arguments, double* out, int64_t count);
 
 // Their domains, for the rows.
-DomainProblem wald_domain(const SamplerArguments& arguments);
-DomainProblem vonmises_domain(const SamplerArguments& arguments);
+inline constexpr DomainCheck wald_domain = parameters_meet<kPositive, kPositive>;
+inline constexpr DomainCheck vonmises_domain = parameters_meet<kFinite, kScale>;
 DomainProblem zipf_domain(const SamplerArguments& arguments);
 DomainProblem logseries_domain(const SamplerArguments& arguments);
-DomainProblem location_scale_domain(const SamplerArguments& arguments);  // gumbel, laplace, logistic
-DomainProblem positive_shape_domain(const SamplerArguments& arguments);  // pareto, power
-DomainProblem scale_domain(const SamplerArguments& arguments);           // rayleigh
-DomainProblem noncentral_chisquare_domain(const SamplerArguments& arguments);
-DomainProblem noncentral_f_domain(const SamplerArguments& arguments);
+inline constexpr DomainCheck location_scale_domain =
+    parameters_meet<kFinite, kScale>;                                             // gumbel, laplace, logistic
+inline constexpr DomainCheck positive_shape_domain = parameters_meet<kPositive>;  // pareto, power
+inline constexpr DomainCheck scale_domain = parameters_meet<kScale>;              // rayleigh
+inline constexpr DomainCheck noncentral_chisquare_domain = parameters_meet<kPositive, kScale>;
+inline constexpr DomainCheck noncentral_f_domain = parameters_meet<kPositive, kPositive, kScale>;
 DomainProblem dirichlet_domain(const SamplerArguments& arguments);
 DomainProblem multinomial_domain(const SamplerArguments& arguments);
 

@@ -150,6 +150,17 @@ int32_t array_form(SamplerStream* stream, Params... params) {
   return 0;
 }
 
+// The two entries of a distribution whose forms both draw each value with sample_<name>: rand_<name>,
+// the scalar form, and fill_<name>, the array form; parameters is their list (the stream first),
+// arguments the names in it.
+#define QV_ONE_VALUE_AT_A_TIME_ENTRIES(name, parameters, arguments) \
+  double rand_##name parameters {                                   \
+    return scalar_form<sample_##name> arguments;                    \
+  }                                                                 \
+  int32_t fill_##name parameters {                                  \
+    return array_form<sample_##name> arguments;                     \
+  }
+
 // Array forms that know how many uniforms each value takes draw them in bulk from the engine, a piece
 // at a time and never more than the values need.
 

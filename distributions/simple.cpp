@@ -212,12 +212,7 @@ int32_t fill_bernoulli(SamplerStream* stream, double p) {
   return array_form_one_uniform<bernoulli_draws, bernoulli_from, missing<double>>(stream, p);
 }
 
-double rand_cauchy(SamplerStream* stream) {
-  return scalar_form<sample_cauchy>(stream);
-}
-int32_t fill_cauchy(SamplerStream* stream) {
-  return array_form<sample_cauchy>(stream);
-}
+QV_ONE_VALUE_AT_A_TIME_ENTRIES(cauchy, (SamplerStream * stream), (stream))
 
 double rand_exponential(SamplerStream* stream) {
   return scalar_form<sample_exponential>(stream);

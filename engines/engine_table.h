@@ -4,7 +4,10 @@
 // engines and names from here. Adding an engine is its source file and one row.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engines/bulk.h"
 #include "engines/registration_values.h"
@@ -161,6 +164,71 @@ constexpr int32_t engine_index(const char16_t* name) {
     if (own[k] == 0 && name[k] == 0) return i;
   }
   return -1;
+}
+
+// Each row's own name as a registered record holds it: sixteen units, zero after the name.
+inline constexpr int32_t kRecordNameUnits = 16;
+struct RecordName {
+  char16_t units[kRecordNameUnits];
+};
+static_assert(sizeof(RecordName) == sizeof(RngMethod::wide_name));
+inline constexpr size_t kRecordNameWords = sizeof(RecordName) / sizeof(uint64_t);
+
+// The name's units as little-endian words, as a record's bytes read them.
+constexpr std::array<uint64_t, kRecordNameWords> record_name_words(const char16_t* name) {
+  std::array<uint64_t, kRecordNameWords> words{};
+  for (int32_t k = 0; name[k] != 0 && k < kRecordNameUnits; ++k)
+    words[k / 4] |= uint64_t{name[k]} << (16 * (k % 4));
+  return words;
+}
+
+// A hash of a name's first eight units (its first two words) into 2^bits buckets: the rows' own names and
+// the folded aliases of method selection are found through it, collisions taking the next free bucket.
+constexpr size_t name_bucket(uint64_t first, uint64_t second, int bits) {
+  return static_cast<size_t>(((first ^ (second * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL) >>
+                             (64 - bits));
+}
+
+// The rows' own names, in a table twice their count at least.
+inline constexpr int kRowBucketBits = 6;
+inline constexpr size_t kRowBucketCount = size_t{1} << kRowBucketBits;
+static_assert(2 * kEngineCount <= static_cast<int32_t>(kRowBucketCount));
+constexpr size_t row_bucket(uint64_t first, uint64_t second) {
+  return name_bucket(first, second, kRowBucketBits);
+}
+
+struct RowBuckets {
+  std::array<std::array<uint64_t, kRecordNameWords>, kEngineCount> names;
+  std::array<int8_t, kRowBucketCount> rows;  // -1: a free bucket
+};
+
+inline constexpr RowBuckets kRowBuckets = [] {
+  RowBuckets buckets{};
+  for (int8_t& row : buckets.rows)
+    row = -1;
+  for (int32_t i = 0; i < kEngineCount; ++i) {
+    buckets.names[i] = record_name_words(kEngineTable[i].names[0]);
+    size_t bucket = row_bucket(buckets.names[i][0], buckets.names[i][1]);
+    while (buckets.rows[bucket] >= 0)
+      bucket = (bucket + 1) % kRowBucketCount;
+    buckets.rows[bucket] = static_cast<int8_t>(i);
+  }
+  return buckets;
+}();
+
+// The row of the engine whose registration filled the record (its wide name, zero after the name, is
+// one row's own), or -1: engine_index(method.wide_name) in a few word compares.
+inline int32_t engine_row(const RngMethod& method) {
+  uint64_t name[kRecordNameWords];
+  std::memcpy(name, method.wide_name, sizeof name);
+  for (size_t bucket = row_bucket(name[0], name[1]);; bucket = (bucket + 1) % kRowBucketCount) {
+    const int32_t row = kRowBuckets.rows[bucket];
+    if (row < 0) return -1;
+    uint64_t differ = 0;
+    for (size_t k = 0; k < kRecordNameWords; ++k)
+      differ |= name[k] ^ kRowBuckets.names[row][k];
+    if (differ == 0) return row;
+  }
 }
 
 // The default method of every use but Dask: the host's own default, so that a stream without a method

@@ -9,22 +9,41 @@
 #include <limits>
 
 #include "engines/cpu_features.h"
+#include "engines/threefry_lanes_kernels.h"
 
 namespace qv {
 
+// The kernel of path for the cipher shape of counter; none on the baseline.
+template <class Word, int Width>
+const ThreefryKernel<Word, Width>* threefry_kernel(SimdPath path, const Word (&)[Width]) {
+  const ThreefryKernels* kernels = path == SimdPath::kAvx512 ? &kThreefryKernelsAvx512
+                                   : path == SimdPath::kAvx2 ? &kThreefryKernelsAvx2
+                                                             : nullptr;
+  if (kernels == nullptr) return nullptr;
+  if constexpr (Width == 4) {
+    return &kernels->fry4x64;
+  } else if constexpr (sizeof(Word) == 8) {
+    return &kernels->fry2x64;
+  } else {
+    return &kernels->fry2x32;
+  }
+}
+
 // Blocks per kernel step on path; 0 on the baseline.
-size_t threefry_lane_blocks(SimdPath path, const uint64_t (&counter)[4]);
-size_t threefry_lane_blocks(SimdPath path, const uint64_t (&counter)[2]);
-size_t threefry_lane_blocks(SimdPath path, const uint32_t (&counter)[2]);
+template <class Word, int Width>
+size_t threefry_lane_blocks(SimdPath path, const Word (&counter)[Width]) {
+  const ThreefryKernel<Word, Width>* kernel = threefry_kernel(path, counter);
+  return kernel != nullptr ? kernel->blocks_per_step : 0;
+}
 
 // out[Width * b + i] = word i of the block of (counter[0] + b, counter[1], ...) under key, for
 // b < blocks: a multiple of the path's blocks per step, with counter[0] + blocks not wrapping.
-void threefry_blocks(SimdPath path, const uint64_t (&counter)[4], const uint64_t (&key)[4], uint64_t* out,
-                     size_t blocks);
-void threefry_blocks(SimdPath path, const uint64_t (&counter)[2], const uint64_t (&key)[2], uint64_t* out,
-                     size_t blocks);
-void threefry_blocks(SimdPath path, const uint32_t (&counter)[2], const uint32_t (&key)[2], uint32_t* out,
-                     size_t blocks);
+template <class Word, int Width>
+void threefry_blocks(SimdPath path, const Word (&counter)[Width], const Word (&key)[Width], Word* out,
+                     size_t blocks) {
+  const ThreefryKernel<Word, Width>* kernel = threefry_kernel(path, counter);
+  if (kernel != nullptr) kernel->blocks(counter, key, out, blocks);
+}
 
 // For a fill whose buffer is empty: the words of the blocks of counter, counter + 1, ... converted by
 // Conversion, in runs of whole kernel steps while one is wanted, counter[0] does not wrap and every
@@ -34,9 +53,9 @@ void threefry_blocks(SimdPath path, const uint32_t (&counter)[2], const uint32_t
 template <class Conversion, class Word, int Width, class Out>
 size_t fill_from_lanes(Word (&counter)[Width], const Word (&key)[Width], Word (&output)[Width], Out* out,
                        size_t count) {
-  const SimdPath path = simd_path();
-  const size_t step = threefry_lane_blocks(path, counter);
-  if (step == 0) return 0;
+  const ThreefryKernel<Word, Width>* kernel = threefry_kernel(simd_path(), counter);
+  if (kernel == nullptr) return 0;
+  const size_t step = kernel->blocks_per_step;
   constexpr size_t kRunBlocks = 64;
   Word words[kRunBlocks * Width];
   size_t done = 0;
@@ -45,7 +64,7 @@ size_t fill_from_lanes(Word (&counter)[Width], const Word (&key)[Width], Word (&
     if (blocks > kRunBlocks) blocks = kRunBlocks;
     blocks -= blocks % step;
     if (blocks == 0 || counter[0] > std::numeric_limits<Word>::max() - blocks) return done;
-    threefry_blocks(path, counter, key, words, blocks);
+    kernel->blocks(counter, key, words, blocks);
     size_t usable = 0;
     while (usable < blocks * Width && Conversion::usable(words[usable]))
       ++usable;

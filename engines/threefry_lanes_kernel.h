@@ -1,24 +1,23 @@
-// The Threefry rounds over vectors of lanes, one block per lane: included only by the kernel files,
+// The Threefry kernels over vectors of lanes, one block per lane: included only by the kernel files,
 // each compiled for its own instruction set, so everything here has internal linkage (no function of
-// one instruction set can stand in for another's at link time). Word for word the rounds, rotations
-// and key injections of threefry.cpp's scalar blocks; lane j encrypts the counter whose first word is
-// the first counter plus j.
+// one instruction set can stand in for another's at link time). The rounds are the engine type's
+// (qvalea/engines/threefry.hpp), always inlined; lane j encrypts the counter whose first word is the
+// first counter plus j.
 #pragma once
+
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "engines/threefry_lanes_kernels.h"
+#include "qvalea/engines/threefry.hpp"
 
 namespace qv {
 namespace {
 
-constexpr uint64_t kLanesParity64 = 0x1BD11BDAA9FC1A22ULL;
-constexpr uint32_t kLanesParity32 = 0x1BD11BDAU;
-
-template <int Rotation, class V>
-inline V rotate_left(V x) {
-  constexpr int kBits = 8 * sizeof(x[0]);
-  return (x << Rotation) | (x >> (kBits - Rotation));
-}
+namespace rounds = qvalea::engines::threefry_rounds;
 
 // The first counter word of every lane: first + lane.
 template <class V, int Lanes, class Word>
@@ -29,117 +28,65 @@ inline V lane_counters(Word first) {
   return lanes;
 }
 
-// ---- Threefry-4x64-20 ------------------------------------------------------------------------------
-
-template <int R0, int R1, class V>
-inline void mix4_even_lanes(V (&x)[4]) {
-  x[0] += x[1];
-  x[1] = rotate_left<R0>(x[1]) ^ x[0];
-  x[2] += x[3];
-  x[3] = rotate_left<R1>(x[3]) ^ x[2];
-}
-
-template <int R0, int R1, class V>
-inline void mix4_odd_lanes(V (&x)[4]) {
-  x[0] += x[3];
-  x[3] = rotate_left<R0>(x[3]) ^ x[0];
-  x[2] += x[1];
-  x[1] = rotate_left<R1>(x[1]) ^ x[2];
-}
-
-template <uint64_t S, class V>
-inline void inject4_lanes(V (&x)[4], const uint64_t (&ks)[5]) {
-  x[0] += ks[S % 5];
-  x[1] += ks[(S + 1) % 5];
-  x[2] += ks[(S + 2) % 5];
-  x[3] += ks[(S + 3) % 5] + S;
-}
-
-// Four rounds with the rotations of rounds 0-3 (Low) or 4-7, then key injection S.
-template <bool Low, uint64_t S, class V>
-inline void four_rounds4(V (&x)[4], const uint64_t (&ks)[5]) {
-  if constexpr (Low) {
-    mix4_even_lanes<14, 16>(x);
-    mix4_odd_lanes<52, 57>(x);
-    mix4_even_lanes<23, 40>(x);
-    mix4_odd_lanes<5, 37>(x);
-  } else {
-    mix4_even_lanes<25, 33>(x);
-    mix4_odd_lanes<46, 12>(x);
-    mix4_even_lanes<58, 22>(x);
-    mix4_odd_lanes<32, 32>(x);
-  }
-  inject4_lanes<S>(x, ks);
-}
-
-template <class V, int Lanes>
-[[gnu::always_inline]] inline void threefry4x64_lanes(const uint64_t (&counter)[4], const uint64_t (&key)[4],
-                                                      uint64_t first, V (&x)[4]) {
-  const uint64_t ks[5] = {key[0], key[1], key[2], key[3], key[0] ^ key[1] ^ key[2] ^ key[3] ^ kLanesParity64};
+// Lane j of x[i] becomes word i of the block of (first + j, counter[1], ...) under key.
+template <class V, int Lanes, class Word, int Width>
+[[gnu::always_inline]] inline void threefry_lanes(const Word (&counter)[Width], const Word (&key)[Width],
+                                                  Word first, V (&x)[Width]) {
+  Word ks[Width + 1];
+  rounds::key_schedule(key, ks);
   x[0] = lane_counters<V, Lanes>(first) + ks[0];
-  x[1] = (V{} + counter[1]) + ks[1];
-  x[2] = (V{} + counter[2]) + ks[2];
-  x[3] = (V{} + counter[3]) + ks[3];
-  four_rounds4<true, 1>(x, ks);
-  four_rounds4<false, 2>(x, ks);
-  four_rounds4<true, 3>(x, ks);
-  four_rounds4<false, 4>(x, ks);
-  four_rounds4<true, 5>(x, ks);
+  for (int i = 1; i < Width; ++i)
+    x[i] = (V{} + counter[i]) + ks[i];
+  rounds::encrypt<Word, Width>(x, ks);
 }
 
-// ---- Threefry-2x64-20 and Threefry-2x32-20 ---------------------------------------------------------
-
-template <int Rotation, class V>
-inline void mix2_lanes(V& x0, V& x1) {
-  x0 += x1;
-  x1 = rotate_left<Rotation>(x1) ^ x0;
+// Four blocks of four words from four 256-bit vectors in AVX2, which both kernels' instruction sets
+// have: lane j of x_i is word i of block j.
+inline void store_blocks4x64(__m256i x0, __m256i x1, __m256i x2, __m256i x3, uint64_t* out) {
+  const __m256i t0 = _mm256_unpacklo_epi64(x0, x1);
+  const __m256i t1 = _mm256_unpackhi_epi64(x0, x1);
+  const __m256i t2 = _mm256_unpacklo_epi64(x2, x3);
+  const __m256i t3 = _mm256_unpackhi_epi64(x2, x3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(t0, t2, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4), _mm256_permute2x128_si256(t1, t3, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(t0, t2, 0x31));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12), _mm256_permute2x128_si256(t1, t3, 0x31));
 }
 
-template <class Word, Word S, class V>
-inline void inject2_lanes(V& x0, V& x1, const Word (&ks)[3]) {
-  x0 += ks[S % 3];
-  x1 += static_cast<Word>(ks[(S + 1) % 3] + S);
+// Vectors of lanes side by side per step, enough for independent chains to fill the processor: two of
+// the four-word cipher, which has two chains of its own; four of the others.
+constexpr int vectors_per_step(int width) {
+  return width == 4 ? 2 : 4;
 }
 
-template <int R0, int R1, int R2, int R3, class V>
-inline void four_rounds2(V& x0, V& x1) {
-  mix2_lanes<R0>(x0, x1);
-  mix2_lanes<R1>(x0, x1);
-  mix2_lanes<R2>(x0, x1);
-  mix2_lanes<R3>(x0, x1);
+// The blocks of one cipher shape on an instruction set: Isa gives the vectors of 64-bit and 32-bit
+// words (u64, u32) and store_blocks, which writes one vector's lanes of each word back in block order.
+template <class Isa, class Word, int Width>
+void lane_blocks(const Word (&counter)[Width], const Word (&key)[Width], Word* out, size_t blocks) {
+  using V = std::conditional_t<sizeof(Word) == 8, typename Isa::u64, typename Isa::u32>;
+  constexpr int kLanes = sizeof(V) / sizeof(Word);
+  constexpr int kGroups = vectors_per_step(Width);
+  constexpr size_t kStep = static_cast<size_t>(kGroups * kLanes);
+  for (size_t b = 0; b < blocks; b += kStep) {
+    V x[kGroups][Width];
+    for (int g = 0; g < kGroups; ++g)
+      threefry_lanes<V, kLanes>(counter, key, static_cast<Word>(counter[0] + b + kLanes * g), x[g]);
+    for (int g = 0; g < kGroups; ++g)
+      Isa::store_blocks(x[g], out + Width * (b + kLanes * g));
+  }
 }
 
-template <class V, int Lanes, class Word, Word Parity, int... R>
-[[gnu::always_inline]] inline void threefry2x_lanes_with(const Word (&counter)[2], const Word (&key)[2],
-                                                         Word first, V& x0, V& x1) {
-  constexpr int kR[8] = {R...};
-  const Word ks[3] = {key[0], key[1], static_cast<Word>(key[0] ^ key[1] ^ Parity)};
-  x0 = lane_counters<V, Lanes>(first) + ks[0];
-  x1 = (V{} + counter[1]) + ks[1];
-  four_rounds2<kR[0], kR[1], kR[2], kR[3]>(x0, x1);
-  inject2_lanes<Word, 1>(x0, x1, ks);
-  four_rounds2<kR[4], kR[5], kR[6], kR[7]>(x0, x1);
-  inject2_lanes<Word, 2>(x0, x1, ks);
-  four_rounds2<kR[0], kR[1], kR[2], kR[3]>(x0, x1);
-  inject2_lanes<Word, 3>(x0, x1, ks);
-  four_rounds2<kR[4], kR[5], kR[6], kR[7]>(x0, x1);
-  inject2_lanes<Word, 4>(x0, x1, ks);
-  four_rounds2<kR[0], kR[1], kR[2], kR[3]>(x0, x1);
-  inject2_lanes<Word, 5>(x0, x1, ks);
+template <class Isa, class Word, int Width>
+constexpr ThreefryKernel<Word, Width> kernel_of() {
+  using V = std::conditional_t<sizeof(Word) == 8, typename Isa::u64, typename Isa::u32>;
+  return {static_cast<size_t>(vectors_per_step(Width)) * (sizeof(V) / sizeof(Word)),
+          lane_blocks<Isa, Word, Width>};
 }
 
-template <class V, int Lanes>
-[[gnu::always_inline]] inline void threefry2x64_lanes(const uint64_t (&counter)[2], const uint64_t (&key)[2],
-                                                      uint64_t first, V& x0, V& x1) {
-  threefry2x_lanes_with<V, Lanes, uint64_t, kLanesParity64, 16, 42, 12, 31, 16, 32, 24, 21>(counter, key,
-                                                                                            first, x0, x1);
-}
-
-template <class V, int Lanes>
-[[gnu::always_inline]] inline void threefry2x32_lanes(const uint32_t (&counter)[2], const uint32_t (&key)[2],
-                                                      uint32_t first, V& x0, V& x1) {
-  threefry2x_lanes_with<V, Lanes, uint32_t, kLanesParity32, 13, 15, 26, 6, 17, 29, 16, 24>(counter, key,
-                                                                                           first, x0, x1);
+// The table of an instruction set's kernels.
+template <class Isa>
+constexpr ThreefryKernels kernels_of() {
+  return {kernel_of<Isa, uint64_t, 4>(), kernel_of<Isa, uint64_t, 2>(), kernel_of<Isa, uint32_t, 2>()};
 }
 
 }  // namespace

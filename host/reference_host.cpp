@@ -45,11 +45,29 @@ std::u16string catalogued(uint32_t code, size_t limit, va_list* args, bool* trun
   return unknown;
 }
 
-// Copies text into a caller's buffer of capacity units (terminator included).
-void deliver(const std::u16string& text, QvChar16* target, int64_t* length) {
-  std::memcpy(target, text.data(), text.size() * sizeof(char16_t));
-  target[text.size()] = 0;
-  if (length != nullptr) *length = static_cast<int64_t>(text.size());
+// Empties a caller's buffer of capacity units (terminator included) and its length; false when there is
+// no buffer to write into.
+bool clear_target(QvChar16* target, int64_t capacity, int64_t* length) {
+  if (length != nullptr) *length = 0;
+  if (target == nullptr || capacity < 1) return false;
+  target[0] = 0;
+  return true;
+}
+
+// Writes the text make(limit, &truncated) gives, at most limit = capacity - 1 units, into a cleared
+// buffer and its length: kHostTruncated when the text was cut, QV_HOST_NO_MEMORY when making it threw.
+template <class Make>
+QvStatus deliver(QvChar16* target, int64_t capacity, int64_t* length, Make make) {
+  try {
+    bool truncated = false;
+    const std::u16string text = make(static_cast<size_t>(capacity - 1), &truncated);
+    std::memcpy(target, text.data(), text.size() * sizeof(char16_t));
+    target[text.size()] = 0;
+    if (length != nullptr) *length = static_cast<int64_t>(text.size());
+    return truncated ? kHostTruncated : QV_OK;
+  } catch (...) {
+    return QV_HOST_NO_MEMORY;
+  }
 }
 
 }  // namespace
@@ -370,22 +388,12 @@ QvStatus locale_convert(HostLocale* /*self*/, const char* source, int64_t source
 
 QvStatus messages_format(MessageService* /*self*/, const QvChar16* format, int32_t /*zero*/, QvChar16* target,
                          int64_t capacity, int64_t* length, ...) {
-  if (length != nullptr) *length = 0;
-  if (target == nullptr || capacity < 1) return kHostBadRequest;
-  target[0] = 0;
-  if (format == nullptr) return kHostBadRequest;
+  if (!clear_target(target, capacity, length) || format == nullptr) return kHostBadRequest;
   va_list args;
   va_start(args, length);
-  QvStatus status = QV_OK;
-  try {
-    bool truncated = false;
-    const std::u16string text =
-        format_text(measured(format, 0), static_cast<size_t>(capacity - 1), &args, &truncated);
-    deliver(text, target, length);
-    if (truncated) status = kHostTruncated;
-  } catch (...) {
-    status = QV_HOST_NO_MEMORY;
-  }
+  const QvStatus status = deliver(target, capacity, length, [&](size_t limit, bool* truncated) {
+    return format_text(measured(format, 0), limit, &args, truncated);
+  });
   va_end(args);
   return status;
 }
@@ -407,20 +415,12 @@ QvStatus messages_print(MessageService* self, int32_t level, const QvChar16* tex
 
 QvStatus messages_compose(MessageService* /*self*/, QvStatus code, QvChar16* buffer, int64_t capacity,
                           int64_t* length, ...) {
-  if (length != nullptr) *length = 0;
-  if (buffer == nullptr || capacity < 1) return kHostBadRequest;
-  buffer[0] = 0;
+  if (!clear_target(buffer, capacity, length)) return kHostBadRequest;
   va_list args;
   va_start(args, length);
-  QvStatus status = QV_OK;
-  try {
-    bool truncated = false;
-    const std::u16string text = catalogued(code, static_cast<size_t>(capacity - 1), &args, &truncated);
-    deliver(text, buffer, length);
-    if (truncated) status = kHostTruncated;
-  } catch (...) {
-    status = QV_HOST_NO_MEMORY;
-  }
+  const QvStatus status = deliver(buffer, capacity, length, [&](size_t limit, bool* truncated) {
+    return catalogued(code, limit, &args, truncated);
+  });
   va_end(args);
   return status;
 }

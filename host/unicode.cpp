@@ -111,6 +111,15 @@ std::string encode_utf8(std::u16string_view text) {
 
 Transcoded transcode_utf8(std::string_view source, char16_t* target, size_t target_units) {
   Transcoded result{0, 0, true};
+  // A leading run of ASCII, every byte its own unit (method names are), without decoding.
+  if (target != nullptr) {
+    const size_t run = source.size() < target_units ? source.size() : target_units;
+    while (result.bytes_read < run && static_cast<unsigned char>(source[result.bytes_read]) < 0x80) {
+      target[result.bytes_read] = static_cast<unsigned char>(source[result.bytes_read]);
+      ++result.bytes_read;
+    }
+    result.units_written = result.bytes_read;
+  }
   while (result.bytes_read < source.size()) {
     const Decoded d = decode_one(source, result.bytes_read);
     const size_t units = units_of(d.code_point);

@@ -139,25 +139,39 @@ uint32_t clock_seed32() {
   return a != 0 ? a : 1;
 }
 
-}  // namespace
-
-uint64_t auto_seed64(const char16_t* method_label) {
-  const uint64_t forced = forced_seed64(method_label);
-  if (forced != 0) return forced;
-  uint64_t x = 0;
-  if (hw_available() == 1) x = hw_draw64();
-  if (x == 0) x = clock_seed64();
+// A 64-bit word as a seed: itself up to 2048, else its top 53 bits.
+uint64_t in_seed_range64(uint64_t x) {
   return x <= 2048 ? x : x >> 11;
 }
 
-uint32_t auto_seed32(const char16_t* method_label) {
-  const uint32_t forced = forced_seed32(method_label);
-  if (forced != 0) return forced;
-  uint32_t a = 0;
-  if (hw_available() == 1) a = hw_draw32();
-  if (a == 0) a = clock_seed32();
+// The low 31 bits, with 2^31 - 1 taken as 1.
+uint32_t in_seed_range32(uint32_t a) {
   a &= 0x7fffffff;
   return a == 0x7fffffff ? 1 : a;
+}
+
+// An automatic seed of one width from its sources in their order: the forced seed as it is, else a
+// hardware word, else (no hardware, or a hardware word of 0) the clock's, then brought into the seed
+// range.
+template <auto Forced, auto Hardware, auto Clock, auto InSeedRange>
+auto automatic_seed(const char16_t* method_label) {
+  using Word = decltype(Forced(method_label));
+  const Word forced = Forced(method_label);
+  if (forced != 0) return forced;
+  Word word = 0;
+  if (hw_available() == 1) word = Hardware();
+  if (word == 0) word = Clock();
+  return InSeedRange(word);
+}
+
+}  // namespace
+
+uint64_t auto_seed64(const char16_t* method_label) {
+  return automatic_seed<forced_seed64, hw_draw64, clock_seed64, in_seed_range64>(method_label);
+}
+
+uint32_t auto_seed32(const char16_t* method_label) {
+  return automatic_seed<forced_seed32, hw_draw32, clock_seed32, in_seed_range32>(method_label);
 }
 
 uint64_t forced_seed_limit(int32_t seed_bits) {

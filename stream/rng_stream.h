@@ -100,5 +100,8 @@ inline bool draw_uniform_words(RngStream* stream, uint32_t* out, size_t count) {
 // Resolves a method name (8-bit, or UTF-16 when flags has kStreamRequestWide; a negative length means
 // NUL-terminated) and fills method; MTHYBRID with 0x8c7fe80b or 0x8c7fe80c when it cannot.
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags);
+// The same; with notes_shown false (the caller found the info notes below the threshold) a record kept
+// from an earlier registration of the engine is copied without raising its note.
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown);
 
 }  // namespace qv

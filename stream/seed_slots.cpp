@@ -35,41 +35,20 @@ const char16_t* engine_label() {
   return kEngineTable[Row].names[0];
 }
 
-// ---- Engines with a 64-bit native seed ----------------------------------------------------------------
-
-namespace native64 {
-
-template <size_t Row>
-int32_t seed32(void* state, uint32_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
-  return 1;
+// The seed slot of table row Row for a Value: value as the seed (a 64-bit value for an engine with a
+// 32-bit native seed folds its halves together; equal halves fold to 0, which stays the seed), and for
+// 0 an automatic seed of the engine's native width. Returns 2 where Value is the native width, else 1.
+template <size_t Row, class Value>
+int32_t seed_slot(void* state, Value value) {
+  constexpr bool native64 = kEngineTable[Row].values->seed_bits > 32;
+  constexpr bool value64 = sizeof(Value) == 8;
+  uint64_t seed = value;
+  if constexpr (value64 && !native64)
+    seed = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+  if (value == 0) seed = native64 ? auto_seed64(engine_label<Row>()) : auto_seed32(engine_label<Row>());
+  kSeedState<Row>(state, seed);
+  return value64 == native64 ? 2 : 1;
 }
-
-template <size_t Row>
-int32_t seed64(void* state, uint64_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed64(engine_label<Row>()));
-  return 2;
-}
-}  // namespace native64
-
-// ---- Engines with a 32-bit native seed ----------------------------------------------------------------
-
-namespace native32 {
-
-template <size_t Row>
-int32_t seed32(void* state, uint32_t value) {
-  kSeedState<Row>(state, value != 0 ? value : auto_seed32(engine_label<Row>()));
-  return 2;
-}
-
-// A 64-bit seed folds its halves together.
-template <size_t Row>
-int32_t seed64(void* state, uint64_t value) {
-  const uint32_t folded = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
-  kSeedState<Row>(state, value != 0 ? folded : auto_seed32(engine_label<Row>()));
-  return 1;
-}
-}  // namespace native32
 
 template <size_t Row>
 int32_t seed_double(void* state, double value) {
@@ -82,13 +61,8 @@ template <size_t Row>
 void install_row_seed_slots(RngMethod* method) {
   constexpr const EngineEntry& engine = kEngineTable[Row];
   if constexpr (engine.values->seed_bits != 0) {  // the hardware engine takes no seed
-    if constexpr (engine.values->seed_bits > 32) {
-      method->seed32 = native64::seed32<Row>;
-      method->seed64 = native64::seed64<Row>;
-    } else {
-      method->seed32 = native32::seed32<Row>;
-      method->seed64 = native32::seed64<Row>;
-    }
+    method->seed32 = seed_slot<Row, uint32_t>;
+    method->seed64 = seed_slot<Row, uint64_t>;
     method->seed_double = seed_double<Row>;
   }
 }

@@ -66,14 +66,10 @@ bool is_dispatch_letter(char16_t unit) {
 }
 static_assert(starts_some_name(u'm') && starts_some_name(u'X') && !starts_some_name(u'a'));
 
-// Every name of the engine table, folded to lower case, with its length and engine row: built at
-// compile time, so that resolving a name compares lengths and then characters, in table order.
-struct FoldedName {
-  char16_t text[kLongestName + 1];
-  int32_t length;
-  int32_t engine;
-};
-
+// Every name of the engine table, folded to lower case, as the words of sixteen units (zero after the
+// name) and its engine row, in a hash table built at compile time: resolving a name folds it, hashes it
+// and compares whole names along one short chain. Names are entered in table order, so the first row
+// with a name is the one found.
 constexpr int32_t count_names() {
   int32_t count = 0;
   for (const EngineEntry& engine : kEngineTable)
@@ -82,44 +78,67 @@ constexpr int32_t count_names() {
   return count;
 }
 constexpr int32_t kNameCount = count_names();
+constexpr int kNameBucketBits = 7;
+constexpr size_t kNameBucketCount = size_t{1} << kNameBucketBits;
+static_assert(2 * kNameCount <= static_cast<int32_t>(kNameBucketCount));
 
-constexpr std::array<FoldedName, kNameCount> fold_names() {
-  std::array<FoldedName, kNameCount> folded{};
+using NameWords = std::array<uint64_t, kRecordNameWords>;
+
+struct FoldedNames {
+  std::array<NameWords, kNameCount> names;
+  std::array<int32_t, kNameCount> engines;
+  std::array<int32_t, kNameBucketCount> buckets;  // an index into names, or -1
+};
+
+constexpr FoldedNames fold_names() {
+  FoldedNames folded{};
+  for (int32_t& bucket : folded.buckets)
+    bucket = -1;
   int32_t next = 0;
   for (int32_t engine = 0; engine < kEngineCount; ++engine) {
     for (const char16_t* name : kEngineTable[engine].names) {
       if (name == nullptr) continue;
-      FoldedName& entry = folded[next++];
-      while (name[entry.length] != 0) {
-        entry.text[entry.length] = fold_lower(name[entry.length]);
-        ++entry.length;
-      }
-      entry.engine = engine;
+      char16_t text[kLongestName + 1] = {};
+      for (int32_t k = 0; name[k] != 0; ++k)
+        text[k] = fold_lower(name[k]);
+      folded.names[next] = record_name_words(text);
+      folded.engines[next] = engine;
+      size_t bucket = name_bucket(folded.names[next][0], folded.names[next][1], kNameBucketBits);
+      while (folded.buckets[bucket] >= 0)
+        bucket = (bucket + 1) % kNameBucketCount;
+      folded.buckets[bucket] = next++;
     }
   }
   return folded;
 }
-constexpr std::array<FoldedName, kNameCount> kFoldedNames = fold_names();
+constexpr FoldedNames kFoldedNames = fold_names();
 static_assert([] {
-  for (const FoldedName& name : kFoldedNames)
-    if (name.length < 1 || name.length > kLongestName) return false;
+  for (const EngineEntry& engine : kEngineTable)
+    for (const char16_t* name : engine.names) {
+      int32_t length = 0;
+      while (name != nullptr && name[length] != 0)
+        ++length;
+      if (name != nullptr && (length < 1 || length > kLongestName)) return false;
+    }
   return true;
 }());
 
 // The table row of the engine that a name selects, or -1.
 int32_t find_engine(const char16_t* name, int32_t length) {
-  char16_t folded[kLongestName];
   if (length < 1 || length > kLongestName) return -1;
-  for (int32_t i = 0; i < length; ++i)
+  char16_t folded[kRecordNameUnits] = {};
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] == 0) return -1;  // no name holds a NUL, which the words could not tell from the end
     folded[i] = fold_lower(name[i]);
-  for (const FoldedName& candidate : kFoldedNames) {
-    if (candidate.length != length) continue;
-    int32_t i = 0;
-    while (i < length && candidate.text[i] == folded[i])
-      ++i;
-    if (i == length) return candidate.engine;
   }
-  return -1;
+  NameWords words;
+  std::memcpy(words.data(), folded, sizeof folded);
+  for (size_t bucket = name_bucket(words[0], words[1], kNameBucketBits);;
+       bucket = (bucket + 1) % kNameBucketCount) {
+    const int32_t entry = kFoldedNames.buckets[bucket];
+    if (entry < 0) return -1;
+    if (kFoldedNames.names[entry] == words) return kFoldedNames.engines[entry];
+  }
 }
 
 template <class Char>
@@ -199,13 +218,13 @@ void copy_record(const RngMethod* from, RngMethod* to) {
   std::memcpy(target + done, source + done, sizeof(RngMethod) - done);
 }
 
-// Registers the engine into method: the kept record copied, with its note, or registration run and
-// its record kept.
-void register_selected(RngMethod* method, int32_t engine, uint64_t flags) {
+// Registers the engine into method: the kept record copied, with its note where notes are shown, or
+// registration run and its record kept.
+void register_selected(RngMethod* method, int32_t engine, uint64_t flags, bool notes_shown) {
   BuiltRecord& built = built_record(engine);
   if (built.stage.load(std::memory_order_acquire) == BuiltRecord::kKept) {
     copy_record(&built.record, method);
-    note_registration(*method);
+    if (notes_shown) note_registration(*method);
     return;
   }
   register_engine(method, engine, flags);
@@ -216,14 +235,19 @@ void register_selected(RngMethod* method, int32_t engine, uint64_t flags) {
   }
 }
 
-uint32_t fall_back(RngMethod* method, uint64_t flags, uint32_t status) {
-  register_selected(method, kDefaultEngine, flags);
+uint32_t fall_back(RngMethod* method, uint64_t flags, bool notes_shown, uint32_t status) {
+  register_selected(method, kDefaultEngine, flags, notes_shown);
   return status;
 }
 
 }  // namespace
 
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
+  return select_method(name, length, method, flags, true);
+}
+
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags,
+                       bool notes_shown) {
   if (method == nullptr) return 0;
   // The name is copied out first: registration rewrites the record the request may point into.
   char16_t wanted[kLongestName + 1] = {};
@@ -232,13 +256,13 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if ((flags & kStreamRequestWide) != 0) {
       const char16_t* text = static_cast<const char16_t*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
       wanted_length = static_cast<int32_t>(remaining);
       std::memcpy(wanted, text, sizeof(char16_t) * wanted_length);
     } else {
       const char* text = static_cast<const char*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
       wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted);
     }
   }
@@ -247,16 +271,17 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     wanted_length = config_get_text(kDefaultMethodKey, kDefaultMethodKeyLength, wanted, kConfiguredCapacity);
     if (wanted_length < 0) wanted_length = 0;
     if (wanted_length > kConfiguredCapacity - 1) wanted_length = kConfiguredCapacity - 1;
-    if (wanted_length == 0) return fall_back(method, flags, 0);
+    if (wanted_length == 0) return fall_back(method, flags, notes_shown, 0);
   }
-  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, kNameNotUsable);
+  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, kNameNotUsable);
 
   const int32_t engine = find_engine(wanted, wanted_length);
-  if (engine < 0) return fall_back(method, flags, kNameNotUsable);
-  register_selected(method, engine, flags);
+  if (engine < 0) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  register_selected(method, engine, flags, notes_shown);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
-  if (method->state_bytes == 0 && hw_available() != 1) return fall_back(method, flags, kNoHardware);
+  if (method->state_bytes == 0 && hw_available() != 1)
+    return fall_back(method, flags, notes_shown, kNoHardware);
   return 0;
 }
 

@@ -73,7 +73,7 @@ bool state_never_changes(RngStream* stream) {
 // one: its constant value is its seed's). Only a state that the engine's own check refuses, one that
 // only seeding gives, is stepped to find out, so that set-up costs no draw.
 bool first_draw_sticks(RngStream* stream) {
-  const int32_t row = engine_index(stream->method->wide_name);
+  const int32_t row = engine_row(*stream->method);
   const StateCheckFn check = row < 0 ? nullptr : kEngineTable[row].state->check;
   if (check == nullptr || check(stream->engine_state) == nullptr) return false;
   unsigned char before[sizeof stream->state_area];

@@ -96,12 +96,14 @@ void stream_resolve_method(RngStream* stream) {
   }
   stream->method_request = stream->method->name;
   const bool wide_request = (stream->stream_flags & kStreamRequestWide) != 0;
-  stream->status =
-      select_method(request, measured_length(request, wide_request), stream->method, stream->stream_flags);
+  // Both notes of resolution (registered, described) are info notes: one test of the threshold for both.
+  const bool notes_shown = rng_message_passes_threshold(QV_LEVEL_TRACE);
+  stream->status = select_method(request, measured_length(request, wide_request), stream->method,
+                                 stream->stream_flags, notes_shown);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
   install_sampler_view(stream);
-  if (method->describe != nullptr) method->describe();
+  if (notes_shown && method->describe != nullptr) method->describe();
   std::memcpy(stream->method_label, method->wide_name, sizeof stream->method_label);
   stream->method_label[15] = 0;
   stream->ready = 0;

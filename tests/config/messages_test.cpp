@@ -79,6 +79,9 @@ TEST_F(MessagesTest, SeverityAndThresholdDecideWhatIsShown) {
     for (const auto& [key, value] : c.config)
       host_.set_text(key, value);
 
+    // The test before several messages answers as the message itself, counting nothing.
+    EXPECT_EQ(qv::rng_message_passes_threshold(c.severity), !c.levels.empty());
+    EXPECT_FALSE(limit(kNoteLimitKey).has_value());
     EXPECT_EQ(message(c.severity), 0u);
     EXPECT_EQ(shown_levels(), c.levels);
     EXPECT_EQ(reports().size(), c.levels.size());  // nothing else was reported
@@ -137,6 +140,7 @@ TEST_F(MessagesTest, NothingHappensWithoutMessageService) {
   host_.faults().no_message_service = true;
   refresh_context();
   EXPECT_EQ(message(4), 0u);
+  EXPECT_FALSE(qv::rng_message_passes_threshold(4));
   EXPECT_FALSE(limit(kErrorLimitKey).has_value());
   EXPECT_TRUE(sink_.messages().empty());
 }

@@ -95,6 +95,8 @@ TEST_F(SettingsCacheTest, WithoutAStoreRecordEveryMessageReads) {
 TEST_F(SettingsCacheTest, TracingShowsEveryReadOfEveryMessage) {
   enable_trace();
   host_.set_text(kMessagesKey, u"WARN");
+  // A test before several messages leaves the reads to each message, so that the trace shows them.
+  EXPECT_TRUE(qv::rng_message_passes_threshold(1));
   shown_after(2);
   const std::vector<std::u16string> once = printed(1);
   ASSERT_FALSE(once.empty());

@@ -6,6 +6,7 @@
 #include "core/host_context.h"
 #include "distributions/samplers.h"
 #include "math/math.h"
+#include "support/hypergeometric_by_draws.h"
 #include "support/scripted_stream.h"
 
 namespace qvtest {
@@ -153,21 +154,6 @@ TEST_F(SimpleSamplers, HypergeometricDrawsOncePerItem) {
   EXPECT_EQ(draws(), 0);
 }
 
-// The draw-by-draw loop the sampler's bulk form must equal: its value and its uniforms, one by one.
-double hypergeometric_one_by_one(qv::RngStream* stream, int32_t population, int32_t successes,
-                                 int32_t draws) {
-  int64_t found = 0, successes_left = successes, population_left = population;
-  for (int64_t i = 1; i <= draws && found <= successes; ++i) {
-    const double u = stream->uniform(stream->engine_state);
-    if (static_cast<double>(successes_left) / static_cast<double>(population_left) >= u) {
-      ++found;
-      --successes_left;
-    }
-    --population_left;
-  }
-  return static_cast<double>(found);
-}
-
 // A uniform of 0 with no success left counts one more success and stops the loop: the bulk form has
 // drawn nothing beyond it.
 TEST_F(SimpleSamplers, HypergeometricStopsWhereTheDrawByDrawLoopStops) {
@@ -195,7 +181,7 @@ TEST(HypergeometricInBulk, GivesTheDrawByDrawValuesAndLeavesTheSameState) {
     for (const auto& c : cases) {
       for (int i = 0; i < 20; ++i)
         EXPECT_EQ(bulk.dist.rand_hypergeometric(&bulk, c[0], c[1], c[2]),
-                  hypergeometric_one_by_one(&one_by_one, c[0], c[1], c[2]))
+                  hypergeometric_one_call_a_draw(&one_by_one, c[0], c[1], c[2]))
             << method << " " << c[0] << " " << c[1] << " " << c[2];
       EXPECT_EQ(bulk.uniform(bulk.engine_state), one_by_one.uniform(one_by_one.engine_state)) << method;
     }

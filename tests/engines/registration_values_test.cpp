@@ -143,6 +143,23 @@ TEST_P(EachEngine, RegisteringAgainGivesTheSameRecord) {
   EXPECT_EQ(std::memcmp(&first.method, &again.method, sizeof(RngMethod)), 0);
 }
 
+// A registered record leads back to its row; a name cut short, grown or followed by other units does not.
+TEST_P(EachEngine, ItsRecordLeadsBackToItsRow) {
+  const Expected& e = GetParam();
+  Engine engine(e.registration);
+  EXPECT_EQ(qv::engine_row(engine.method), qv::engine_index(e.registration));
+  RngMethod other = engine.method;
+  const size_t length = std::strlen(e.name);
+  other.wide_name[length - 1] = 0;  // cut short
+  EXPECT_EQ(qv::engine_row(other), -1);
+  other = engine.method;
+  other.wide_name[length] = u'X';  // grown
+  EXPECT_EQ(qv::engine_row(other), -1);
+  other = engine.method;
+  other.wide_name[15] = u'X';  // other units after the name's end
+  EXPECT_EQ(qv::engine_row(other), -1);
+}
+
 TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   const Expected& e = GetParam();
   Engine engine(e.registration);

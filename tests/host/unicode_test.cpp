@@ -39,6 +39,33 @@ TEST(Unicode, BoundedTranscodingStopsBeforeACharacterThatDoesNotFit) {
   EXPECT_TRUE(four.complete);
 }
 
+// ASCII goes unit for unit up to the bound, and what follows it is decoded as before.
+TEST(Unicode, BoundedTranscodingOfAsciiAndWhatFollowsIt) {
+  const struct {
+    std::string text;
+    size_t capacity;
+    std::u16string written;
+    bool complete;
+  } cases[] = {
+      {"MT64", 4, u"MT64", true},
+      {"MTHYBRID", 2, u"MT", false},
+      {"", 0, u"", true},
+      {"ab\xC3\xA9z", 4, u"ab\u00E9z", true},
+      {"ab\xC3\xA9z", 3, u"ab\u00E9", false},
+      {"a\x80"
+       "b",
+       3, u"a\uFFFDb", true},
+  };
+  for (const auto& c : cases) {
+    char16_t target[8] = {};
+    const qvhost::Transcoded result = qvhost::transcode_utf8(c.text, target, c.capacity);
+    EXPECT_EQ(std::u16string(target, result.units_written), c.written) << c.text;
+    EXPECT_EQ(result.complete, c.complete) << c.text;
+  }
+  EXPECT_FALSE(qvhost::transcode_utf8("MT", nullptr, 2).complete);
+  EXPECT_EQ(qvhost::transcode_utf8("MT", nullptr, 2).units_written, 0u);
+}
+
 TEST(Unicode, CaseMappings) {
   const struct {
     char16_t lower;

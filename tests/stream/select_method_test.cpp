@@ -141,6 +141,7 @@ TEST_F(SelectMethod, FillsTheWideNameAndTheWholeRecord) {
 TEST_F(SelectMethod, TakesTheGivenLengthAndMeasuresANegativeOne) {
   EXPECT_EQ(select_8bit("MT64XYZ", 4).engine, "MT64");
   EXPECT_EQ(select_8bit("MT64XYZ", 7).status, kNameNotUsable);
+  EXPECT_EQ(select_8bit(std::string("MT\0\0", 4), 4).status, kNameNotUsable);  // NULs are no end
   EXPECT_EQ(select_8bit("RDRAND", -5).engine, "RDRAND");
   // A length of 0 is an empty name: the configured default applies.
   host.set_text(u"OSENV.NYX_RNG_METHOD", u"MH3");

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "qvalea/engines/fmix.hpp"
 #include "qvalea/engines/layout.hpp"
@@ -28,125 +29,106 @@ inline constexpr int rotation2x32[8] = {13, 15, 26, 6, 17, 29, 16, 24};
 inline constexpr int rotation4x64[8][2] = {{14, 16}, {52, 57}, {23, 40}, {5, 37},
                                            {25, 33}, {46, 12}, {58, 22}, {32, 32}};
 
-// One round of the two-word cipher.
 template <class Word>
-inline void mix2(Word& x0, Word& x1, int rotation) {
+inline constexpr Word parity = sizeof(Word) == 8 ? static_cast<Word>(parity64) : static_cast<Word>(parity32);
+template <class Word>
+inline constexpr const int (&rotation2)[8] = sizeof(Word) == 8 ? rotation2x64 : rotation2x32;
+
+// The rounds below take a word, or a vector of words (one block per lane) in the module's lane kernels,
+// with Word the type of one word. They are always inlined, so no copy compiled for one instruction set
+// is left for a call from code compiled for another.
+#if defined(__GNUC__)
+#define QVALEA_THREEFRY_ROUND [[gnu::always_inline]] inline
+#else
+#define QVALEA_THREEFRY_ROUND inline
+#endif
+
+template <int Rotation, class Word, class V>
+QVALEA_THREEFRY_ROUND V rotate_left(V x) {
+  return (x << Rotation) | (x >> (8 * static_cast<int>(sizeof(Word)) - Rotation));
+}
+
+template <int Rotation, class Word, class V>
+QVALEA_THREEFRY_ROUND void mix(V& x0, V& x1) {
   x0 += x1;
-  x1 = std::rotl(x1, rotation) ^ x0;
+  x1 = rotate_left<Rotation, Word>(x1) ^ x0;
 }
 
-// Key injection s of the two-word cipher: subkey s of the three-word schedule, plus s.
-template <class Word>
-inline void inject2(Word& x0, Word& x1, const Word (&ks)[3], Word s) {
-  x0 += ks[s % 3];
-  x1 += ks[(s + 1) % 3] + s;
+// Round r of the two-word cipher; every fourth is followed by key injection s = r / 4 + 1: subkey s of
+// the three-word schedule, plus s.
+template <int Round, class Word, class V>
+QVALEA_THREEFRY_ROUND void round2(V& x0, V& x1, const Word (&ks)[3]) {
+  mix<rotation2<Word>[Round % 8], Word>(x0, x1);
+  if constexpr (Round % 4 == 3) {
+    constexpr Word s = Round / 4 + 1;
+    x0 += ks[s % 3];
+    x1 += static_cast<Word>(ks[(s + 1) % 3] + s);
+  }
 }
 
-template <class Word, Word Parity, const int (&R)[8]>
-inline void block2(const Word (&counter)[2], const Word (&key)[2], Word (&output)[2]) {
-  const Word ks[3] = {key[0], key[1], static_cast<Word>(key[0] ^ key[1] ^ Parity)};
-  Word x0 = counter[0] + ks[0];
-  Word x1 = counter[1] + ks[1];
-  mix2(x0, x1, R[0]);
-  mix2(x0, x1, R[1]);
-  mix2(x0, x1, R[2]);
-  mix2(x0, x1, R[3]);
-  inject2(x0, x1, ks, Word{1});
-  mix2(x0, x1, R[4]);
-  mix2(x0, x1, R[5]);
-  mix2(x0, x1, R[6]);
-  mix2(x0, x1, R[7]);
-  inject2(x0, x1, ks, Word{2});
-  mix2(x0, x1, R[0]);
-  mix2(x0, x1, R[1]);
-  mix2(x0, x1, R[2]);
-  mix2(x0, x1, R[3]);
-  inject2(x0, x1, ks, Word{3});
-  mix2(x0, x1, R[4]);
-  mix2(x0, x1, R[5]);
-  mix2(x0, x1, R[6]);
-  mix2(x0, x1, R[7]);
-  inject2(x0, x1, ks, Word{4});
-  mix2(x0, x1, R[0]);
-  mix2(x0, x1, R[1]);
-  mix2(x0, x1, R[2]);
-  mix2(x0, x1, R[3]);
-  inject2(x0, x1, ks, Word{5});
-  output[0] = x0;
-  output[1] = x1;
+// Round r of the four-word cipher: even rounds pair (x0, x1) and (x2, x3), odd rounds (x0, x3) and
+// (x2, x1). Every fourth is followed by key injection s = r / 4 + 1: subkey s of the five-word
+// schedule, plus s on the last word.
+template <int Round, class V>
+QVALEA_THREEFRY_ROUND void round4(V (&x)[4], const uint64_t (&ks)[5]) {
+  constexpr bool odd = Round % 2 == 1;
+  mix<rotation4x64[Round % 8][0], uint64_t>(x[0], x[odd ? 3 : 1]);
+  mix<rotation4x64[Round % 8][1], uint64_t>(x[2], x[odd ? 1 : 3]);
+  if constexpr (Round % 4 == 3) {
+    constexpr uint64_t s = Round / 4 + 1;
+    x[0] += ks[s % 5];
+    x[1] += ks[(s + 1) % 5];
+    x[2] += ks[(s + 2) % 5];
+    x[3] += ks[(s + 3) % 5] + s;
+  }
 }
 
-// Even rounds of the four-word cipher pair (x0, x1) and (x2, x3); odd rounds pair (x0, x3) and (x2, x1).
-inline void mix4_even(uint64_t (&x)[4], const int (&rotation)[2]) {
-  x[0] += x[1];
-  x[1] = std::rotl(x[1], rotation[0]) ^ x[0];
-  x[2] += x[3];
-  x[3] = std::rotl(x[3], rotation[1]) ^ x[2];
+// The twenty rounds over x, whose key schedule ks has already been added.
+template <class Word, class V, int... Round>
+QVALEA_THREEFRY_ROUND void rounds(V (&x)[2], const Word (&ks)[3], std::integer_sequence<int, Round...>) {
+  (round2<Round>(x[0], x[1], ks), ...);
+}
+template <class V, int... Round>
+QVALEA_THREEFRY_ROUND void rounds(V (&x)[4], const uint64_t (&ks)[5], std::integer_sequence<int, Round...>) {
+  (round4<Round>(x, ks), ...);
+}
+template <class Word, int Width, class V>
+QVALEA_THREEFRY_ROUND void encrypt(V (&x)[Width], const Word (&ks)[Width + 1]) {
+  rounds(x, ks, std::make_integer_sequence<int, 20>{});
 }
 
-inline void mix4_odd(uint64_t (&x)[4], const int (&rotation)[2]) {
-  x[0] += x[3];
-  x[3] = std::rotl(x[3], rotation[0]) ^ x[0];
-  x[2] += x[1];
-  x[1] = std::rotl(x[1], rotation[1]) ^ x[2];
+// The key words followed by their parity word. Written out word by word: as a loop the compiler
+// vectorises it into a mix of vector and scalar work that makes the scalar draw slower.
+template <class Word, int Width>
+QVALEA_THREEFRY_ROUND void key_schedule(const Word (&key)[Width], Word (&ks)[Width + 1]) {
+  ks[0] = key[0];
+  ks[1] = key[1];
+  if constexpr (Width == 4) {
+    ks[2] = key[2];
+    ks[3] = key[3];
+    ks[4] = key[0] ^ key[1] ^ key[2] ^ key[3] ^ parity64;
+  } else {
+    ks[2] = static_cast<Word>(key[0] ^ key[1] ^ parity<Word>);
+  }
 }
 
-// Key injection s of the four-word cipher: subkey s of the five-word schedule, plus s on the last word.
-inline void inject4(uint64_t (&x)[4], const uint64_t (&ks)[5], uint64_t s) {
-  x[0] += ks[s % 5];
-  x[1] += ks[(s + 1) % 5];
-  x[2] += ks[(s + 2) % 5];
-  x[3] += ks[(s + 3) % 5] + s;
-}
-
-inline void block4(const uint64_t (&counter)[4], const uint64_t (&key)[4], uint64_t (&output)[4]) {
-  const auto& R = rotation4x64;
-  const uint64_t ks[5] = {key[0], key[1], key[2], key[3], key[0] ^ key[1] ^ key[2] ^ key[3] ^ parity64};
-  uint64_t x[4] = {counter[0] + ks[0], counter[1] + ks[1], counter[2] + ks[2], counter[3] + ks[3]};
-  mix4_even(x, R[0]);
-  mix4_odd(x, R[1]);
-  mix4_even(x, R[2]);
-  mix4_odd(x, R[3]);
-  inject4(x, ks, 1);
-  mix4_even(x, R[4]);
-  mix4_odd(x, R[5]);
-  mix4_even(x, R[6]);
-  mix4_odd(x, R[7]);
-  inject4(x, ks, 2);
-  mix4_even(x, R[0]);
-  mix4_odd(x, R[1]);
-  mix4_even(x, R[2]);
-  mix4_odd(x, R[3]);
-  inject4(x, ks, 3);
-  mix4_even(x, R[4]);
-  mix4_odd(x, R[5]);
-  mix4_even(x, R[6]);
-  mix4_odd(x, R[7]);
-  inject4(x, ks, 4);
-  mix4_even(x, R[0]);
-  mix4_odd(x, R[1]);
-  mix4_even(x, R[2]);
-  mix4_odd(x, R[3]);
-  inject4(x, ks, 5);
-  for (int i = 0; i < 4; ++i)
-    output[i] = x[i];
-}
-
-inline void block(const uint64_t (&counter)[2], const uint64_t (&key)[2], uint64_t (&output)[2]) {
-  block2<uint64_t, parity64, rotation2x64>(counter, key, output);
-}
-inline void block(const uint32_t (&counter)[2], const uint32_t (&key)[2], uint32_t (&output)[2]) {
-  block2<uint32_t, parity32, rotation2x32>(counter, key, output);
-}
-inline void block(const uint64_t (&counter)[4], const uint64_t (&key)[4], uint64_t (&output)[4]) {
-  block4(counter, key, output);
-}
-
-inline uint64_t fmix(uint64_t word) {
-  return fmix64(word);
-}
-inline uint32_t fmix(uint32_t word) {
-  return fmix32(word);
+template <class Word, int Width>
+inline void block(const Word (&counter)[Width], const Word (&key)[Width], Word (&output)[Width]) {
+  Word ks[Width + 1];
+  key_schedule(key, ks);
+  if constexpr (Width == 4) {
+    uint64_t x[4] = {counter[0] + ks[0], counter[1] + ks[1], counter[2] + ks[2], counter[3] + ks[3]};
+    encrypt<Word, Width>(x, ks);
+    output[0] = x[0];
+    output[1] = x[1];
+    output[2] = x[2];
+    output[3] = x[3];
+  } else {
+    Word x[2] = {static_cast<Word>(counter[0] + ks[0]), static_cast<Word>(counter[1] + ks[1])};
+    encrypt<Word, Width>(x, ks);
+    output[0] = x[0];
+    output[1] = x[1];
+  }
 }
 
 }  // namespace threefry_rounds
@@ -209,7 +191,7 @@ struct threefry {
   }
 
   // A key is mixed into key word 1.
-  static void key(state_type& s, W key) { s.key[1] ^= threefry_rounds::fmix(key); }
+  static void key(state_type& s, W key) { s.key[1] ^= fmix(key); }
 
   // The key offset: of FRY2X64 and FRY2X32 it replaces the high counter word; of FRY4X64 it is mixed
   // into key word 2 and the counter stays as it is.
@@ -217,7 +199,7 @@ struct threefry {
     if constexpr (Width == 4) {
       s.key[2] ^= fmix64(offset);
     } else {
-      s.counter[1] = threefry_rounds::fmix(offset);
+      s.counter[1] = fmix(offset);
     }
   }
 
@@ -235,38 +217,30 @@ struct threefry {
 
   // Adds (or subtracts) a number of blocks to the counter as one little-endian number, wrapping at its
   // top.
-  static void add_blocks(state_type& s, uint64_t blocks) {
+  template <bool Subtract>
+  static void move_blocks(state_type& s, uint64_t blocks) {
     uint64_t rest = blocks;
     bool carry = false;
     for (auto& word : s.counter) {
-      const W addend = static_cast<W>(rest);
+      const W step = static_cast<W>(rest);
       if constexpr (sizeof(W) < sizeof(uint64_t)) {
         rest >>= 8 * sizeof(W);
       } else {
         rest = 0;
       }
       const W before = word;
-      word = static_cast<W>(word + addend + (carry ? 1 : 0));
-      carry = carry ? word <= before : word < before;
+      if constexpr (Subtract) {
+        word = static_cast<W>(word - step - (carry ? 1 : 0));
+        carry = carry ? word >= before : word > before;
+      } else {
+        word = static_cast<W>(word + step + (carry ? 1 : 0));
+        carry = carry ? word <= before : word < before;
+      }
       if (rest == 0 && !carry) return;
     }
   }
-  static void subtract_blocks(state_type& s, uint64_t blocks) {
-    uint64_t rest = blocks;
-    bool borrow = false;
-    for (auto& word : s.counter) {
-      const W subtrahend = static_cast<W>(rest);
-      if constexpr (sizeof(W) < sizeof(uint64_t)) {
-        rest >>= 8 * sizeof(W);
-      } else {
-        rest = 0;
-      }
-      const W before = word;
-      word = static_cast<W>(word - subtrahend - (borrow ? 1 : 0));
-      borrow = borrow ? word >= before : word > before;
-      if (rest == 0 && !borrow) return;
-    }
-  }
+  static void add_blocks(state_type& s, uint64_t blocks) { move_blocks<false>(s, blocks); }
+  static void subtract_blocks(state_type& s, uint64_t blocks) { move_blocks<true>(s, blocks); }
 
   // Moves the engine on by n native words, leaving the state exactly as n draws leave it. Words still
   // buffered from the current block keep their values when the move stays inside it (a key applied since
