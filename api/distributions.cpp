@@ -64,6 +64,8 @@ static_assert(static_cast<int>(ParameterKind::real) == static_cast<int>(qv::Para
               static_cast<int>(ParameterKind::whole) == static_cast<int>(qv::ParameterKind::whole) &&
               static_cast<int>(ParameterKind::list) == static_cast<int>(qv::ParameterKind::list));
 
+static_assert(kHostDistributionCount == qv::kHostDistributionCount);
+
 const PublicTable& public_table() {
   static const PublicTable* table = new PublicTable();
   return *table;
@@ -238,6 +240,17 @@ const DistributionRow* find_numpy_row(std::string_view numpy_name) {
   if (numpy_name.empty()) return nullptr;
   for (const DistributionRow& row : public_table().rows)
     if (row.numpy_name == numpy_name) return &row;
+  return nullptr;
+}
+
+const DistributionRow* location_scale_row(const DistributionRow& row) {
+  for (const DistributionRow& other : public_table().rows) {
+    if (other.name != row.name || other.parameters.size() <= row.parameters.size()) continue;
+    const auto further = other.parameters.subspan(row.parameters.size());
+    if (std::all_of(further.begin(), further.end(),
+                    [](const RowParameter& p) { return p.fallback.has_value(); }))
+      return &other;
+  }
   return nullptr;
 }
 

@@ -1,11 +1,13 @@
 // Raw words in runs of 4096, as qvrand raw and Stream::generate take them: the engines' bulk words on
 // the instruction-set path chosen at start-up (QVALEA_SIMD forces one; the path is in the benchmark's
-// label) against Random123's scalar Threefry behind the same buffer and Boost's Mersenne Twisters.
+// label) against Random123's scalar Threefry behind the same buffer, Boost's Mersenne Twisters and
+// pcg-cpp's RXS M XS generator.
 #include <Random123/threefry.h>
 #include <benchmark/benchmark.h>
 
 #include <boost/random/mersenne_twister.hpp>
 #include <cstdint>
+#include <pcg_random.hpp>
 #include <vector>
 
 #include "bench_support.h"
@@ -72,6 +74,9 @@ void BM_PeerRawWords(benchmark::State& state) {
 template <class Cipher>
 using Threefry = qvbench::BufferedThreefry<Cipher, 5489>;
 
+struct PcgCpp64 : pcg64_once_insecure {
+  PcgCpp64() : pcg64_once_insecure(5489, 12345) {}
+};
 struct BoostMt32 : boost::random::mt19937 {
   BoostMt32() : boost::random::mt19937(5489u) {}
 };
@@ -87,6 +92,8 @@ BENCHMARK_CAPTURE(BM_RawWords32, FRY2X32, qv::register_fry2x32);
 BENCHMARK(BM_PeerRawWords<Threefry<r123::Threefry2x32>, uint32_t>)->Name("BM_PeerRawWords/FRY2X32/random123");
 BENCHMARK_CAPTURE(BM_RawWords64, MT64, qv::register_mt64);
 BENCHMARK(BM_PeerRawWords<BoostMt64, uint64_t>)->Name("BM_PeerRawWords/MT64/boost_mt19937_64");
+BENCHMARK_CAPTURE(BM_RawWords64, PCG64I, qv::register_pcg64i);
+BENCHMARK(BM_PeerRawWords<PcgCpp64, uint64_t>)->Name("BM_PeerRawWords/PCG64I/pcg-cpp");
 BENCHMARK_CAPTURE(BM_RawWords32, MT32, qv::register_mt32);
 BENCHMARK(BM_PeerRawWords<BoostMt32, uint32_t>)->Name("BM_PeerRawWords/MT32/boost_mt19937");
 

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "api/stream_access.h"
 #include "bench_support.h"
@@ -57,26 +58,28 @@ BENCHMARK_CAPTURE(BM_HoistedNext64, FRY4X64, "FRY4X64");
 BENCHMARK_CAPTURE(BM_ApiUniform, FRY4X64, "FRY4X64");
 BENCHMARK_CAPTURE(BM_RawUniform, FRY4X64, "FRY4X64");
 
-// The location and scale forms of the distribution table beside their standard forms: the scaling and
-// its parameter checks should cost next to nothing. Unit parameters (location 0, scale 1; gamma shape 2).
+// The location and scale forms of the distribution table beside the host's rows they extend, both
+// through the table: the scaling and its parameter checks should cost next to nothing. Unit parameters
+// (location 0, scale 1; gamma shape 2).
+void register_form(const qvalea::DistributionRow& row, const std::string& name) {
+  std::vector<double> values(row.parameters.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = row.parameters[i].fallback.value_or(row.name == "gamma" ? 2.0 : 1.0);
+  benchmark::RegisterBenchmark(name.c_str(), [&row, values](benchmark::State& state) {
+    qvalea::Stream stream("FRY4X64", 12345);
+    for (auto _ : state)
+      benchmark::DoNotOptimize(qvalea::draw(stream, row, values));
+    state.SetItemsProcessed(state.iterations());
+  });
+}
+
 int register_scaled_forms() {
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    if (d.scaled.scalar == nullptr) continue;
-    for (const bool scaled : {false, true}) {
-      const qvalea::DistributionForm form = scaled ? d.scaled : d.standard;
-      const std::string name = "ApiForms/" + std::string(d.name) + (scaled ? "/scaled" : "/standard");
-      const bool is_gamma = d.name == "gamma";
-      benchmark::RegisterBenchmark(name.c_str(), [form, is_gamma](benchmark::State& state) {
-        qvalea::Stream stream("FRY4X64", 12345);
-        qvalea::DistributionArguments arguments;
-        const bool location_and_scale = form.parameters.size() == 2 && !is_gamma;
-        arguments.real[0] = is_gamma ? 2.0 : location_and_scale ? 0.0 : 1.0;
-        arguments.real[1] = 1.0;
-        for (auto _ : state)
-          benchmark::DoNotOptimize(form.scalar(stream, arguments));
-        state.SetItemsProcessed(state.iterations());
-      });
-    }
+  for (const qvalea::DistributionRow& row :
+       qvalea::distribution_table().first(qvalea::kHostDistributionCount)) {
+    const qvalea::DistributionRow* scaled = qvalea::location_scale_row(row);
+    if (scaled == nullptr) continue;
+    register_form(row, "ApiForms/" + std::string(row.name) + "/standard");
+    register_form(*scaled, "ApiForms/" + std::string(row.name) + "/scaled");
   }
   return 0;
 }

@@ -11,7 +11,9 @@ namespace {
 SimdPath detect_simd_path() {
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return SimdPath::kAvx512;
+  // The AVX-512 kernels use AVX-512DQ's 64-bit multiply too; every processor with AVX-512F but the
+  // Xeon Phi has it.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return SimdPath::kAvx512;
   if (__builtin_cpu_supports("avx2")) return SimdPath::kAvx2;
 #endif
   return SimdPath::kBaseline;

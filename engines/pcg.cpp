@@ -11,6 +11,7 @@
 #include "engines/engine_type.h"
 #include "engines/jump_ahead.h"
 #include "engines/key_slots.h"
+#include "engines/pcg_lanes.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
 #include "engines/state_layout.h"
@@ -178,10 +179,21 @@ void pcg_fill_uniform(void* state, double* out, size_t count) {
   fill_with<PcgState<Word>, Uniform, double>(state, out + done, count - done);
 }
 
+// PCG64I's raw words: whole kernel steps through the chains of the chosen path (engines/pcg_lanes.h),
+// the rest one step at a time from the state after them.
+void pcg64_fill64(void* state, uint64_t* out, size_t count) {
+  auto& g = *static_cast<Pcg64State*>(state);
+  const SimdPath path = simd_path();
+  const size_t whole = count - count % pcg64_lane_words(path);
+  pcg64_lane_fill(path, &g.state, g.increment, out, whole);
+  fill_with<Pcg64State, pcg_next<uint64_t>, uint64_t>(state, out + whole, count - whole);
+}
+
 template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform, class Word>
 constexpr BulkMethod pcg_bulk() {
   BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
   bulk.fill_uniform = pcg_fill_uniform<Word, Uniform>;
+  if constexpr (sizeof(Word) == 8) bulk.fill64 = pcg64_fill64;
   return bulk;
 }
 

@@ -126,21 +126,21 @@ void check_support(std::string_view name, double value, const Draw& d) {
   }
 }
 
-// The call's parameters in the form's order: reals from p1, p2, wholes from n1, n2, n3.
-qvalea::DistributionArguments arguments_of(const qvalea::DistributionForm& form, const Draw& d) {
-  qvalea::DistributionArguments a;
+// The call's number parameters in the row's order: reals from p1, p2, wholes from n1, n2, n3 (the list
+// is the draw's table).
+std::vector<double> values_of(const qvalea::DistributionRow& row, const Draw& d) {
+  std::vector<double> values;
   const double reals[] = {d.p1, d.p2};
   const int32_t wholes[] = {d.n1, d.n2, d.n3};
   size_t real = 0, whole = 0;
-  for (size_t i = 0; i < form.parameters.size(); ++i) {
-    if (form.parameters[i].kind == qvalea::ParameterKind::whole) {
-      a.whole[i] = wholes[whole++];
-    } else if (form.parameters[i].kind == qvalea::ParameterKind::real) {
-      a.real[i] = reals[real++ % 2];
+  for (const qvalea::RowParameter& parameter : row.parameters) {
+    if (parameter.kind == qvalea::ParameterKind::whole) {
+      values.push_back(wholes[whole++]);
+    } else if (parameter.kind == qvalea::ParameterKind::real) {
+      values.push_back(reals[real++ % 2]);
     }
   }
-  a.list = d.table;
-  return a;
+  return values;
 }
 
 // The uniforms a value must draw because of its parameters, beyond a few: the hypergeometric's one per
@@ -191,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Values until the input has used its second, so that an input stays within the fuzzer's time-out.
   const double input_start = thread_seconds();
   for (int call = 0; call < 4 && !input.empty() && thread_seconds() - input_start < kInputSeconds; ++call) {
-    const qvalea::Distribution& distribution =
-        qvalea::kDistributions[input.byte() % qvalea::kDistributionCount];
+    const qvalea::DistributionRow& distribution =
+        qvalea::distribution_table()[input.byte() % qvalea::kHostDistributionCount];
     Draw d;
     d.p1 = input.interesting_double();
     d.p2 = input.interesting_double();
@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (uniforms > 100000) ++reach.long_values;
     if (uniforms > reach.most_uniforms) reach.most_uniforms = uniforms;
     const double start = thread_seconds();
-    const double value = distribution.standard.scalar(stream, arguments_of(distribution.standard, d));
+    const double value = qvalea::draw(stream, distribution, values_of(distribution, d), d.table);
     const double seconds = thread_seconds() - start;
     if (seconds > bound) {
       std::fprintf(

@@ -135,9 +135,9 @@ void add_saved_stream(Tokens& tokens) {
 }
 
 void add_distributions(Tokens& tokens) {
-  for (const qvalea::Distribution& distribution : qvalea::kDistributions) {
-    tokens.insert(std::string(distribution.name));
-    for (const qvalea::DistributionParameter& parameter : distribution.standard.parameters)
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    tokens.insert(std::string(row.name));
+    for (const qvalea::RowParameter& parameter : row.parameters)
       tokens.insert(std::string(parameter.name));
   }
 }

@@ -1,8 +1,8 @@
 // Four reproducible workers: one Threefry stream per worker under one seed, separated by their keys;
 // then what users of <random>, numpy.random and Random123 rely on, checked through the installed package.
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <qvalea/distributions.hpp>
 #include <qvalea/stream.hpp>
 #include <random>
@@ -104,20 +104,15 @@ void location_scale() {
 
 void distribution_table() {
   qvalea::Stream stream("XOR128", 3);
-  int listed = 0;
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    qvalea::DistributionArguments arguments;
-    for (size_t i = 0; i < d.standard.parameters.size(); ++i) {
-      arguments.real[i] = 0.5;
-      arguments.whole[i] = 3;
-    }
-    const double table[] = {0.5, 0.5};
-    arguments.list = table;
-    d.standard.scalar(stream, arguments);
+  size_t listed = 0;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    std::vector<double> values(row.vector ? row.example_list.size() : 4);  // one vector, or four values
+    qvalea::fill(stream, row, values, row.example_values, row.example_list);
     ++listed;
   }
-  check(listed == static_cast<int>(std::size(qvalea::kDistributions)), "every row of the table draws");
-  check(qvalea::find_distribution("chi_square") == qvalea::find_distribution("chisquare"), "C++ names");
+  check(listed == qvalea::distribution_table().size(), "every row of the table draws");
+  check(qvalea::find_table_row("chi_square", 1) == qvalea::find_table_row("chisquare", 1), "C++ names");
+  check(qvalea::find_numpy_row("standard_normal") == qvalea::find_table_row("normal", 0), "numpy's names");
 }
 
 }  // namespace

@@ -133,29 +133,33 @@ class WordIntegers final : public FixedWords {
   uint64_t range_;
 };
 
-// A distribution of the table through its array form; values take a varying number of words, so
-// skipping draws them.
+// One of the host's distributions (its own row or its location and scale form) through the row's array
+// form; values take a varying number of words, so skipping draws them.
 class Sampled final : public ValueKind {
  public:
-  Sampled(const qvalea::DistributionForm& form, qvalea::DistributionArguments arguments,
-          py::array_t<double> list)
-      : form_(form), arguments_(arguments), list_(std::move(list)) {}
+  Sampled(const qvalea::DistributionRow& row, std::vector<double> values, py::array_t<double> list)
+      : row_(row), values_(std::move(values)), list_(std::move(list)) {}
   void fill(qvalea::Stream& stream, char* out, size_t count) const override {
-    form_.array(stream, std::span<double>(reinterpret_cast<double*>(out), count), arguments_);
+    qvalea::fill(stream, row_, std::span<double>(reinterpret_cast<double*>(out), count), values_, listed());
   }
   void skip(qvalea::Stream& stream, uint64_t count) const override {
     double discarded[kStaging];
     while (count > 0) {
       const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, kStaging));
-      form_.array(stream, std::span<double>(discarded, piece), arguments_);
+      qvalea::fill(stream, row_, std::span<double>(discarded, piece), values_, listed());
       count -= piece;
     }
   }
 
  private:
-  const qvalea::DistributionForm& form_;
-  qvalea::DistributionArguments arguments_;
-  py::array_t<double> list_;  // keeps the probabilities of table alive
+  std::span<const double> listed() const {
+    if (!list_) return {};
+    return std::span<const double>(list_.data(), static_cast<size_t>(list_.size()));
+  }
+
+  const qvalea::DistributionRow& row_;
+  std::vector<double> values_;
+  py::array_t<double> list_;  // the probabilities of table, kept alive
 };
 
 // numpy's distribution of that name: its row of the library's distribution table, drawn by the row's
@@ -241,30 +245,26 @@ std::unique_ptr<ValueKind> integers_kind(const py::dtype& dtype, uint64_t words_
   }
 }
 
-// Distribution `index` of the table with parameters Python has already checked (a probe draw): reals
-// as floats, whole numbers as ints, the probabilities of table as a float64 array.
+// The host's distribution `index` with parameters Python has already checked (a probe draw): its own
+// row or its location and scale form, by the parameter count; numbers as floats or ints, the
+// probabilities of table as a float64 array.
 std::unique_ptr<ValueKind> sampled_kind(size_t index, const py::tuple& parameters) {
-  if (index >= std::size(qvalea::kDistributions)) throw py::value_error("no such distribution");
-  const qvalea::DistributionForm* form = qvalea::form_with(qvalea::kDistributions[index], parameters.size());
-  if (form == nullptr) throw py::type_error("wrong number of parameters");
-  qvalea::DistributionArguments arguments;
+  if (index >= qvalea::kHostDistributionCount) throw py::value_error("no such distribution");
+  const qvalea::DistributionRow* row = &qvalea::distribution_table()[index];
+  if (row->parameters.size() != parameters.size()) row = qvalea::location_scale_row(*row);
+  if (row == nullptr || row->parameters.size() != parameters.size())
+    throw py::type_error("wrong number of parameters");
+  std::vector<double> values;
   py::array_t<double> list;
   for (size_t i = 0; i < parameters.size(); ++i) {
-    switch (form->parameters[i].kind) {
-      case qvalea::ParameterKind::real:
-        arguments.real[i] = parameters[i].cast<double>();
-        break;
-      case qvalea::ParameterKind::whole:
-        arguments.whole[i] = parameters[i].cast<int32_t>();
-        break;
-      case qvalea::ParameterKind::list:
-        list = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(parameters[i]);
-        if (!list) throw py::type_error("probabilities must be an array of floats");
-        arguments.list = std::span<const double>(list.data(), static_cast<size_t>(list.size()));
-        break;
+    if (row->parameters[i].kind == qvalea::ParameterKind::list) {
+      list = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(parameters[i]);
+      if (!list) throw py::type_error("probabilities must be an array of floats");
+    } else {
+      values.push_back(parameters[i].cast<double>());
     }
   }
-  return std::make_unique<Sampled>(*form, arguments, std::move(list));
+  return std::make_unique<Sampled>(*row, std::move(values), std::move(list));
 }
 
 std::unique_ptr<ValueKind> value_kind(const py::object& kind, const py::tuple& arguments,
@@ -335,9 +335,10 @@ std::vector<int64_t> int_list(const py::sequence& items) {
 // from block i / block_length. The kind is
 // "random", "raw", "integers" (arguments: low and range), a numpy distribution's name (arguments: its
 // parameters) or the index of a distribution of the library's table (its own form's parameters).
-void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_t parent_key, uint64_t max_key,
-                uint64_t call, uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
-                const py::sequence& shape_list, const py::sequence& start_list, uint64_t block_length) {
+void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_t parent_key,
+                uint64_t max_key, uint64_t call, uint64_t key_offset, const py::object& kind_name,
+                const py::tuple& arguments, const py::sequence& shape_list, const py::sequence& start_list,
+                uint64_t block_length) {
   if (!out.writeable() || !(out.flags() & py::array::c_style))
     throw py::value_error("the output must be a writeable C-contiguous array");
   const std::vector<int64_t> shape = int_list(shape_list);

@@ -18,13 +18,13 @@
 
 namespace qvalea_python {
 
-// The distribution table for the Python side: name, C++ name, and the parameter names and kinds of
-// the standard and of the location and scale form.
+// The distribution table for the Python side: for each of the host's twenty rows, its name, C++ name,
+// and the parameter names and kinds of the row and of its location and scale form (None for none).
 py::list distribution_table() {
-  auto parameters = [](const qvalea::DistributionForm& form) -> py::object {
-    if (form.scalar == nullptr) return py::none();
+  auto parameters = [](const qvalea::DistributionRow* row) -> py::object {
+    if (row == nullptr) return py::none();
     py::list list;
-    for (const qvalea::DistributionParameter& parameter : form.parameters) {
+    for (const qvalea::RowParameter& parameter : row->parameters) {
       const char* kind = parameter.kind == qvalea::ParameterKind::real    ? "real"
                          : parameter.kind == qvalea::ParameterKind::whole ? "whole"
                                                                           : "list";
@@ -33,9 +33,10 @@ py::list distribution_table() {
     return list;
   };
   py::list table;
-  for (const qvalea::Distribution& d : qvalea::kDistributions)
-    table.append(py::make_tuple(std::string(d.name), std::string(d.cpp_name), parameters(d.standard),
-                                parameters(d.scaled)));
+  for (const qvalea::DistributionRow& row :
+       qvalea::distribution_table().first(qvalea::kHostDistributionCount))
+    table.append(py::make_tuple(std::string(row.name), std::string(row.cpp_name), parameters(&row),
+                                parameters(qvalea::location_scale_row(row))));
   return table;
 }
 }  // namespace qvalea_python

@@ -38,20 +38,21 @@ Wide wide_integer(const char* what, const py::handle value) {
   return whole < py::int_(0) ? Wide(whole.cast<int64_t>()) : Wide(whole.cast<uint64_t>());
 }
 
-// x mod d for every 64-bit x by a reciprocal computed once, c = ceil(2^128 / d): the low 128 bits of
-// c * x, times d, over 2^128 (Lemire, Kaser and Kurz's direct remainder; exact for 64-bit x and d >= 2).
+// x mod d for every 64-bit x and d >= 2 by a reciprocal computed once, m = floor(2^64 / d): the
+// quotient floor(x * m / 2^64) is floor(x / d) or one less (m is within 1 - 1/d of 2^64 / d), so
+// x - quotient * d is the remainder or the remainder plus d.
 class Remainder {
  public:
-  explicit Remainder(uint64_t divisor) : reciprocal_(~Wide128{0} / divisor + 1), divisor_(divisor) {}
+  explicit Remainder(uint64_t divisor)
+      : reciprocal_(static_cast<uint64_t>((Wide128{1} << 64) / divisor)), divisor_(divisor) {}
   uint64_t of(uint64_t x) const {
-    const Wide128 fraction = reciprocal_ * x;
-    const Wide128 low = static_cast<Wide128>(static_cast<uint64_t>(fraction)) * divisor_;
-    const Wide128 high = static_cast<Wide128>(static_cast<uint64_t>(fraction >> 64)) * divisor_;
-    return static_cast<uint64_t>((high + (low >> 64)) >> 64);
+    const auto quotient = static_cast<uint64_t>((static_cast<Wide128>(x) * reciprocal_) >> 64);
+    const uint64_t rest = x - quotient * divisor_;
+    return rest >= divisor_ ? rest - divisor_ : rest;
   }
 
  private:
-  Wide128 reciprocal_;
+  uint64_t reciprocal_;
   uint64_t divisor_;
 };
 
@@ -80,26 +81,38 @@ class BoundedIntegers {
   }
 
   // Fills count values through store(i, value), the words drawn in bulk: a piece never holds more words
-  // than values are left, so the stream ends exactly where count calls of draw() leave it.
+  // than values are left, so the stream ends exactly where count calls of draw() leave it. Every word
+  // of a piece is stored at the next free place, which moves on only when the word is accepted, so the
+  // loop has no branch on the words; a piece without an accepted word goes on word by word, where the
+  // redraws have their bound.
   template <class Store>
   void fill(qvalea::Stream& stream, size_t count, Store store) const {
-    uint64_t words[512];
-    size_t done = 0;
-    while (done < count) {
-      const size_t piece = std::min(count - done, std::size(words));
-      stream.generate(std::span<uint64_t>(words, piece));
-      for (size_t w = 0; w < piece && done < count; ++w) {
-        uint64_t word = words[w];
-        if (!accepts(word)) [[unlikely]] {
-          if (w + 1 < piece) continue;  // the next word of the piece is the next one drawn
-          word = redraw(stream);
-        }
-        store(done++, from(word));
-      }
+    if (range_ < 2) {
+      fill_pieces(stream, count, store, [this](uint64_t word) { return range_ == 0 ? low_ + word : low_; });
+    } else {
+      fill_pieces(stream, count, store, [this](uint64_t word) { return low_ + remainder_.of(word); });
     }
   }
 
  private:
+  template <class Store, class Value>
+  void fill_pieces(qvalea::Stream& stream, size_t count, Store store, Value value) const {
+    constexpr size_t kPiece = 2048;
+    uint64_t words[kPiece];
+    size_t done = 0;
+    while (done < count) {
+      const size_t piece = std::min(count - done, kPiece);
+      stream.generate(std::span<uint64_t>(words, piece));
+      size_t next = done;  // below count: at most one place per word
+      for (size_t w = 0; w < piece; ++w) {
+        store(next, value(words[w]));
+        next += accepts(words[w]) ? 1 : 0;
+      }
+      if (next == done) store(next++, value(redraw(stream)));
+      done = next;
+    }
+  }
+
   [[gnu::noinline]] uint64_t redraw(qvalea::Stream& stream) const {
     RepeatGuard guard(stream, "integers");
     uint64_t word = stream.next64();

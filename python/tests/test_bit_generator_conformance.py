@@ -32,7 +32,7 @@ class TestEveryEngine:
         assert_array_equal(bit_generator.random_raw((3, 3)).ravel(), make(engine).random_raw(11)[2:])
 
     def test_ctypes_draws_the_same_words_as_numpy(self, engine):
-        bit_generator = make(engine)  # the interface points into it: it must outlive the calls
+        bit_generator = make(engine)  # held: the interface points into it
         interface = bit_generator.ctypes
         words = [interface.next_uint64(interface.state) for _ in range(5)]
         assert words == make(engine).__class__(engine, seed=1234, key=key_for(engine)).random_raw(5).tolist() \

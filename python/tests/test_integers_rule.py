@@ -22,7 +22,8 @@ def by_the_rule(stream, low, width, count):
 @pytest.mark.parametrize("low, high, dtype", [(0, 0, np.int64), (0, 1, np.int64), (-5, 7, np.int8),
                                               (0, 999, np.uint16), (0, 2**63 + 12345, np.uint64),
                                               (-2**63, 2**63 - 1, np.int64), (0, 2**64 - 1, np.uint64),
-                                              (3, 2**40 + 17, np.int64)])
+                                              (3, 2**40 + 17, np.int64), (0, 2**32 - 1, np.uint32),
+                                              (0, 274176, np.int64), (0, 2**63, np.uint64)])
 def test_every_path_gives_the_rules_values(method, low, high, dtype):
     width = (high - low + 1) % 2**64
     expected = by_the_rule(qvalea.Stream(method, seed=9), low, width, 1500)
@@ -34,3 +35,15 @@ def test_every_path_gives_the_rules_values(method, low, high, dtype):
     reference = qvalea.Stream(method, seed=9)
     by_the_rule(reference, low, width, 1500)
     assert stream.next64() == reference.next64()
+
+
+# Widths whose remainders are hardest for a reciprocal (2**64 mod 274177 is 274176) and a width that
+# rejects nearly half the words (2**63 + 1), over arrays of several bulk pieces: the accepted words
+# fill the array in order and the stream ends after the last one taken.
+@pytest.mark.parametrize("width", [274177, 2**63 + 1, 2**64 - 1])
+def test_arrays_of_many_pieces_keep_the_rule(width):
+    count = 7000
+    expected = by_the_rule(qvalea.Stream("PCG64I", seed=21), 0, width, count + 1)
+    stream = qvalea.Stream("PCG64I", seed=21)
+    array = stream.integers(0, width - 1, size=count, dtype=np.uint64, endpoint=True)
+    assert [*array.tolist(), int(stream.integers(0, width - 1, dtype=np.uint64, endpoint=True))] == expected

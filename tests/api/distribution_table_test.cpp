@@ -1,7 +1,7 @@
-// The distribution tables: the host's twenty in kDistributions reach their distributions in both forms
-// by both names; every row of distribution_table() gives the same values through its scalar and array
-// forms, holds its domain (the faces' one rule: an error naming the parameter on a strict stream, the
-// missing value on a lenient one), and is what the Stream member of its name draws.
+// The distribution table: the host's twenty stand first at their slots, every row is found by its names
+// and parameter count, gives the same values through its scalar and array forms, holds its domain (the
+// faces' one rule: an error naming the parameter on a strict stream, the missing value on a lenient
+// one), and is what the Stream member of its name draws.
 #include "distributions/distribution_table.h"
 
 #include <gtest/gtest.h>
@@ -12,78 +12,16 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "distributions/sampler_stream.h"
 #include "qvalea/distributions.hpp"
+#include "support/stream_members.h"
 
 namespace {
-
-// Arguments inside every distribution's domain: reals 0.5 (also a valid p, c and shape), wholes 3.
-qvalea::DistributionArguments typical_arguments() {
-  static const double probabilities[] = {0.25, 0.5, 0.25};
-  qvalea::DistributionArguments a;
-  for (int i = 0; i < 3; ++i) {
-    a.real[i] = 0.5;
-    a.whole[i] = 3;
-  }
-  a.whole[0] = 10;  // hypergeometric population, binomial n
-  a.list = probabilities;
-  return a;
-}
-
-TEST(DistributionTable, RowsFollowTheSlotOrderAndFindBothNames) {
-  static_assert(qvalea::kDistributionCount == qv::kDistributionCount,
-                "one row per pair of the stream's slots");
-  for (size_t k = 0; k < qvalea::kDistributionCount; ++k) {
-    const qvalea::Distribution& d = qvalea::kDistributions[k];
-    EXPECT_EQ(d.slot, static_cast<int>(k)) << d.name;
-    EXPECT_TRUE(d.cpp_name == qv::kDistributionNames[k] || d.name == qv::kDistributionNames[k])
-        << d.name << " stands where the stream has " << qv::kDistributionNames[k];
-    EXPECT_EQ(qvalea::find_distribution(d.name), &d);
-    EXPECT_EQ(qvalea::find_distribution(d.cpp_name), &d);
-    EXPECT_NE(d.standard.scalar, nullptr) << d.name;
-    EXPECT_NE(d.standard.array, nullptr) << d.name;
-    EXPECT_EQ(d.scaled.scalar == nullptr, d.scaled.array == nullptr) << d.name;
-  }
-  for (const char* name : {"chi_square", "neg_binomial", "chisquare", "negbinomial"})
-    EXPECT_NE(qvalea::find_distribution(name), nullptr) << name;
-  for (const char* name : {"", "Normal", "normal ", "poisson2"})
-    EXPECT_EQ(qvalea::find_distribution(name), nullptr) << name;
-}
-
-TEST(DistributionTable, ArrayFormsGiveTheScalarFormsValues) {
-  const qvalea::DistributionArguments a = typical_arguments();
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    for (const qvalea::DistributionForm* form : {&d.standard, &d.scaled}) {
-      if (form->scalar == nullptr) continue;
-      SCOPED_TRACE(std::string(d.name) + " with " + std::to_string(form->parameters.size()) + " parameters");
-      qvalea::Stream scalar("FRY2X64", 42), filled("FRY2X64", 42);
-      std::vector<double> out(9);
-      form->array(filled, out, a);
-      for (double x : out)
-        EXPECT_EQ(std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(form->scalar(scalar, a)));
-      EXPECT_TRUE(scalar == filled);
-    }
-  }
-}
-
-TEST(DistributionTable, FormsByParameterCount) {
-  const qvalea::Distribution& normal = *qvalea::find_distribution("normal");
-  EXPECT_EQ(qvalea::form_with(normal, 0), &normal.standard);
-  EXPECT_EQ(qvalea::form_with(normal, 2), &normal.scaled);
-  EXPECT_EQ(qvalea::form_with(normal, 1), nullptr);
-  const qvalea::Distribution& table = *qvalea::find_distribution("table");
-  EXPECT_EQ(qvalea::form_with(table, 0), nullptr);
-  EXPECT_EQ(qvalea::form_with(table, 5), &table.standard);
-  const qvalea::Distribution& beta = *qvalea::find_distribution("beta");
-  EXPECT_EQ(qvalea::form_with(beta, 2), &beta.standard);
-  EXPECT_EQ(qvalea::form_with(beta, 0), nullptr);
-}
-
-// ---- distribution_table() -----------------------------------------------------------------------------
 
 using qvalea::DistributionRow;
 
@@ -102,8 +40,14 @@ qvalea::Stream lenient_stream(const char* method, uint64_t seed) {
 TEST(TheTable, MirrorsTheModulesRowsWithTheHostsTwentyFirst) {
   const std::span<const DistributionRow> rows = qvalea::distribution_table();
   ASSERT_EQ(rows.size(), qv::distribution_table().size());
-  for (size_t k = 0; k < qv::kDistributionCount; ++k)
-    EXPECT_EQ(rows[k].cpp_name, qvalea::kDistributions[k].cpp_name) << k;
+  static_assert(qvalea::kHostDistributionCount == qv::kDistributionCount,
+                "one host row per pair of the stream's slots");
+  for (size_t k = 0; k < qvalea::kHostDistributionCount; ++k) {
+    const DistributionRow& row = rows[k];
+    EXPECT_TRUE(row.cpp_name == qv::kDistributionNames[k] || row.name == qv::kDistributionNames[k])
+        << label(row) << " stands where the stream has " << qv::kDistributionNames[k];
+    EXPECT_EQ(qvalea::find_table_row(row.cpp_name, row.parameters.size()), &row) << label(row);
+  }
   for (const DistributionRow& row : rows) {
     EXPECT_EQ(&rows[row.index], &row);
     EXPECT_EQ(qvalea::find_table_row(row.name, row.example_values.size() + row.example_list.size()), &row)
@@ -114,15 +58,66 @@ TEST(TheTable, MirrorsTheModulesRowsWithTheHostsTwentyFirst) {
     EXPECT_FALSE(qvalea::parameter_problem(row, examples(row), row.example_list)) << label(row);
   }
   EXPECT_EQ(qvalea::find_numpy_row(""), nullptr);
-  EXPECT_EQ(qvalea::find_table_row("normal", 3), nullptr);
   EXPECT_EQ(qvalea::find_table_row("poisson", 0)->parameters[0].fallback, 1.0);
+}
+
+// A name and a parameter count find the row taking exactly that many, else one whose defaults fill the
+// rest; a list takes one or more values.
+TEST(TheTable, RowsByNameAndParameterCount) {
+  constexpr int kNone = -1;
+  const struct {
+    const char* name;
+    size_t count;
+    int parameters;  // of the row found
+  } cases[] = {
+      {"normal", 0, 0},       {"normal", 2, 2},     {"normal", 1, 2},     {"normal", 3, kNone},
+      {"table", 0, kNone},    {"table", 5, 1},      {"beta", 2, 2},       {"beta", 0, kNone},
+      {"poisson", 0, 1},      {"chi_square", 1, 1}, {"chisquare", 1, 1},  {"neg_binomial", 2, 2},
+      {"negbinomial", 2, 2},  {"", 0, kNone},       {"Normal", 0, kNone}, {"normal ", 0, kNone},
+      {"poisson2", 1, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.count));
+    const DistributionRow* row = qvalea::find_table_row(c.name, c.count);
+    if (c.parameters == kNone) {
+      EXPECT_EQ(row, nullptr);
+    } else {
+      ASSERT_NE(row, nullptr);
+      EXPECT_TRUE(row->name == c.name || row->cpp_name == c.name);
+      EXPECT_EQ(row->parameters.size(), static_cast<size_t>(c.parameters));
+    }
+  }
+}
+
+// The host's rows with a location and scale form, and nothing else; with its defaults the form draws
+// the host's values.
+TEST(TheTable, LocationScaleRowsExtendTheHostsRows) {
+  const std::map<std::string, size_t> forms = {
+      {"normal", 2}, {"lognormal", 2}, {"exponential", 1}, {"uniform", 2}, {"gamma", 2}};
+  for (const DistributionRow& row : qvalea::distribution_table().first(qvalea::kHostDistributionCount)) {
+    SCOPED_TRACE(label(row));
+    const DistributionRow* scaled = qvalea::location_scale_row(row);
+    const auto form = forms.find(std::string(row.name));
+    if (form == forms.end()) {
+      EXPECT_EQ(scaled, nullptr);
+      continue;
+    }
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->name, row.name);
+    EXPECT_EQ(scaled->parameters.size(), form->second);
+    EXPECT_EQ(qvalea::location_scale_row(*scaled), nullptr);
+    qvalea::Stream host("MT64", 6), by_defaults("MT64", 6);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(std::bit_cast<uint64_t>(qvalea::draw(host, row, examples(row))),
+                std::bit_cast<uint64_t>(qvalea::draw(by_defaults, *scaled, examples(row))));
+  }
 }
 
 // The array form gives what as many scalar draws give, and leaves the stream where they leave it.
 TEST(TheTable, ArrayFormsGiveTheScalarFormsValues) {
   for (const DistributionRow& row : qvalea::distribution_table()) {
     SCOPED_TRACE(label(row));
-    for (const char* method : {"MT64", "FRY4X64", "MTHYBRID"}) {
+    for (const char* method : {"MT64", "FRY2X64", "FRY4X64", "MTHYBRID"}) {
       qvalea::Stream scalar(method, 42), filled(method, 42);
       const size_t width = row.vector ? row.example_list.size() : 1;
       std::vector<double> out(9 * width), one(width);
@@ -188,36 +183,24 @@ TEST(TheTable, CallsWithTooManyOrTooFewParametersAreErrors) {
   EXPECT_THROW(qvalea::draw(stream, dirichlet, {}, dirichlet.example_list), qvalea::Error);  // a vector
 }
 
-// The Stream members of the table's rows draw what the rows draw.
+// The Stream members draw what their rows draw, in both forms.
 TEST(TheTable, StreamMembersAreTheirRows) {
-  const struct {
-    const char* name;
-    size_t count;
-    std::function<double(qvalea::Stream&)> member;
-  } cases[] = {
-      {"wald", 2, [](qvalea::Stream& s) { return s.wald(1.5, 2); }},
-      {"vonmises", 2, [](qvalea::Stream& s) { return s.vonmises(0.5, 2); }},
-      {"zipf", 1, [](qvalea::Stream& s) { return s.zipf(2.5); }},
-      {"logseries", 1, [](qvalea::Stream& s) { return s.logseries(0.6); }},
-      {"gumbel", 2, [](qvalea::Stream& s) { return s.gumbel(1, 2); }},
-      {"laplace", 2, [](qvalea::Stream& s) { return s.laplace(1, 2); }},
-      {"logistic", 2, [](qvalea::Stream& s) { return s.logistic(1, 2); }},
-      {"pareto", 1, [](qvalea::Stream& s) { return s.pareto(3); }},
-      {"power", 1, [](qvalea::Stream& s) { return s.power(2.5); }},
-      {"rayleigh", 1, [](qvalea::Stream& s) { return s.rayleigh(2); }},
-      {"noncentral_chisquare", 2, [](qvalea::Stream& s) { return s.noncentral_chisquare(3, 1.5); }},
-      {"noncentral_f", 3, [](qvalea::Stream& s) { return s.noncentral_f(5, 8, 1.5); }},
-      {"normal", 2, [](qvalea::Stream& s) { return s.normal(5, 2); }},
-      {"gamma", 2, [](qvalea::Stream& s) { return s.gamma(4, 3); }},
-      {"poisson", 1, [](qvalea::Stream& s) { return s.poisson(30.5); }},
-  };
-  for (const auto& c : cases) {
-    const DistributionRow& row = *qvalea::find_table_row(c.name, c.count);
+  for (const qvtest::StreamMember& member : qvtest::stream_members()) {
+    SCOPED_TRACE(std::string(member.cpp_name) + " with " + std::to_string(member.count));
+    const DistributionRow* row = qvalea::find_table_row(member.cpp_name, member.count);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->parameters.size(), member.count);
+    const std::vector<double> values = examples(*row);
     qvalea::Stream by_member("PCG64I", 8), by_row("PCG64I", 8);
     for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(std::bit_cast<uint64_t>(c.member(by_member)),
-                std::bit_cast<uint64_t>(qvalea::draw(by_row, row, examples(row))))
-          << c.name;
+      EXPECT_EQ(std::bit_cast<uint64_t>(member.draw(by_member, values, row->example_list)),
+                std::bit_cast<uint64_t>(qvalea::draw(by_row, *row, values, row->example_list)));
+    std::vector<double> by_member_fill(7), by_row_fill(7);
+    member.fill(by_member, by_member_fill, values, row->example_list);
+    qvalea::fill(by_row, *row, by_row_fill, values, row->example_list);
+    for (size_t i = 0; i < by_row_fill.size(); ++i)
+      EXPECT_EQ(std::bit_cast<uint64_t>(by_member_fill[i]), std::bit_cast<uint64_t>(by_row_fill[i])) << i;
+    EXPECT_TRUE(by_member == by_row);
   }
   qvalea::Stream by_member("MT64", 4), by_row("MT64", 4);
   const std::array<double, 3> pvals = {0.2, 0.3, 0.5};

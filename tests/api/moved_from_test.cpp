@@ -8,6 +8,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "qvalea/distributions.hpp"
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
+#include "support/stream_members.h"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -30,6 +33,18 @@ struct Member {
   const char* name;
   std::function<void(Stream&)> call;
 };
+
+// The call on a moved-from stream throws the moved-from error.
+void expect_moved_from(std::string_view name, const std::function<void(Stream&)>& call) {
+  Stream empty = moved_from();
+  try {
+    call(empty);
+    ADD_FAILURE() << name << ": no exception";
+  } catch (const qvalea::Error& error) {
+    EXPECT_EQ(error.code(), qvalea::status::stream_moved_from) << name;
+    EXPECT_NE(std::string(error.what()).find("moved from"), std::string::npos) << name;
+  }
+}
 
 TEST(MovedFrom, EveryMemberThatNeedsAnEngineThrows) {
   std::vector<double> values(3);
@@ -84,30 +99,21 @@ TEST(MovedFrom, EveryMemberThatNeedsAnEngineThrows) {
          qvalea::assign_in_place(target, s);
        }},
   };
-  for (const Member& member : members) {
-    Stream empty = moved_from();
-    try {
-      member.call(empty);
-      ADD_FAILURE() << member.name << ": no exception";
-    } catch (const qvalea::Error& error) {
-      EXPECT_EQ(error.code(), qvalea::status::stream_moved_from) << member.name;
-      EXPECT_NE(std::string(error.what()).find("moved from"), std::string::npos) << member.name;
-    }
+  for (const Member& member : members)
+    expect_moved_from(member.name, member.call);
+  // Every distribution member in both forms, and every row of the table, with parameters each takes.
+  for (const qvtest::StreamMember& member : qvtest::stream_members()) {
+    const qvalea::DistributionRow& row = *qvalea::find_table_row(member.cpp_name, member.count);
+    const std::vector<double> parameters(row.example_values.begin(), row.example_values.end());
+    expect_moved_from(member.cpp_name,
+                      [&](Stream& s) { (void)member.draw(s, parameters, row.example_list); });
+    expect_moved_from(member.cpp_name,
+                      [&](Stream& s) { member.fill(s, values, parameters, row.example_list); });
   }
-  // Every distribution, in both forms, with parameters each one takes.
-  for (const qvalea::Distribution& d : qvalea::kDistributions) {
-    qvalea::DistributionArguments arguments;
-    arguments.real[0] = 0.5;
-    arguments.real[1] = 2;
-    arguments.whole[0] = 10;
-    arguments.whole[1] = 5;
-    arguments.whole[2] = 3;
-    arguments.list = probabilities;
-    Stream empty = moved_from();
-    if (d.standard.scalar != nullptr) {
-      EXPECT_THROW(d.standard.scalar(empty, arguments), qvalea::Error) << d.name;
-    }
-    EXPECT_THROW(d.standard.array(empty, values, arguments), qvalea::Error) << d.name;
+  for (const qvalea::DistributionRow& row : qvalea::distribution_table()) {
+    std::vector<double> out(row.vector ? row.example_list.size() : 3);
+    expect_moved_from(row.name,
+                      [&](Stream& s) { qvalea::fill(s, row, out, row.example_values, row.example_list); });
   }
 }
 
@@ -128,11 +134,8 @@ TEST(MovedFrom, TakesAStreamCopiesAndComparesAsEmpty) {
   assigned_empty = copy;
   EXPECT_TRUE(assigned_empty == empty);
   // Reading a saved stream into it, as into any stream.
-  std::stringstream text;
-  text << Stream("XOR64", 4);
   Stream read = moved_from();
-  text >> read;
-  EXPECT_FALSE(text.fail());
+  EXPECT_TRUE(qvtest::read_back_as_text(Stream("XOR64", 4), read));
   EXPECT_TRUE(read == Stream("XOR64", 4));
 }
 

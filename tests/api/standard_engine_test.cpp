@@ -13,6 +13,7 @@
 
 #include "qvalea/stream.hpp"
 #include "support/seen_messages.h"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -202,22 +203,16 @@ TEST(StandardEngine, TextFormRoundTripsTheWholeState) {
   qvalea::Stream stream("MT64", 5);
   stream.discard(123);
   (void)stream.normal();  // leaves a spare normal deviate in the state
-  std::stringstream text;
-  text << stream;
   qvalea::Stream read("FRY4X64", 1);
-  text >> read;
-  ASSERT_FALSE(text.fail());
+  ASSERT_TRUE(qvtest::read_back_as_text(stream, read));
   EXPECT_TRUE(read == stream);
   EXPECT_EQ(read.normal(), stream.normal());
   EXPECT_EQ(read(), stream());
   // Text that is no saved stream sets failbit and changes nothing.
   const qvalea::Stream untouched = read;
   // Any character stream takes it: a wide one as well.
-  std::wstringstream wide;
-  wide << stream;
   qvalea::Stream read_wide("MT32", 1);
-  wide >> read_wide;
-  ASSERT_FALSE(wide.fail());
+  ASSERT_TRUE(qvtest::read_back_as_text<wchar_t>(stream, read_wide));
   EXPECT_TRUE(read_wide == stream);
   std::string damaged = (std::ostringstream() << stream).str();
   damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == '0' ? '1' : '0';
@@ -382,10 +377,8 @@ TEST_P(EachEngineAsStandard, MeetsTheRandomNumberEngineTable) {
   skipped.discard(1);
   EXPECT_TRUE(called == skipped);
   // os << x, is >> v: v == x.
-  std::stringstream text;
-  text << original;
   Stream read(method, 1);
-  text >> read;
+  EXPECT_TRUE(qvtest::read_back_as_text(original, read));
   EXPECT_TRUE(read == original);
   EXPECT_EQ(read(), original());
 }

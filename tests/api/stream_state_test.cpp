@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qvalea/state.hpp"
 #include "qvalea/stream.hpp"
 #include "support/engine_names.h"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -117,11 +117,8 @@ TEST(StreamState, SeedZeroStreamsRoundTrip) {
     const std::vector<double> first = outputs(original);
     qvalea::Stream restored = qvalea::Stream::restore(original.save());
     EXPECT_TRUE(restored == original);
-    std::stringstream text;
-    text << original;
     qvalea::Stream read("XOR64", 1);
-    text >> read;
-    EXPECT_FALSE(text.fail());
+    EXPECT_TRUE(qvtest::read_back_as_text(original, read));
     EXPECT_TRUE(read == original);
     restored.restart();
     EXPECT_EQ(restored.initial_seed(), 0u);

@@ -13,6 +13,7 @@
 
 #include "qvalea/engines.hpp"
 #include "qvalea/stream.hpp"
+#include "support/text_round_trip.h"
 
 namespace {
 
@@ -206,20 +207,16 @@ TYPED_TEST(TypedEngine, MeetsTheStandardEngineRequirements) {
   // << and >> give back the same engine; words that are no state set failbit and change nothing.
   Engine written(13);
   written.next32();
-  std::stringstream text;
-  text << written;
   Engine read;
-  text >> read;
-  EXPECT_FALSE(text.fail());
+  EXPECT_TRUE(qvtest::read_back_as_text(written, read));
   EXPECT_TRUE(read == written);
-  std::wstringstream wide;
-  wide << written;
   Engine read_wide;
-  wide >> read_wide;
+  EXPECT_TRUE(qvtest::read_back_as_text<wchar_t>(written, read_wide));
   EXPECT_TRUE(read_wide == written);
   const Engine untouched = read;
-  const size_t last_space = text.str().rfind(' ');
-  std::stringstream broken(last_space == std::string::npos ? "" : text.str().substr(0, last_space));
+  const std::string text = (std::ostringstream() << written).str();
+  const size_t last_space = text.rfind(' ');
+  std::stringstream broken(last_space == std::string::npos ? "" : text.substr(0, last_space));
   broken >> read;
   EXPECT_TRUE(broken.fail());
   EXPECT_TRUE(read == untouched);

@@ -43,6 +43,13 @@ void put_u64(unsigned char* area, size_t offset, uint64_t value) {
 
 constexpr size_t kMtIndexOffset = 2496;
 
+// The engine's record, for a poke that steps the area itself.
+RngMethod method_of(qv::RegisterFn registration) {
+  RngMethod method{};
+  registration(&method, 0);
+  return method;
+}
+
 // A Mersenne Twister state right after a regeneration, with a few words zero (they temper to 0, which
 // the 32-bit engines skip) at the start, inside four-word blocks and at the end.
 void zero_mt32_words(unsigned char* area) {
@@ -89,8 +96,7 @@ const EngineSetup kSetups[] = {
     // in a two-block run.
     {"FRY2X32_ZeroWord", qv::register_fry2x32, 5, 77,
      [](unsigned char* area) {
-       RngMethod method{};
-       qv::register_fry2x32(&method, 0);
+       const RngMethod method = method_of(qv::register_fry2x32);
        method.seek32(area, 190387294);
        unsigned char copy[qv::kStateAreaBytes];
        std::memcpy(copy, area, sizeof copy);
@@ -130,8 +136,7 @@ const EngineSetup kSetups[] = {
     {"MTHYBRID", qv::register_mthybrid, 8192, 0, nullptr},
     {"MT32_ZeroWords", qv::register_mt32, 5489, 0,
      [](unsigned char* area) {
-       RngMethod method{};
-       qv::register_mt32(&method, 0);
+       const RngMethod method = method_of(qv::register_mt32);
        method.next32(area);  // regenerates
        zero_mt32_words(area);
        put_u32(area, kMtIndexOffset, 0);
@@ -140,16 +145,14 @@ const EngineSetup kSetups[] = {
      [](unsigned char* area) { put_u32(area, kMtIndexOffset, static_cast<uint32_t>(-7)); }},
     {"MT32_IndexNearEnd", qv::register_mt32, 5489, 0,
      [](unsigned char* area) {
-       RngMethod method{};
-       qv::register_mt32(&method, 0);
+       const RngMethod method = method_of(qv::register_mt32);
        method.next32(area);
        put_u32(area, kMtIndexOffset, 621);
      }},
     {"MT64", qv::register_mt64, 5489, 77, nullptr},
     {"MT64_UnusableWords", qv::register_mt64, 5489, 0,
      [](unsigned char* area) {
-       RngMethod method{};
-       qv::register_mt64(&method, 0);
+       const RngMethod method = method_of(qv::register_mt64);
        method.next64(area);
        for (uint32_t k : {0u, 1u, 2u, 100u, 311u})
          put_u64(area, 8 * k, 0);
@@ -160,8 +163,7 @@ const EngineSetup kSetups[] = {
      }},
     {"MT64_UntemperCheck", qv::register_mt64, 5489, 0,
      [](unsigned char* area) {
-       RngMethod method{};
-       qv::register_mt64(&method, 0);
+       const RngMethod method = method_of(qv::register_mt64);
        method.next64(area);
        put_u64(area, 8 * 7, untemper64(0x0123456789abcdefULL));
        put_u32(area, kMtIndexOffset, 7);
@@ -249,8 +251,7 @@ TEST(BulkDrawsFry2x32, RedrawAZeroWordInsideATwoBlockRun) {
   for (uint32_t start : {190387292u, 190387293u, 190387294u, 190387295u, 190387296u, 190387297u}) {
     SCOPED_TRACE(start);
     EngineSetup setup{"FRY2X32", qv::register_fry2x32, 5, 77, [start](unsigned char* area) {
-                        RngMethod method{};
-                        qv::register_fry2x32(&method, 0);
+                        const RngMethod method = method_of(qv::register_fry2x32);
                         method.seek32(area, start);
                       }};
     EngineCopy bulk(setup);

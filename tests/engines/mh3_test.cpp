@@ -33,18 +33,14 @@ TEST(Mh3, EachDrawIsTheFinaliserOfTheLastState) {
 }
 
 TEST(Mh3, SeedingStoresTheSeedItself) {
-  Engine engine(qv::register_mh3);
-  qv::RngMethod& m = engine.method;
-  EXPECT_EQ(m.seed32(engine.state, 0xdeadbeef), 1);
-  EXPECT_EQ(engine.word(0), 0xdeadbeefu);
-  EXPECT_EQ(m.seed64(engine.state, 0x0123456789abcdefULL), 2);
-  EXPECT_EQ(engine.word(0), 0x0123456789abcdefULL);
-  EXPECT_EQ(m.seed_double(engine.state, 12345.0), 1);
-  EXPECT_EQ(engine.word(0), 12345u);
-  EXPECT_EQ(m.seed_double(engine.state, 1.5), 1);
-  EXPECT_EQ(engine.word(0), uint64_t{1} << 52);
-  EXPECT_EQ(m.seed_double(engine.state, 0x1p64 * 0.75), 1);  // whole and below 2^64: taken as it is
-  EXPECT_EQ(engine.word(0), 0xc000000000000000ULL);
+  const StoredSeed cases[] = {
+      {SlotCall::kSeed32, 0xdeadbeef, 0, 1, 0xdeadbeef},
+      {SlotCall::kSeed64, 0x0123456789abcdefULL, 0, 2, 0x0123456789abcdefULL},
+      {SlotCall::kSeedDouble, 0, 12345.0, 1, 12345},
+      {SlotCall::kSeedDouble, 0, 1.5, 1, uint64_t{1} << 52},
+      {SlotCall::kSeedDouble, 0, 0x1p64 * 0.75, 1, 0xc000000000000000ULL},  // whole, below 2^64: as it is
+  };
+  expect_stored_seeds(qv::register_mh3, 64, cases);
 }
 
 TEST(Mh3, ZeroSeedsTakeTheAutomaticSeed) {

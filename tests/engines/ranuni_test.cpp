@@ -97,16 +97,16 @@ TEST(Ranuni, ConversionsAtTheEndsOfTheValues) {
 }
 
 TEST(Ranuni, SeedingPaths) {
+  const StoredSeed cases[] = {
+      {SlotCall::kSeed32, 0xfedcba98u, 0, 2, 0xfedcba98u},
+      {SlotCall::kSeed64, 0x0000000100000002ULL, 0, 1, 3},
+      {SlotCall::kSeedDouble, 0, 4294967295.0, 1, 4294967295u},
+      {SlotCall::kSeedDouble, 0, 1.5, 1, 2147483647u},
+  };
+  expect_stored_seeds(qv::register_ranuni, 32, cases);
+
   Engine engine(qv::register_ranuni);
   qv::RngMethod& m = engine.method;
-  EXPECT_EQ(m.seed32(engine.state, 0xfedcba98u), 2);
-  EXPECT_EQ(engine.word32(0), 0xfedcba98u);
-  EXPECT_EQ(m.seed64(engine.state, 0x0000000100000002ULL), 1);
-  EXPECT_EQ(engine.word32(0), 3u);
-  EXPECT_EQ(m.seed_double(engine.state, 4294967295.0), 1);
-  EXPECT_EQ(engine.word32(0), 4294967295u);
-  EXPECT_EQ(m.seed_double(engine.state, 1.5), 1);
-  EXPECT_EQ(engine.word32(0), 2147483647u);
 
   const uint32_t automatic = qv::auto_seed32();
   ASSERT_NE(automatic, 0u);

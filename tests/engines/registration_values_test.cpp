@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engines/engine_table.h"
 #include "engines/hardware.h"
@@ -167,22 +168,16 @@ TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   const bool has32 = e.output != Output::k64;
   const bool has64 = e.output != Output::k32;
 
-  EXPECT_NE(m.describe, nullptr);
-  EXPECT_NE(m.dump32, nullptr);
-  EXPECT_NE(m.dump64, nullptr);
-  EXPECT_NE(m.seed_bytes, nullptr);
-  EXPECT_NE(m.seed32, nullptr);
-  EXPECT_NE(m.seed64, nullptr);
-  EXPECT_NE(m.seed_double, nullptr);
-  EXPECT_NE(m.key32, nullptr);
-  EXPECT_NE(m.key64, nullptr);
-  EXPECT_NE(m.key_double, nullptr);
-  EXPECT_NE(m.key_offset32, nullptr);
-  EXPECT_NE(m.key_offset64, nullptr);
+  // Every engine has these, whatever its width.
+#define QV_SLOT(name) std::pair<const char*, bool>(#name, m.name != nullptr)
+  for (const auto& [name, present] :
+       {QV_SLOT(describe), QV_SLOT(dump32), QV_SLOT(dump64), QV_SLOT(seed_bytes), QV_SLOT(seed32),
+        QV_SLOT(seed64), QV_SLOT(seed_double), QV_SLOT(key32), QV_SLOT(key64), QV_SLOT(key_double),
+        QV_SLOT(key_offset32), QV_SLOT(key_offset64), QV_SLOT(next32), QV_SLOT(next64)})
+    EXPECT_TRUE(present) << name;
+#undef QV_SLOT
   EXPECT_EQ(m.seek32 != nullptr, (e.flags & qv::RNGF_SEEK32) != 0);
   EXPECT_EQ(m.seek64 != nullptr, (e.flags & qv::RNGF_SEEK64) != 0);
-  EXPECT_NE(m.next32, nullptr);
-  EXPECT_NE(m.next64, nullptr);
 
   for (auto slot : {m.u32_redraw, m.u32_mid, m.u32_oc, m.u32_co, m.u32_cc})
     EXPECT_EQ(slot != nullptr, has32);

@@ -253,61 +253,56 @@ TEST_P(ThreefryEngine, CounterCarriesAcrossWords) {
 
 // ---- Seeding ----------------------------------------------------------------------------------------
 
-enum class SeedOp { kSeed32, kSeed64, kSeedDouble };
-
-struct SeedCase {
+// One call of a seed, key or key-offset slot and what it should leave.
+struct SlotCase {
   const char* label;
   Fry engine;
-  SeedOp op;
+  SlotCall op;
   uint64_t argument;
   double double_argument;
   int32_t code;
-  uint64_t seed;  // the seed value s the key is derived from
+  // A seed: the value s the key is derived from. A key or offset: the value whose finaliser enters the
+  // target word, 0 for no change.
+  uint64_t value;
 };
-void PrintTo(const SeedCase& c, std::ostream* os) {
+void PrintTo(const SlotCase& c, std::ostream* os) {
   *os << c.label;
 }
 
-const SeedCase kSeedCases[] = {
-    {"Fry2x64Seed64", kFry2x64, SeedOp::kSeed64, 1, 0, 2, 1},
-    {"Fry2x64Seed64AllOnes", kFry2x64, SeedOp::kSeed64, kMax64, 0, 2, kMax64},
-    {"Fry2x64Seed32WidensBeforeAdding", kFry2x64, SeedOp::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
-    {"Fry2x64SeedDoubleWhole", kFry2x64, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
-    {"Fry2x64SeedDoubleLarge", kFry2x64, SeedOp::kSeedDouble, 0, 0x1p60, 1, 1ULL << 60},
-    {"Fry2x64SeedDoubleMapped", kFry2x64, SeedOp::kSeedDouble, 0, 1.5, 1, 1ULL << 52},
-    {"Fry2x32Seed32", kFry2x32, SeedOp::kSeed32, 1, 0, 2, 1},
-    {"Fry2x32Seed32AllOnesWraps", kFry2x32, SeedOp::kSeed32, 0xffffffff, 0, 2, 0xffffffff},
-    {"Fry2x32Seed64FoldsHalves", kFry2x32, SeedOp::kSeed64, 0x0000000500000003ULL, 0, 1, 6},
-    {"Fry2x32SeedDoubleWhole", kFry2x32, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
-    {"Fry2x32SeedDoubleMapped", kFry2x32, SeedOp::kSeedDouble, 0, 1.5, 1, 2147483647},
-    {"Fry4x64Seed64", kFry4x64, SeedOp::kSeed64, 1, 0, 2, 1},
-    {"Fry4x64Seed32WidensBeforeAdding", kFry4x64, SeedOp::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
-    {"Fry4x64SeedDoubleWhole", kFry4x64, SeedOp::kSeedDouble, 0, 12345.0, 1, 12345},
+// The case's engine, fresh.
+class ThreefrySlot : public ::testing::TestWithParam<SlotCase> {
+ protected:
+  const SlotCase& c = GetParam();
+  const Fry& f = c.engine;
+  Engine e{f.register_engine};
 };
 
-int32_t apply_seed(Engine& e, const SeedCase& c) {
-  switch (c.op) {
-    case SeedOp::kSeed32:
-      return e.method.seed32(e.state, static_cast<uint32_t>(c.argument));
-    case SeedOp::kSeed64:
-      return e.method.seed64(e.state, c.argument);
-    case SeedOp::kSeedDouble:
-      break;
-  }
-  return e.method.seed_double(e.state, c.double_argument);
-}
+const SlotCase kSeedCases[] = {
+    {"Fry2x64Seed64", kFry2x64, SlotCall::kSeed64, 1, 0, 2, 1},
+    {"Fry2x64Seed64AllOnes", kFry2x64, SlotCall::kSeed64, kMax64, 0, 2, kMax64},
+    {"Fry2x64Seed32WidensBeforeAdding", kFry2x64, SlotCall::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
+    {"Fry2x64SeedDoubleWhole", kFry2x64, SlotCall::kSeedDouble, 0, 12345.0, 1, 12345},
+    {"Fry2x64SeedDoubleLarge", kFry2x64, SlotCall::kSeedDouble, 0, 0x1p60, 1, 1ULL << 60},
+    {"Fry2x64SeedDoubleMapped", kFry2x64, SlotCall::kSeedDouble, 0, 1.5, 1, 1ULL << 52},
+    {"Fry2x32Seed32", kFry2x32, SlotCall::kSeed32, 1, 0, 2, 1},
+    {"Fry2x32Seed32AllOnesWraps", kFry2x32, SlotCall::kSeed32, 0xffffffff, 0, 2, 0xffffffff},
+    {"Fry2x32Seed64FoldsHalves", kFry2x32, SlotCall::kSeed64, 0x0000000500000003ULL, 0, 1, 6},
+    {"Fry2x32SeedDoubleWhole", kFry2x32, SlotCall::kSeedDouble, 0, 12345.0, 1, 12345},
+    {"Fry2x32SeedDoubleMapped", kFry2x32, SlotCall::kSeedDouble, 0, 1.5, 1, 2147483647},
+    {"Fry4x64Seed64", kFry4x64, SlotCall::kSeed64, 1, 0, 2, 1},
+    {"Fry4x64Seed32WidensBeforeAdding", kFry4x64, SlotCall::kSeed32, 0xffffffff, 0, 1, 0xffffffff},
+    {"Fry4x64SeedDoubleWhole", kFry4x64, SlotCall::kSeedDouble, 0, 12345.0, 1, 12345},
+};
 
-class ThreefrySeed : public ::testing::TestWithParam<SeedCase> {};
+class ThreefrySeed : public ThreefrySlot {};
 
 // Key (s, fmix(s + 1), ...), block 1 next, empty buffer, whatever the state held before.
 TEST_P(ThreefrySeed, DerivesKeyAndRestartsAtBlockOne) {
-  const SeedCase& c = GetParam();
-  const Fry& f = c.engine;
-  Engine e(f.register_engine);
   std::memset(e.state, 0x5a, 3 * f.width * f.word_bits / 8 + f.word_bits / 8);
-  EXPECT_EQ(apply_seed(e, c), c.code);
-  Words key{c.seed, fmix(f, c.seed + 1), 0, 0};
-  if (f.width == 4) key = {c.seed, qv::fmix64(c.seed + 1), qv::fmix64(c.seed + 2), qv::fmix64(c.seed + 3)};
+  EXPECT_EQ(call_slot(e, c.op, c.argument, c.double_argument), c.code);
+  const uint64_t seed = c.value;
+  Words key{seed, fmix(f, seed + 1), 0, 0};
+  if (f.width == 4) key = {seed, qv::fmix64(seed + 1), qv::fmix64(seed + 2), qv::fmix64(seed + 3)};
   EXPECT_EQ(key_of(e, f), key);
   EXPECT_EQ(counter_of(e, f), (Words{1, 0, 0, 0}));
   EXPECT_EQ(output_of(e, f), (Words{}));
@@ -319,103 +314,71 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ThreefrySeed, ::testing::ValuesIn(kSeedCases),
 
 // ---- Keys and key offsets ---------------------------------------------------------------------------
 
-enum class KeyOp { kKey32, kKey64, kKeyDouble, kOffset32, kOffset64 };
-
 double bits_to_double(uint64_t bits) {
   return std::bit_cast<double>(bits);
 }
 
-struct KeyCase {
-  const char* label;
-  Fry engine;
-  KeyOp op;
-  uint64_t argument;
-  double double_argument;
-  int32_t code;
-  uint64_t applied;  // the value whose finaliser enters the target word; 0 for no change
-};
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.label;
-}
-
-const KeyCase kKeyCases[] = {
-    {"Fry2x64Key32", kFry2x64, KeyOp::kKey32, 5, 0, 1, 5},
-    {"Fry2x64Key64", kFry2x64, KeyOp::kKey64, 5, 0, 2, 5},
-    {"Fry2x64Key64Zero", kFry2x64, KeyOp::kKey64, 0, 0, 0, 0},
-    {"Fry2x64Key32Zero", kFry2x64, KeyOp::kKey32, 0, 0, 0, 0},
-    {"Fry2x64KeyDouble", kFry2x64, KeyOp::kKeyDouble, 0, 5.9, 1, 5},
-    {"Fry2x64KeyDoubleZero", kFry2x64, KeyOp::kKeyDouble, 0, -0.0, 0, 0},
-    {"Fry2x64KeyDoubleMissing", kFry2x64, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0, 0},
-    {"Fry2x64KeyDoubleMissingFamily", kFry2x64, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFF000000000001ULL),
-     0, 0},
-    {"Fry2x64KeyDoubleNegative", kFry2x64, KeyOp::kKeyDouble, 0, -1.0, 1, kMax64},
-    {"Fry2x64KeyDoubleBelowOne", kFry2x64, KeyOp::kKeyDouble, 0, -0.5, 1, 0},
-    {"Fry2x64KeyDoubleUpperHalf", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p63 + 4096, 1, (1ULL << 63) + 4096},
-    {"Fry2x64KeyDoubleModulo", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p64 + 8192, 1, 8192},
-    {"Fry2x64KeyDoubleWholeModulus", kFry2x64, KeyOp::kKeyDouble, 0, 0x1p64, 1, 0},
-    {"Fry2x64KeyDoubleBelowMinus2To63", kFry2x64, KeyOp::kKeyDouble, 0, -(0x1p63 + 2048), 1, 1ULL << 63},
-    {"Fry2x64KeyDoubleInfinite", kFry2x64, KeyOp::kKeyDouble, 0, HUGE_VAL, 1, 1ULL << 63},
-    {"Fry2x32Key32", kFry2x32, KeyOp::kKey32, 5, 0, 2, 5},
-    {"Fry2x32Key64", kFry2x32, KeyOp::kKey64, 5, 0, 1, 5},
-    {"Fry2x32Key64HighBitsDropped", kFry2x32, KeyOp::kKey64, (5ULL << 32) | 3, 0, 1, 3},
-    {"Fry2x32Key64LowHalfZero", kFry2x32, KeyOp::kKey64, 5ULL << 32, 0, 1, 0},
-    {"Fry2x32Key64Zero", kFry2x32, KeyOp::kKey64, 0, 0, 0, 0},
-    {"Fry2x32KeyDoubleModulo", kFry2x32, KeyOp::kKeyDouble, 0, 0x1p32 + 7, 1, 7},
-    {"Fry2x32KeyDoubleNegative", kFry2x32, KeyOp::kKeyDouble, 0, -1.0, 1, 0xffffffff},
-    {"Fry2x32KeyDoubleWholeModulus", kFry2x32, KeyOp::kKeyDouble, 0, 0x1p40, 1, 0},
-    {"Fry2x32KeyDoubleMissing", kFry2x32, KeyOp::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0, 0},
-    {"Fry4x64Key32", kFry4x64, KeyOp::kKey32, 5, 0, 1, 5},
-    {"Fry4x64Key64", kFry4x64, KeyOp::kKey64, 5, 0, 2, 5},
-    {"Fry4x64Key64Zero", kFry4x64, KeyOp::kKey64, 0, 0, 0, 0},
-    {"Fry4x64KeyDouble", kFry4x64, KeyOp::kKeyDouble, 0, 5.0, 1, 5},
-    {"Fry2x64Offset64", kFry2x64, KeyOp::kOffset64, 7, 0, 2, 7},
-    {"Fry2x64Offset32", kFry2x64, KeyOp::kOffset32, 7, 0, 1, 7},
-    {"Fry2x64Offset64Zero", kFry2x64, KeyOp::kOffset64, 0, 0, 2, 0},
-    {"Fry2x64Offset32Zero", kFry2x64, KeyOp::kOffset32, 0, 0, 1, 0},
-    {"Fry2x32Offset32", kFry2x32, KeyOp::kOffset32, 7, 0, 2, 7},
-    {"Fry2x32Offset64", kFry2x32, KeyOp::kOffset64, 7, 0, 1, 7},
-    {"Fry2x32Offset64HighBitsDropped", kFry2x32, KeyOp::kOffset64, (7ULL << 32) | 9, 0, 1, 9},
-    {"Fry2x32Offset64LowHalfZero", kFry2x32, KeyOp::kOffset64, 7ULL << 32, 0, 1, 0},
-    {"Fry2x32Offset32Zero", kFry2x32, KeyOp::kOffset32, 0, 0, 2, 0},
-    {"Fry4x64Offset64", kFry4x64, KeyOp::kOffset64, 7, 0, 2, 7},
-    {"Fry4x64Offset32", kFry4x64, KeyOp::kOffset32, 7, 0, 1, 7},
-    {"Fry4x64Offset64Zero", kFry4x64, KeyOp::kOffset64, 0, 0, 2, 0},
+const SlotCase kKeyCases[] = {
+    {"Fry2x64Key32", kFry2x64, SlotCall::kKey32, 5, 0, 1, 5},
+    {"Fry2x64Key64", kFry2x64, SlotCall::kKey64, 5, 0, 2, 5},
+    {"Fry2x64Key64Zero", kFry2x64, SlotCall::kKey64, 0, 0, 0, 0},
+    {"Fry2x64Key32Zero", kFry2x64, SlotCall::kKey32, 0, 0, 0, 0},
+    {"Fry2x64KeyDouble", kFry2x64, SlotCall::kKeyDouble, 0, 5.9, 1, 5},
+    {"Fry2x64KeyDoubleZero", kFry2x64, SlotCall::kKeyDouble, 0, -0.0, 0, 0},
+    {"Fry2x64KeyDoubleMissing", kFry2x64, SlotCall::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0,
+     0},
+    {"Fry2x64KeyDoubleMissingFamily", kFry2x64, SlotCall::kKeyDouble, 0,
+     bits_to_double(0xFFFF000000000001ULL), 0, 0},
+    {"Fry2x64KeyDoubleNegative", kFry2x64, SlotCall::kKeyDouble, 0, -1.0, 1, kMax64},
+    {"Fry2x64KeyDoubleBelowOne", kFry2x64, SlotCall::kKeyDouble, 0, -0.5, 1, 0},
+    {"Fry2x64KeyDoubleUpperHalf", kFry2x64, SlotCall::kKeyDouble, 0, 0x1p63 + 4096, 1, (1ULL << 63) + 4096},
+    {"Fry2x64KeyDoubleModulo", kFry2x64, SlotCall::kKeyDouble, 0, 0x1p64 + 8192, 1, 8192},
+    {"Fry2x64KeyDoubleWholeModulus", kFry2x64, SlotCall::kKeyDouble, 0, 0x1p64, 1, 0},
+    {"Fry2x64KeyDoubleBelowMinus2To63", kFry2x64, SlotCall::kKeyDouble, 0, -(0x1p63 + 2048), 1, 1ULL << 63},
+    {"Fry2x64KeyDoubleInfinite", kFry2x64, SlotCall::kKeyDouble, 0, HUGE_VAL, 1, 1ULL << 63},
+    {"Fry2x32Key32", kFry2x32, SlotCall::kKey32, 5, 0, 2, 5},
+    {"Fry2x32Key64", kFry2x32, SlotCall::kKey64, 5, 0, 1, 5},
+    {"Fry2x32Key64HighBitsDropped", kFry2x32, SlotCall::kKey64, (5ULL << 32) | 3, 0, 1, 3},
+    {"Fry2x32Key64LowHalfZero", kFry2x32, SlotCall::kKey64, 5ULL << 32, 0, 1, 0},
+    {"Fry2x32Key64Zero", kFry2x32, SlotCall::kKey64, 0, 0, 0, 0},
+    {"Fry2x32KeyDoubleModulo", kFry2x32, SlotCall::kKeyDouble, 0, 0x1p32 + 7, 1, 7},
+    {"Fry2x32KeyDoubleNegative", kFry2x32, SlotCall::kKeyDouble, 0, -1.0, 1, 0xffffffff},
+    {"Fry2x32KeyDoubleWholeModulus", kFry2x32, SlotCall::kKeyDouble, 0, 0x1p40, 1, 0},
+    {"Fry2x32KeyDoubleMissing", kFry2x32, SlotCall::kKeyDouble, 0, bits_to_double(0xFFFFD10000000000ULL), 0,
+     0},
+    {"Fry4x64Key32", kFry4x64, SlotCall::kKey32, 5, 0, 1, 5},
+    {"Fry4x64Key64", kFry4x64, SlotCall::kKey64, 5, 0, 2, 5},
+    {"Fry4x64Key64Zero", kFry4x64, SlotCall::kKey64, 0, 0, 0, 0},
+    {"Fry4x64KeyDouble", kFry4x64, SlotCall::kKeyDouble, 0, 5.0, 1, 5},
+    {"Fry2x64Offset64", kFry2x64, SlotCall::kOffset64, 7, 0, 2, 7},
+    {"Fry2x64Offset32", kFry2x64, SlotCall::kOffset32, 7, 0, 1, 7},
+    {"Fry2x64Offset64Zero", kFry2x64, SlotCall::kOffset64, 0, 0, 2, 0},
+    {"Fry2x64Offset32Zero", kFry2x64, SlotCall::kOffset32, 0, 0, 1, 0},
+    {"Fry2x32Offset32", kFry2x32, SlotCall::kOffset32, 7, 0, 2, 7},
+    {"Fry2x32Offset64", kFry2x32, SlotCall::kOffset64, 7, 0, 1, 7},
+    {"Fry2x32Offset64HighBitsDropped", kFry2x32, SlotCall::kOffset64, (7ULL << 32) | 9, 0, 1, 9},
+    {"Fry2x32Offset64LowHalfZero", kFry2x32, SlotCall::kOffset64, 7ULL << 32, 0, 1, 0},
+    {"Fry2x32Offset32Zero", kFry2x32, SlotCall::kOffset32, 0, 0, 2, 0},
+    {"Fry4x64Offset64", kFry4x64, SlotCall::kOffset64, 7, 0, 2, 7},
+    {"Fry4x64Offset32", kFry4x64, SlotCall::kOffset32, 7, 0, 1, 7},
+    {"Fry4x64Offset64Zero", kFry4x64, SlotCall::kOffset64, 0, 0, 2, 0},
 };
 
-int32_t apply_key(Engine& e, const KeyCase& c) {
-  switch (c.op) {
-    case KeyOp::kKey32:
-      return e.method.key32(e.state, static_cast<uint32_t>(c.argument));
-    case KeyOp::kKey64:
-      return e.method.key64(e.state, c.argument);
-    case KeyOp::kKeyDouble:
-      return e.method.key_double(e.state, c.double_argument);
-    case KeyOp::kOffset32:
-      return e.method.key_offset32(e.state, static_cast<uint32_t>(c.argument));
-    case KeyOp::kOffset64:
-      break;
-  }
-  return e.method.key_offset64(e.state, c.argument);
-}
-
-class ThreefryKey : public ::testing::TestWithParam<KeyCase> {};
+class ThreefryKey : public ThreefrySlot {};
 
 // A key XORs fmix(k) into key[1]; a key offset replaces counter[1] (two-word engines) or XORs into
 // key[2] (FRY4X64). Nothing else moves, so a buffered word is still handed out.
 TEST_P(ThreefryKey, ChangesOnlyItsTargetWord) {
-  const KeyCase& c = GetParam();
-  const Fry& f = c.engine;
-  Engine e(f.register_engine);
   e.method.seed64(e.state, 99);
   native(e, f);  // one word taken: a block is buffered
   const int target =
-      c.op == KeyOp::kOffset32 || c.op == KeyOp::kOffset64 ? (f.width == 4 ? 6 : 1) : f.width + 1;
+      c.op == SlotCall::kOffset32 || c.op == SlotCall::kOffset64 ? (f.width == 4 ? 6 : 1) : f.width + 1;
   if (target == 1) set_word_at(e, f, 1, 0x1234);  // the offset replaces what was there
   Engine before = e;
 
-  EXPECT_EQ(apply_key(e, c), c.code);
+  EXPECT_EQ(call_slot(e, c.op, c.argument, c.double_argument), c.code);
   uint64_t expected = word_at(before, f, target);
-  if (c.applied != 0) expected = target == 1 ? fmix(f, c.applied) : expected ^ fmix(f, c.applied);
+  if (c.value != 0) expected = target == 1 ? fmix(f, c.value) : expected ^ fmix(f, c.value);
   EXPECT_EQ(word_at(e, f, target), expected);
   set_word_at(e, f, target, word_at(before, f, target));
   EXPECT_EQ(std::memcmp(e.state, before.state, sizeof e.state), 0) << "another word changed";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "engines/rng_method.h"
@@ -64,6 +65,49 @@ inline bool in_range(double u, Range range) {
       break;
   }
   return u >= 0 && u <= 1;
+}
+
+// One call of an engine's seed, key or key-offset slot as case tables write it, with its argument: an
+// integer, or a double for the double slots. The calls come in groups of three widths (32-bit, 64-bit,
+// double) of seed, key and key offset (which has no double form).
+enum class SlotCall { kSeed32, kSeed64, kSeedDouble, kKey32, kKey64, kKeyDouble, kOffset32, kOffset64 };
+
+// The slot's result code.
+inline int32_t call_slot(Engine& e, SlotCall call, uint64_t argument, double double_argument) {
+  using M = qv::RngMethod;
+  static constexpr qv::Seed32Fn M::*kAs32[] = {&M::seed32, &M::key32, &M::key_offset32};
+  static constexpr qv::Seed64Fn M::*kAs64[] = {&M::seed64, &M::key64, &M::key_offset64};
+  static constexpr qv::SeedDoubleFn M::*kAsDouble[] = {&M::seed_double, &M::key_double};
+  const int group = static_cast<int>(call) / 3;
+  switch (static_cast<int>(call) % 3) {
+    case 0:
+      return (e.method.*kAs32[group])(e.state, static_cast<uint32_t>(argument));
+    case 1:
+      return (e.method.*kAs64[group])(e.state, argument);
+    default:
+      return (e.method.*kAsDouble[group])(e.state, double_argument);
+  }
+}
+
+// A seed slot's call and what it leaves: its result code and the state's first word, which for these
+// engines is the seed as taken.
+struct StoredSeed {
+  SlotCall call;
+  uint64_t argument;
+  double double_argument;
+  int32_t code;
+  uint64_t first_word;
+};
+
+// Each call on a fresh engine; word_bits says how wide the first word is.
+inline void expect_stored_seeds(qv::RegisterFn registration, int word_bits,
+                                std::span<const StoredSeed> cases) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const StoredSeed& c = cases[i];
+    Engine engine(registration);
+    EXPECT_EQ(call_slot(engine, c.call, c.argument, c.double_argument), c.code) << "case " << i;
+    EXPECT_EQ(word_bits == 64 ? engine.word(0) : engine.word32(0), c.first_word) << "case " << i;
+  }
 }
 
 // MurmurHash3's 64-bit finaliser: the engines' one fmix64, which key_hash_test holds to the published
