@@ -20,9 +20,6 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kNameNotUsable = QV_RNG_NAME_NOT_USABLE;
-constexpr uint32_t kNoHardware = QV_RNG_NO_HARDWARE;
-
 constexpr int kLongestName = 15;
 constexpr int32_t kConfiguredCapacity = 15;
 constexpr char16_t kDefaultMethodKey[] = u"OSENV.NYX_RNG_METHOD";
@@ -256,13 +253,13 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if ((flags & kStreamRequestWide) != 0) {
       const char16_t* text = static_cast<const char16_t*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
       wanted_length = static_cast<int32_t>(remaining);
       std::memcpy(wanted, text, sizeof(char16_t) * wanted_length);
     } else {
       const char* text = static_cast<const char*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
       wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted);
     }
   }
@@ -273,15 +270,15 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if (wanted_length > kConfiguredCapacity - 1) wanted_length = kConfiguredCapacity - 1;
     if (wanted_length == 0) return fall_back(method, flags, notes_shown, 0);
   }
-  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
 
   const int32_t engine = find_engine(wanted, wanted_length);
-  if (engine < 0) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  if (engine < 0) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
   register_selected(method, engine, flags, notes_shown);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
   if (method->state_bytes == 0 && hw_available() != 1)
-    return fall_back(method, flags, notes_shown, kNoHardware);
+    return fall_back(method, flags, notes_shown, QV_RNG_NO_HARDWARE);
   return 0;
 }
 
