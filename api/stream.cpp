@@ -6,6 +6,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "api/stream_internal.h"
 #include "engines/engine_table.h"
+#include "engines/mt32.h"
 #include "qvalea/seeds.hpp"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
@@ -126,6 +128,14 @@ uint32_t empty_next32(void*) {
 }
 double empty_uniform(void*) {
   refuse_empty();
+}
+
+// MT64's next64 through its bulk draws: the same word and state, the twist in the processor's widest
+// instructions.
+uint64_t mt64_bulk_word(void* state) {
+  uint64_t word;
+  qv::kBulkMt64.fill64(state, &word, 1);
+  return word;
 }
 
 // Points a copied record at its own method record, state area and method name.
@@ -362,7 +372,9 @@ Stream::Stream(Stream&& other) noexcept
       state_(other.state_),
       next64_(other.next64_),
       next32_(other.next32_),
-      uniform_(other.uniform_) {
+      uniform_(other.uniform_),
+      mt64_(other.mt64_),
+      twisted_word64_(other.twisted_word64_) {
   other.become_empty();
 }
 
@@ -377,6 +389,8 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     next64_ = other.next64_;
     next32_ = other.next32_;
     uniform_ = other.uniform_;
+    mt64_ = other.mt64_;
+    twisted_word64_ = other.twisted_word64_;
     other.become_empty();
   }
   return *this;
@@ -393,6 +407,8 @@ void Stream::become_empty() noexcept {
   next64_ = empty_next64;
   next32_ = empty_next32;
   uniform_ = empty_uniform;
+  mt64_ = spent_mt64();
+  twisted_word64_ = empty_next64;
 }
 
 qv::RngStream* Stream::live() const {
@@ -405,6 +421,20 @@ void Stream::bind() {
   next64_ = stream_->method->next64;
   next32_ = stream_->method->next32;
   uniform_ = stream_->uniform;
+  // The engine's state is the public engine type's record, which the inline draws read.
+  using EngineState = qv::MtState<uint64_t, Mt64::words>;
+  static_assert(sizeof(EngineState) == sizeof(Mt64::state_type) &&
+                offsetof(EngineState, index) == offsetof(Mt64::state_type, index));
+  const bool mt64 = next64_ == qv::kBulkMt64.next64;
+  mt64_ = mt64 ? static_cast<Mt64::state_type*>(state_) : spent_mt64();
+  twisted_word64_ = mt64 ? mt64_bulk_word : next64_;
+}
+
+// Read-only memory: the inline draws write a state only while it has words left, which this one never
+// has.
+Stream::Mt64::state_type* Stream::spent_mt64() noexcept {
+  static constexpr Mt64::state_type spent{{}, Mt64::words};
+  return const_cast<Mt64::state_type*>(&spent);
 }
 
 uint32_t Stream::status() const {

@@ -2,6 +2,7 @@
 // for one shape on each side, inversion for a shape of 1), and F as a transformed beta.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "distributions/sampler_support.h"
@@ -51,16 +52,32 @@ void set_up_both_below_one(double a, double b, double* work) {
   work[3] = 1 / b;
 }
 
+// The set-up of Cheng's methods in the stream's beta_work, by name, in the order of its words.
+struct ChengBbWork {
+  double m, big, alpha, beta, gamma;
+};
+struct ChengBcWork {
+  double big, m, alpha, beta, delta, k1, k2, limit;
+};
+
+template <class Work>
+void store_work(double* work, const Work& values) {
+  static_assert(sizeof(Work) <= sizeof(SamplerStream::beta_work));
+  std::memcpy(work, &values, sizeof values);
+}
+template <class Work>
+Work stored_work(const SamplerStream* stream) {
+  Work values;
+  std::memcpy(&values, stream->beta_work, sizeof values);
+  return values;
+}
+
 void set_up_both_above_one(double a, double b, double* work) {
   const double m = std::fmin(a, b);
   const double big = std::fmax(a, b);
   const double alpha = m + big;
   const double beta = std::sqrt((alpha - 2) / ((big * 2) * m - alpha));
-  work[0] = m;
-  work[1] = big;
-  work[2] = alpha;
-  work[3] = beta;
-  work[4] = 1 / beta + m;
+  store_work(work, ChengBbWork{.m = m, .big = big, .alpha = alpha, .beta = beta, .gamma = 1 / beta + m});
 }
 
 void set_up_one_each_side(double a, double b, double* work) {
@@ -68,14 +85,14 @@ void set_up_one_each_side(double a, double b, double* work) {
   const double big = std::fmax(a, b);
   const double beta = 1 / m;
   const double delta = (1 - m) + big;
-  work[0] = big;
-  work[1] = m;
-  work[2] = m + big;
-  work[3] = beta;
-  work[4] = delta;
-  work[5] = ((0.0416666667 * m + 0.0138888889) * delta) / (beta * big - 0.777777778);
-  work[6] = (0.25 / delta + 0.5) * m + 0.25;
-  work[7] = kLogLargestDouble - qv::math::log(big);
+  store_work(work, ChengBcWork{.big = big,
+                               .m = m,
+                               .alpha = m + big,
+                               .beta = beta,
+                               .delta = delta,
+                               .k1 = ((0.0416666667 * m + 0.0138888889) * delta) / (beta * big - 0.777777778),
+                               .k2 = (0.25 / delta + 0.5) * m + 0.25,
+                               .limit = kLogLargestDouble - qv::math::log(big)});
 }
 
 void set_up_shape_one(double a, double b, double* work) {
@@ -132,14 +149,11 @@ double beta_both_below_one(SamplerStream* stream, double a, double b) {
 
 // Both shapes above 1: Cheng's method BB.
 double beta_both_above_one(SamplerStream* stream, double a) {
-  const double m = stream->beta_work[0];
-  const double big = stream->beta_work[1];
-  const double alpha = stream->beta_work[2];
-  const double beta = stream->beta_work[3];
-  const double gamma = stream->beta_work[4];
+  const ChengBbWork work = stored_work<ChengBbWork>(stream);
   // The product of the shapes overflowed, so beta is 0 or NaN and no attempt could be accepted.
-  if (!(beta > 0)) return missing_value();
-  return rejection_loop(stream, [=](double& variate) {
+  if (!(work.beta > 0)) return missing_value();
+  return rejection_loop(stream, [stream, a, work](double& variate) {
+    const auto [m, big, alpha, beta, gamma] = work;
     double u2;
     const double u1 = draw_uniform_pair(stream, &u2);
     const double v = qv::math::log(u1 / (1 - u1)) * beta;
@@ -159,13 +173,7 @@ double beta_both_above_one(SamplerStream* stream, double a) {
 
 // One shape in (0, 1) and the other above 1: Cheng's method BC, guarded against exp overflowing.
 double beta_one_each_side(SamplerStream* stream, double a) {
-  const double big = stream->beta_work[0];
-  const double m = stream->beta_work[1];
-  const double alpha = stream->beta_work[2];
-  const double beta = stream->beta_work[3];
-  const double k1 = stream->beta_work[5];
-  const double k2 = stream->beta_work[6];
-  const double limit = stream->beta_work[7];
+  const auto [big, m, alpha, beta, delta, k1, k2, limit] = stored_work<ChengBcWork>(stream);
   double w;
   RejectionBudget budget(stream);
   for (;;) {

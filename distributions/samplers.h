@@ -19,8 +19,9 @@ double sample_normal(SamplerStream* stream);                    // polar method 
 double gamma_variate(SamplerStream* stream, double shape);      // unit-scale gamma on the gamma cache
 double sample_beta(SamplerStream* stream, double a, double b);  // on the beta cache
 
-// The hypergeometric's test of one draw without its division: for every s from 0 to p (p from 1 to
-// 2^31 - 1), double(s) / double(p) >= u exactly when s >= hypergeometric_success_threshold(u, p).
-int64_t hypergeometric_success_threshold(double u, int64_t p);
+// The hypergeometric's test of a draw without its division: for every s from 0 to p (p from 1 to
+// 2^31 - 1), double(s) / double(p) >= u exactly when s >= the threshold of (u, p). Thresholds of count
+// draws, u[k] against p - k (count at most p).
+void hypergeometric_success_thresholds(const double* u, int64_t p, int64_t* out, int64_t count);
 
 }  // namespace qv

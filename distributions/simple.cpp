@@ -1,5 +1,7 @@
 // The short samplers: uniform, Bernoulli, Cauchy, exponential, triangular, Weibull, table, geometric
 // and hypergeometric.
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -134,47 +136,13 @@ double sample_geometric(SamplerStream* stream, double p) {
   }
 }
 
-// Successes among `draws` draws without replacement, one uniform per draw: a success when the share
-// of successes left, the double quotient successes_left / population_left, is at least the uniform.
-// Counted in 64 bits so that no count can overflow at the int32 limits. The uniforms come in bulk, a
-// piece at a time, never more than the draws still to come and at most one more than the successes
-// left: the loop stops early only once the count passes the successes, which takes more draws than
-// that, so every uniform drawn is one the draw-by-draw loop would take. Each test compares the
-// successes left with the uniform's threshold (hypergeometric_success_threshold), which decides it
-// exactly as the quotient does and keeps the division off the chain from one draw to the next.
-double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws) {
-  if (population <= 0 || successes < 0 || successes > population || draws < 0 || draws > population)
-    return missing_value();
-  constexpr int64_t kPiece = 256;
-  double uniforms[kPiece];
-  int64_t found = 0;
-  int64_t successes_left = successes;
-  int64_t population_left = population;
-  for (int64_t done = 0; done < draws && found <= successes;) {
-    int64_t piece = draws - done < kPiece ? draws - done : kPiece;
-    if (piece > successes_left + 1) piece = successes_left + 1;
-    draw_uniforms(stream, uniforms, static_cast<size_t>(piece));
-    for (int64_t k = 0; k < piece; ++k) {
-      const int64_t success =
-          successes_left >= hypergeometric_success_threshold(uniforms[k], population_left);
-      found += success;
-      successes_left -= success;
-      --population_left;
-    }
-    done += piece;
-  }
-  return static_cast<double>(found);
-}
-
-}  // namespace
-
 // The double quotient s / p (s and p exact, the division rounded to nearest, ties to even) is at
 // least u exactly when s / p lies above the midpoint m between u and the double below it, or on m with
 // u's significand even (the tie goes to u). With u = M 2^E, m = (2M - 1) 2^(E - 1), or (2^54 - 1)
 // 2^(E - 2) for a power of two, an odd K times 2^-G: s / p > m is s 2^G > K p, and with t = floor(K p /
 // 2^G) that is s > t (s a whole number). K p has at most 85 bits, taken apart in 32-bit halves. Every
 // share is at least 1/p > 2^-31 and at most 1 (s <= p): uniforms outside (2^-31, 1] decide alone.
-int64_t hypergeometric_success_threshold(double u, int64_t p) {
+[[gnu::noinline]] int64_t exact_success_threshold(double u, int64_t p) {
   constexpr int64_t kNever = INT64_MAX;
   if (!(u > 0x1p-31)) {
     if (u <= 0) return 0;        // 0 / p = 0 is at least u
@@ -196,6 +164,91 @@ int64_t hypergeometric_success_threshold(double u, int64_t p) {
   const bool on_midpoint = (low & 0xffffffffu) == 0 && (above_32 & ((uint64_t{1} << shift) - 1)) == 0;
   const bool tie_to_u = on_midpoint && (significand & 1) == 0;
   return static_cast<int64_t>(t) + 1 - (tie_to_u ? 1 : 0);
+}
+
+// The threshold from the product x = u p, rounded once: s / p >= u holds for s >= u p exactly (rounding
+// keeps the order with u), and fails for s below u p by more than p (u - m) < 2^-22, m the midpoint below
+// u; x is within 2^-23 of u p. So when the fraction of x is more than 2^-21 away from a whole number,
+// floor(x) + 1 is the threshold; the rare products nearer one take the exact threshold.
+inline int64_t success_threshold(double u, int64_t p) {
+  constexpr double kNear = 0x1p-21;
+  const double x = u * static_cast<double>(p);
+  if (u > 0x1p-31 && u <= 1) [[likely]] {
+    const auto whole = static_cast<int64_t>(x);  // x <= p < 2^31
+    const double fraction = x - static_cast<double>(whole);
+    if (fraction > kNear && fraction < 1 - kNear) [[likely]]
+      return whole + 1;
+  }
+  return exact_success_threshold(u, p);
+}
+
+// success_threshold of count uniforms, the first against p, each next one against one less: two at a
+// time in SSE2 (x below 2^31 converts to int32 exactly), and any pair with a uniform outside
+// (2^-31, 1] or a product near a whole number again one by one.
+void success_thresholds(const double* u, int64_t p, int64_t* out, int64_t count) {
+  const __m128d near = _mm_set1_pd(0x1p-21);
+  const __m128d far = _mm_set1_pd(1 - 0x1p-21);
+  const __m128d smallest = _mm_set1_pd(0x1p-31);
+  const __m128d one = _mm_set1_pd(1);
+  const __m128d two = _mm_set1_pd(2);
+  __m128d shares = _mm_set_pd(static_cast<double>(p - 1), static_cast<double>(p));
+  int64_t k = 0;
+  for (; k + 2 <= count; k += 2, shares = _mm_sub_pd(shares, two)) {
+    const __m128d uniforms = _mm_loadu_pd(u + k);
+    const __m128d x = _mm_mul_pd(uniforms, shares);
+    const __m128i whole = _mm_cvttpd_epi32(x);
+    const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
+    const __m128d clear =
+        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(fraction, near), _mm_cmplt_pd(fraction, far)),
+                   _mm_and_pd(_mm_cmpgt_pd(uniforms, smallest), _mm_cmple_pd(uniforms, one)));
+    const __m128i above = _mm_add_epi64(_mm_unpacklo_epi32(whole, _mm_setzero_si128()), _mm_set1_epi64x(1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), above);
+    if (_mm_movemask_pd(clear) != 3) [[unlikely]] {
+      out[k] = success_threshold(u[k], p - k);
+      out[k + 1] = success_threshold(u[k + 1], p - k - 1);
+    }
+  }
+  if (k < count) out[k] = success_threshold(u[k], p - k);
+}
+
+// Successes among `draws` draws without replacement, one uniform per draw: a success when the share
+// of successes left, the double quotient successes_left / population_left, is at least the uniform.
+// Counted in 64 bits so that no count can overflow at the int32 limits. The uniforms come in bulk, a
+// piece at a time, never more than the draws still to come and at most one more than the successes
+// left: the loop stops early only once the count passes the successes, which takes more draws than
+// that, so every uniform drawn is one the draw-by-draw loop would take. Each test compares the
+// successes left with the uniform's threshold (success_thresholds, a piece at a time), which decides
+// it exactly as the quotient does and keeps the division off the chain from one draw to the next.
+double sample_hypergeometric(SamplerStream* stream, int32_t population, int32_t successes, int32_t draws) {
+  if (population <= 0 || successes < 0 || successes > population || draws < 0 || draws > population)
+    return missing_value();
+  constexpr int64_t kPiece = 256;
+  double uniforms[kPiece];
+  int64_t thresholds[kPiece];
+  int64_t successes_left = successes;  // below 0 once the count passes the successes
+  int64_t population_left = population;
+  for (int64_t done = 0; done < draws && successes_left >= 0;) {
+    int64_t piece = draws - done < kPiece ? draws - done : kPiece;
+    if (piece > successes_left + 1) piece = successes_left + 1;
+    draw_uniforms(stream, uniforms, static_cast<size_t>(piece));
+    success_thresholds(uniforms, population_left, thresholds, piece);
+    // A success takes one from the successes left: one less, plus one back for a failure. Counted one
+    // up, the count is never negative and the test an unsigned comparison, whose carry the addition
+    // takes: the chain from draw to draw is a comparison and an add with carry.
+    uint64_t left_and_one = static_cast<uint64_t>(successes_left) + 1;
+    for (int64_t k = 0; k < piece; ++k)
+      left_and_one = left_and_one - 1 + (left_and_one < static_cast<uint64_t>(thresholds[k]) + 1);
+    successes_left = static_cast<int64_t>(left_and_one) - 1;
+    population_left -= piece;
+    done += piece;
+  }
+  return static_cast<double>(successes - successes_left);
+}
+
+}  // namespace
+
+void hypergeometric_success_thresholds(const double* u, int64_t p, int64_t* out, int64_t count) {
+  success_thresholds(u, p, out, count);
 }
 
 double rand_uniform(SamplerStream* stream) {

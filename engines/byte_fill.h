@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "engines/key_hash.h"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qv {
 
 static_assert(std::endian::native == std::endian::little, "state words are stored little-endian");
 
-// Replaces an all-zero state in engines that would stay on zero for ever (2^64 / golden ratio; any
-// fixed non-zero word serves).
-inline constexpr uint64_t kNonZeroReplacement = 0x9e3779b97f4a7c15ULL;
+// Replaces an all-zero state in engines that would stay on zero for ever: the word their engine types
+// seed 0 as.
+inline constexpr uint64_t kNonZeroReplacement = qvalea::engines::zero_seed_word;
 
 // Overwrites the first size bytes of state, viewed as size / 8 little-endian 64-bit words, from the
 // length bytes given. Results: 0 nothing written (length < 1, or no source); 2 the first size bytes copied;

@@ -197,10 +197,8 @@ double uniform_full(void* state) {
 // value of its grid, instead of 0.
 template <Next32Fn Next>
 double u32_redraw_open(void* state) {
-  uint32_t u = Next(state);
-  for (int draws = 1; u == 0 && draws < kRedrawLimit; ++draws)
-    u = Next(state);
-  return u == 0 ? kTwoPowMinus32 : u * kTwoPowMinus32;
+  const double u = u32_redraw<Next>(state);
+  return u == 0 ? kTwoPowMinus32 : u;
 }
 
 // ---- Installing a family ---------------------------------------------------------------------------
@@ -249,22 +247,23 @@ int32_t describe() {
   return describe_engine(Values.name, Values.storage);
 }
 
-template <const EngineRegistration& Values>
-void dump32(const uint32_t* words, int32_t count) {
-  dump_words32(words, count, Values.storage / 4);
-}
-
-template <const EngineRegistration& Values>
-void dump64(const uint64_t* words, int32_t count) {
-  dump_words64(words, count, Values.storage / 8);
+// Dumps at most the storage's words of Word.
+template <const EngineRegistration& Values, class Word>
+void dump(const Word* words, int32_t count) {
+  const int32_t limit = Values.storage / static_cast<int32_t>(sizeof(Word));
+  if constexpr (sizeof(Word) == 4) {
+    dump_words32(words, count, limit);
+  } else {
+    dump_words64(words, count, limit);
+  }
 }
 
 // describe and both dumps, which every engine fills the same way.
 template <const EngineRegistration& Values>
 void install_describe_and_dumps(RngMethod* method) {
   method->describe = describe<Values>;
-  method->dump32 = dump32<Values>;
-  method->dump64 = dump64<Values>;
+  method->dump32 = dump<Values, uint32_t>;
+  method->dump64 = dump<Values, uint64_t>;
 }
 
 }  // namespace qv

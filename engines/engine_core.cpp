@@ -11,8 +11,6 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kNoteRegistered = QV_RNG_REGISTERED;
-constexpr uint32_t kNoteDescribed = QV_RNG_DESCRIBED;
 constexpr int32_t kNameCapacity = 16;
 constexpr int32_t kDescriptionCapacity = 64;
 
@@ -106,7 +104,7 @@ void begin_registration(RngMethod* method, const EngineRegistration& values) {
   if (description_length > 0) std::memcpy(method->description, values.description, description_length);
 
   const char* announced = description_length > 0 ? values.description : method->name;
-  rng_message(1, kNoteRegistered, announced);
+  rng_message(1, QV_RNG_REGISTERED, announced);
 
   method->state_bytes = values.state_bytes;
   method->state_bits = values.state_bits;
@@ -122,11 +120,11 @@ void begin_registration(RngMethod* method, const EngineRegistration& values) {
 }
 
 void note_registration(const RngMethod& method) {
-  rng_message(1, kNoteRegistered, method.description[0] != '\0' ? method.description : method.name);
+  rng_message(1, QV_RNG_REGISTERED, method.description[0] != '\0' ? method.description : method.name);
 }
 
 int32_t describe_engine(const char* name, int32_t storage) {
-  rng_message(1, kNoteDescribed, name, static_cast<int64_t>(storage));
+  rng_message(1, QV_RNG_DESCRIBED, name, static_cast<int64_t>(storage));
   return storage;
 }
 

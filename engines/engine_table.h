@@ -4,6 +4,8 @@
 // engines and names from here. Adding an engine is its source file and one row.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,75 +70,41 @@ struct EngineEntry {
   const char16_t* names[kMaxEngineNames];  // upper case, as users write them; unused entries null
 };
 
+// The row of an engine whose source defines all four (QV_ENGINE), then its names.
+#define QV_ENGINE_ROW(engine, Engine, ...)                                                               \
+  {                                                                                                      \
+    &registration::k##Engine, register_##engine, seed_state_##engine, &kBulk##Engine, &kState##Engine, { \
+      __VA_ARGS__                                                                                        \
+    }                                                                                                    \
+  }
+// The row of a Mersenne Twister variant that draws as MT32 does (QV_ENGINE_ROUTINES).
+#define QV_MT32_VARIANT_ROW(engine, Engine, ...)                                                 \
+  {                                                                                              \
+    &registration::k##Engine, register_##engine, seed_state_##engine, &kBulkMt32, &kStateMt32, { \
+      __VA_ARGS__                                                                                \
+    }                                                                                            \
+  }
+
 inline constexpr EngineEntry kEngineTable[] = {
-    {&registration::kXor64, register_xor64, seed_state_xor64, &kBulkXor64, &kStateXor64, {u"XOR64"}},
-    {&registration::kXor128, register_xor128, seed_state_xor128, &kBulkXor128, &kStateXor128, {u"XOR128"}},
-    {&registration::kXor1024,
-     register_xor1024,
-     seed_state_xor1024,
-     &kBulkXor1024,
-     &kStateXor1024,
-     {u"XOR1024"}},
-    {&registration::kXor4096,
-     register_xor4096,
-     seed_state_xor4096,
-     &kBulkXor4096,
-     &kStateXor4096,
-     {u"XOR4096"}},
-    {&registration::kXorgens,
-     register_xorgens,
-     seed_state_xorgens,
-     &kBulkXorgens,
-     &kStateXorgens,
-     {u"XORGENS"}},
-    {&registration::kFry2x32,
-     register_fry2x32,
-     seed_state_fry2x32,
-     &kBulkFry2x32,
-     &kStateFry2x32,
-     {u"FRY2X32", u"THREEFRY2X32"}},
-    {&registration::kFry2x64,
-     register_fry2x64,
-     seed_state_fry2x64,
-     &kBulkFry2x64,
-     &kStateFry2x64,
-     {u"FRY2X64", u"TF2", u"THREEFRY2X64"}},
-    {&registration::kFry4x64,
-     register_fry4x64,
-     seed_state_fry4x64,
-     &kBulkFry4x64,
-     &kStateFry4x64,
-     {u"FRY4X64", u"TF", u"TF4", u"THREEFRY", u"THREEFRY4X64"}},
-    {&registration::kSubkey32,
-     register_subkey32,
-     seed_state_subkey32,
-     &kBulkSubkey32,
-     &kStateSubkey32,
-     {u"SUBKEY32"}},
-    {&registration::kSubkey64,
-     register_subkey64,
-     seed_state_subkey64,
-     &kBulkSubkey64,
-     &kStateSubkey64,
-     {u"SUBKEY64"}},
-    {&registration::kRanuni, register_ranuni, seed_state_ranuni, &kBulkRanuni, &kStateRanuni, {u"RANUNI"}},
-    {&registration::kPcg32i, register_pcg32i, seed_state_pcg32i, &kBulkPcg32i, &kStatePcg32i, {u"PCG32I"}},
-    {&registration::kPcg64i,
-     register_pcg64i,
-     seed_state_pcg64i,
-     &kBulkPcg64i,
-     &kStatePcg64i,
-     {u"PCG64I", u"PCG"}},
-    {&registration::kMh3, register_mh3, seed_state_mh3, &kBulkMh3, &kStateMh3, {u"MH3"}},
-    {&registration::kMt1998, register_mt1998, seed_state_mt1998, &kBulkMt32, &kStateMt32, {u"MT1998"}},
-    {&registration::kMt32, register_mt32, seed_state_mt32, &kBulkMt32, &kStateMt32, {u"MT32", u"MT2002"}},
-    {&registration::kMt64, register_mt64, seed_state_mt64, &kBulkMt64, &kStateMt64, {u"MT64", u"MT"}},
-    {&registration::kMthybrid,
-     register_mthybrid,
-     seed_state_mthybrid,
-     &kBulkMt32,
-     &kStateMt32,
-     {u"MTHYBRID"}},
+    QV_ENGINE_ROW(xor64, Xor64, u"XOR64"),
+    QV_ENGINE_ROW(xor128, Xor128, u"XOR128"),
+    QV_ENGINE_ROW(xor1024, Xor1024, u"XOR1024"),
+    QV_ENGINE_ROW(xor4096, Xor4096, u"XOR4096"),
+    QV_ENGINE_ROW(xorgens, Xorgens, u"XORGENS"),
+    QV_ENGINE_ROW(fry2x32, Fry2x32, u"FRY2X32", u"THREEFRY2X32"),
+    QV_ENGINE_ROW(fry2x64, Fry2x64, u"FRY2X64", u"TF2", u"THREEFRY2X64"),
+    QV_ENGINE_ROW(fry4x64, Fry4x64, u"FRY4X64", u"TF", u"TF4", u"THREEFRY", u"THREEFRY4X64"),
+    QV_ENGINE_ROW(subkey32, Subkey32, u"SUBKEY32"),
+    QV_ENGINE_ROW(subkey64, Subkey64, u"SUBKEY64"),
+    QV_ENGINE_ROW(ranuni, Ranuni, u"RANUNI"),
+    QV_ENGINE_ROW(pcg32i, Pcg32i, u"PCG32I"),
+    QV_ENGINE_ROW(pcg64i, Pcg64i, u"PCG64I", u"PCG"),
+    QV_ENGINE_ROW(mh3, Mh3, u"MH3"),
+    QV_MT32_VARIANT_ROW(mt1998, Mt1998, u"MT1998"),
+    QV_ENGINE_ROW(mt32, Mt32, u"MT32", u"MT2002"),
+    QV_ENGINE_ROW(mt64, Mt64, u"MT64", u"MT"),
+    QV_MT32_VARIANT_ROW(mthybrid, Mthybrid, u"MTHYBRID"),
+    // The hardware engine: no integer seeding.
     {&registration::kRdrand,
      register_rdrand,
      nullptr,
@@ -144,6 +112,9 @@ inline constexpr EngineEntry kEngineTable[] = {
      &kStateRdrand,
      {u"RDRAND", u"HARD", u"HARDWARE", u"TRNG"}},
 };
+
+#undef QV_MT32_VARIANT_ROW
+#undef QV_ENGINE_ROW
 
 inline constexpr int32_t kEngineCount = static_cast<int32_t>(sizeof kEngineTable / sizeof kEngineTable[0]);
 
@@ -217,17 +188,20 @@ inline constexpr RowBuckets kRowBuckets = [] {
 }();
 
 // The row of the engine whose registration filled the record (its wide name, zero after the name, is
-// one row's own), or -1: engine_index(method.wide_name) in a few word compares.
+// one row's own), or -1: engine_index(method.wide_name) in a few compares. The name is read in two
+// 16-byte pieces and hashed from registers: the record was often just copied in such pieces.
 inline int32_t engine_row(const RngMethod& method) {
-  uint64_t name[kRecordNameWords];
-  std::memcpy(name, method.wide_name, sizeof name);
-  for (size_t bucket = row_bucket(name[0], name[1]);; bucket = (bucket + 1) % kRowBucketCount) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(method.wide_name));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(method.wide_name + 8));
+  const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+  const uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low)));
+  for (size_t bucket = row_bucket(first, second);; bucket = (bucket + 1) % kRowBucketCount) {
     const int32_t row = kRowBuckets.rows[bucket];
     if (row < 0) return -1;
-    uint64_t differ = 0;
-    for (size_t k = 0; k < kRecordNameWords; ++k)
-      differ |= name[k] ^ kRowBuckets.names[row][k];
-    if (differ == 0) return row;
+    const auto* own = reinterpret_cast<const __m128i*>(kRowBuckets.names[row].data());
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(low, _mm_loadu_si128(own)),
+                                       _mm_cmpeq_epi8(high, _mm_loadu_si128(own + 1)));
+    if (_mm_movemask_epi8(same) == 0xffff) return row;
   }
 }
 

@@ -9,23 +9,32 @@
 
 namespace qv {
 
-// The Threefry engines in O(1): the counter moves by whole blocks, the output index within one. False
-// (nothing changed) for any other engine.
-bool threefry_skip(const RngMethod& method, void* state, uint64_t words);
-// The PCG engines in O(log n), by the jump-ahead of their linear congruential step. False for others.
-bool pcg_skip(const RngMethod& method, void* state, uint64_t words);
+enum class Jump { kAhead, kBack };
+
+// By native words, ahead or back (back: the state that that many draws lead from to this one). The
+// Threefry engines in O(1): the counter moves by whole blocks, the output index within one. The PCG
+// engines in O(log n), by the jump-ahead of their linear congruential step. False (nothing changed) for
+// any other engine.
+bool threefry_jump(const RngMethod& method, void* state, uint64_t words, Jump jump);
+bool pcg_jump(const RngMethod& method, void* state, uint64_t words, Jump jump);
 
 // Either of the two; false when the engine can only step.
 inline bool skip_native_words(const RngMethod& method, void* state, uint64_t words) {
-  return threefry_skip(method, state, words) || pcg_skip(method, state, words);
+  return threefry_jump(method, state, words, Jump::kAhead) || pcg_jump(method, state, words, Jump::kAhead);
+}
+inline bool backstep_native_words(const RngMethod& method, void* state, uint64_t words) {
+  return threefry_jump(method, state, words, Jump::kBack) || pcg_jump(method, state, words, Jump::kBack);
 }
 
-// Back by native words: the state that that many draws lead from to this one. Threefry in O(1), PCG in
-// O(log n); false (nothing changed) for any other engine.
-bool threefry_backstep(const RngMethod& method, void* state, uint64_t words);
-bool pcg_backstep(const RngMethod& method, void* state, uint64_t words);
-inline bool backstep_native_words(const RngMethod& method, void* state, uint64_t words) {
-  return threefry_backstep(method, state, words) || pcg_backstep(method, state, words);
+// The jump of an engine type over the untyped state: its advance or its backstep.
+template <class Core>
+void jump_state_of(void* state, uint64_t words, Jump jump) {
+  auto& s = *static_cast<typename Core::state_type*>(state);
+  if (jump == Jump::kAhead) {
+    Core::advance(s, words);
+  } else {
+    Core::backstep(s, words);
+  }
 }
 
 // Native words drawn from `origin` (the state right after seeding) to `state`: Threefry by its counter

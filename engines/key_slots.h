@@ -10,93 +10,42 @@
 
 namespace qv {
 
-// ---- Engines with a 64-bit native key ------------------------------------------------------
+// The slots of an engine whose native key is a Native word. A wider value keeps only its low bits (the
+// high bits are dropped, not folded); a narrower one is widened.
+template <class Native>
+struct native_key_slots {
+  using ApplyFn = void (*)(void* state, Native value);
 
-namespace native64 {
+  // A value given at a width: applied when its native word is not zero, and the code of its width
+  // returned. A zero key applies nothing and returns 0; a zero offset still returns its code, and so
+  // does a key whose low bits are all zero.
+  template <ApplyFn Apply, class Given, bool ZeroIsNoKey>
+  static int32_t apply_given(void* state, Given value) {
+    if (ZeroIsNoKey && value == 0) return 0;
+    const auto native = static_cast<Native>(value);
+    if (native != 0) Apply(state, native);
+    return sizeof(Given) == sizeof(Native) ? 2 : 1;
+  }
 
-using ApplyFn = void (*)(void* state, uint64_t value);
+  template <ApplyFn ApplyKey>
+  static constexpr int32_t (*key32)(void*, uint32_t) = apply_given<ApplyKey, uint32_t, true>;
+  template <ApplyFn ApplyKey>
+  static constexpr int32_t (*key64)(void*, uint64_t) = apply_given<ApplyKey, uint64_t, true>;
+  template <ApplyFn ApplyKeyOffset>
+  static constexpr int32_t (*key_offset32)(void*, uint32_t) = apply_given<ApplyKeyOffset, uint32_t, false>;
+  template <ApplyFn ApplyKeyOffset>
+  static constexpr int32_t (*key_offset64)(void*, uint64_t) = apply_given<ApplyKeyOffset, uint64_t, false>;
 
-template <ApplyFn ApplyKey>
-int32_t key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  ApplyKey(state, key);
-  return 1;
-}
+  template <ApplyFn ApplyKey>
+  static int32_t key_double(void* state, double value) {
+    uint64_t key;
+    if (!key_from_double(value, static_cast<int32_t>(8 * sizeof(Native)), &key)) return 0;
+    if (key != 0) ApplyKey(state, static_cast<Native>(key));
+    return 1;
+  }
+};
 
-template <ApplyFn ApplyKey>
-int32_t key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  ApplyKey(state, key);
-  return 2;
-}
-
-template <ApplyFn ApplyKey>
-int32_t key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 64, &key)) return 0;
-  if (key != 0) ApplyKey(state, key);
-  return 1;
-}
-
-// A zero offset applies nothing but still returns the code of its width.
-template <ApplyFn ApplyKeyOffset>
-int32_t key_offset32(void* state, uint32_t offset) {
-  if (offset != 0) ApplyKeyOffset(state, offset);
-  return 1;
-}
-
-template <ApplyFn ApplyKeyOffset>
-int32_t key_offset64(void* state, uint64_t offset) {
-  if (offset != 0) ApplyKeyOffset(state, offset);
-  return 2;
-}
-
-}  // namespace native64
-
-// ---- Engines with a 32-bit native key ------------------------------------------------------
-
-namespace native32 {
-
-using ApplyFn = void (*)(void* state, uint32_t value);
-
-template <ApplyFn ApplyKey>
-int32_t key32(void* state, uint32_t key) {
-  if (key == 0) return 0;
-  ApplyKey(state, key);
-  return 2;
-}
-
-// Only the low 32 bits count; the high bits are dropped, not folded.
-template <ApplyFn ApplyKey>
-int32_t key64(void* state, uint64_t key) {
-  if (key == 0) return 0;
-  const auto low = static_cast<uint32_t>(key);
-  if (low != 0) ApplyKey(state, low);
-  return 1;
-}
-
-template <ApplyFn ApplyKey>
-int32_t key_double(void* state, double value) {
-  uint64_t key;
-  if (!key_from_double(value, 32, &key)) return 0;
-  if (key != 0) ApplyKey(state, static_cast<uint32_t>(key));
-  return 1;
-}
-
-template <ApplyFn ApplyKeyOffset>
-int32_t key_offset32(void* state, uint32_t offset) {
-  if (offset != 0) ApplyKeyOffset(state, offset);
-  return 2;
-}
-
-// As with keys, only the low 32 bits count.
-template <ApplyFn ApplyKeyOffset>
-int32_t key_offset64(void* state, uint64_t offset) {
-  const auto low = static_cast<uint32_t>(offset);
-  if (low != 0) ApplyKeyOffset(state, low);
-  return 1;
-}
-
-}  // namespace native32
+using native64 = native_key_slots<uint64_t>;
+using native32 = native_key_slots<uint32_t>;
 
 }  // namespace qv

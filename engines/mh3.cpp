@@ -19,7 +19,6 @@ namespace {
 
 using Mh3 = qvalea::engines::mh3;
 using Mh3State = Mh3::state_type;
-static_assert(Mh3::zero_seed_word == kNonZeroReplacement);
 
 static_assert(sizeof(Mh3State) == registration::kMh3.storage);
 

@@ -15,6 +15,7 @@
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
+#include "engines/mt_regenerate.h"
 #include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -26,77 +27,24 @@ namespace {
 // The recurrence's constants: its engine type's.
 using Recurrence = qvalea::engines::mersenne_recurrence<uint32_t>;
 constexpr int32_t kWords = Recurrence::words;
-constexpr int32_t kShift = Recurrence::shift;  // the recurrence's middle distance
-constexpr int32_t kWrap = kWords - kShift;     // 227: from here the middle word has wrapped around
-constexpr uint32_t kUpper = Recurrence::upper;
-constexpr uint32_t kLower = Recurrence::lower;
-constexpr uint32_t kMatrix = Recurrence::matrix;
-constexpr uint32_t kKeyTag = 15;
-constexpr uint32_t kKeyOffsetTag = 255;
 // The largest double below 2^-32 (bit pattern 0x3DEFFFFFFFFFFFFF).
 constexpr double kNative32Scale = 0x1.fffffffffffffp-33;
 
-using Mt32State = MtState<uint32_t, kWords>;
-static_assert(sizeof(Mt32State) == 2500);
-static_assert(sizeof(Mt32State::mt) == kMtStateBytes);
-
-Mt32State& as_state(void* state) {
-  return *static_cast<Mt32State*>(state);
-}
+using Mt32State = MtStateOf<uint32_t>;
+static_assert(Recurrence::words == sizeof(Mt32State::mt) / sizeof(uint32_t));
+constexpr auto as_state = mt_state<uint32_t>;
 
 // ---- Regeneration ----------------------------------------------------------------------------------
 
-// Four words at a time in 128-bit vectors (baseline SSE2 on x86-64). Within a block every word reads its
-// successor before the block writes it, and the middle words are at least 227 positions away, so the
-// blocks give exactly the sequential order.
+// Four words at a time in 128-bit vectors (baseline SSE2 on x86-64), or eight in AVX2.
 using Words4 = uint32_t __attribute__((vector_size(16)));
 
-template <class Words>
-Words twist(Words current, Words next, Words middle) {
-  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
-}
-
-// A state whose recurrence bits are all zero would give zeros for ever (and the zero-skipping draw would
-// never return); it shows as a regeneration of nothing but zeros. The top bit of word 0 is then set,
-// as the reference initialisation by array does to keep its state non-zero.
-void leave_zero_state(uint32_t* mt, Words4 any_bits) {
-  if ((any_bits[0] | any_bits[1] | any_bits[2] | any_bits[3]) == 0) mt[0] = kUpper;
-}
-
 __attribute__((noinline)) void regenerate(Mt32State& s) {
-  uint32_t* mt = s.mt;
   if (simd_path() != SimdPath::kBaseline) {
-    mt32_regenerate_avx2(mt);
-    s.index = 0;
-    return;
+    mt32_regenerate_avx2(s.mt);
+  } else {
+    regenerate_words<Recurrence, Words4>(s.mt);
   }
-  Words4 any_bits{0, 0, 0, 0};
-  int32_t k = 0;
-#pragma GCC unroll 4
-  for (; k + 4 <= kWrap; k += 4) {
-    const Words4 fresh = twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1),
-                               load_words<Words4>(mt + k + kShift));
-    store_words(mt + k, fresh);
-    any_bits |= fresh;
-  }
-  for (; k < kWrap; ++k) {
-    mt[k] = twist(mt[k], mt[k + 1], mt[k + kShift]);
-    any_bits[0] |= mt[k];
-  }
-#pragma GCC unroll 4
-  for (; k + 4 <= kWords - 1; k += 4) {
-    const Words4 fresh =
-        twist(load_words<Words4>(mt + k), load_words<Words4>(mt + k + 1), load_words<Words4>(mt + k - kWrap));
-    store_words(mt + k, fresh);
-    any_bits |= fresh;
-  }
-  for (; k < kWords - 1; ++k) {
-    mt[k] = twist(mt[k], mt[k + 1], mt[k - kWrap]);
-    any_bits[0] |= mt[k];
-  }
-  mt[kWords - 1] = twist(mt[kWords - 1], mt[0], mt[kShift - 1]);
-  any_bits[0] |= mt[kWords - 1];
-  leave_zero_state(mt, any_bits);
   s.index = 0;
 }
 
@@ -217,23 +165,8 @@ static_assert(offsetof(Mt32::state_type, index) == offsetof(Mt32State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
-// Replaces every word by the hash of the block (index, tag, key) seeded with the word itself.
-void hash_into_state(void* state, uint32_t tag, uint32_t key) {
-  Mt32State& s = as_state(state);
-  uint32_t block[3] = {0, tag, key};
-  for (int32_t i = 0; i < kWords; ++i) {
-    block[0] = static_cast<uint32_t>(i);
-    s.mt[i] = key_hash32(block, sizeof block, s.mt[i]);
-  }
-}
-
-void apply_key(void* state, uint32_t key) {
-  hash_into_state(state, kKeyTag, key);
-}
-
-void apply_key_offset(void* state, uint32_t offset) {
-  hash_into_state(state, kKeyOffsetTag, offset);
-}
+constexpr auto apply_key = hash_into_state<uint32_t, kMtKeyTag>;
+constexpr auto apply_key_offset = hash_into_state<uint32_t, kMtKeyOffsetTag>;
 
 // A NaN or infinite key has no integer part: nothing is applied.
 int32_t key_double(void* state, double value) {

@@ -1,10 +1,11 @@
-// Shared by the 32-bit Mersenne Twister engines and MT64: the state record, the recurrence step, the
-// vector loads of the regeneration and filling the 2496 generator bytes from a byte string.
+// Shared by the 32-bit Mersenne Twister engines and MT64: the state record, the hashing of keys into
+// the state and filling the 2496 generator bytes from a byte string.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "engines/key_hash.h"
 #include "engines/state_layout.h"
 
 namespace qv {
@@ -18,27 +19,33 @@ struct MtState {
   int32_t index;  // next word to temper; Words or more: regenerate first
 };
 
-// The recurrence step: the upper bits of current joined to the lower bits of next, shifted right once,
-// the matrix added where that joined word is odd, all XORed into middle. For a word or a vector of
-// words.
-template <class Words, class Word>
-inline Words twist_words(Words current, Words next, Words middle, Word upper, Word lower, Word matrix) {
-  const Words y = (current & upper) | (next & lower);
-  const Words odd = -(y & 1);  // all ones where y is odd
-  return middle ^ (y >> 1) ^ (odd & matrix);
+// The state of the engines of one word width, and that state over the untyped state area.
+template <class Word>
+using MtStateOf = MtState<Word, kMtStateBytes / static_cast<int32_t>(sizeof(Word))>;
+static_assert(sizeof(MtStateOf<uint32_t>) == 2500 && sizeof(MtStateOf<uint64_t>) == 2504);
+
+template <class Word>
+MtStateOf<Word>& mt_state(void* state) {
+  return *static_cast<MtStateOf<Word>*>(state);
 }
 
-// Unaligned loads and stores of a vector of state words.
-template <class Vector, class Word>
-inline Vector load_words(const Word* p) {
-  Vector v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Keys and key offsets replace every word by the hash of the block (index, tag, value) seeded with the
+// word itself, keys with one tag and key offsets with the other.
+inline constexpr uint32_t kMtKeyTag = 15;
+inline constexpr uint32_t kMtKeyOffsetTag = 255;
 
-template <class Vector, class Word>
-inline void store_words(Word* p, Vector v) {
-  std::memcpy(p, &v, sizeof v);
+template <class Word, uint32_t Tag>
+void hash_into_state(void* state, Word value) {
+  MtStateOf<Word>& s = mt_state<Word>(state);
+  Word block[3] = {0, Tag, value};
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof s.mt / sizeof(Word)); ++i) {
+    block[0] = static_cast<Word>(i);
+    if constexpr (sizeof(Word) == 4) {
+      s.mt[i] = key_hash32(block, sizeof block, s.mt[i]);
+    } else {
+      s.mt[i] = key_hash64(block, 3, s.mt[i]);
+    }
+  }
 }
 
 // Fills the 2496 generator bytes at state (seen as 312 little-endian 64-bit words) from length bytes.

@@ -15,6 +15,7 @@
 #include "engines/key_hash.h"
 #include "engines/key_slots.h"
 #include "engines/mt32.h"
+#include "engines/mt_regenerate.h"
 #include "engines/mt_twist_avx2.h"
 #include "engines/registration_values.h"
 #include "engines/rng_method.h"
@@ -26,60 +27,22 @@ namespace {
 // The recurrence's constants: its engine type's.
 using Recurrence = qvalea::engines::mersenne_recurrence<uint64_t>;
 constexpr int32_t kWords = Recurrence::words;
-constexpr int32_t kShift = Recurrence::shift;  // the recurrence's middle distance
-constexpr int32_t kWrap = kWords - kShift;     // 156: from here the middle word has wrapped around
-constexpr uint64_t kUpper = Recurrence::upper;
-constexpr uint64_t kLower = Recurrence::lower;
-constexpr uint64_t kMatrix = Recurrence::matrix;
-constexpr uint64_t kKeyTag = 15;
-constexpr uint64_t kKeyOffsetTag = 255;
 constexpr double kTwoPow63 = 0x1p63;
 constexpr double kTwoPow64 = 0x1p64;
 
-using Mt64State = MtState<uint64_t, kWords>;
-static_assert(sizeof(Mt64State) == 2504);
-static_assert(sizeof(Mt64State::mt) == kMtStateBytes);
-
-Mt64State& as_state(void* state) {
-  return *static_cast<Mt64State*>(state);
-}
+using Mt64State = MtStateOf<uint64_t>;
+static_assert(Recurrence::words == sizeof(Mt64State::mt) / sizeof(uint64_t));
+constexpr auto as_state = mt_state<uint64_t>;
 
 // ---- Regeneration ----------------------------------------------------------------------------------
 
-// Two words at a time in 128-bit vectors; as in the 32-bit engine the blocks give exactly the
-// sequential order (each word reads its successor before the block writes it; the middle words are 156
-// positions away).
+// Two words at a time in 128-bit vectors, as in the 32-bit engines.
 using Words2 = uint64_t __attribute__((vector_size(16)));
 
-template <class Words>
-Words twist(Words current, Words next, Words middle) {
-  return twist_words(current, next, middle, kUpper, kLower, kMatrix);
-}
-
 __attribute__((noinline)) void regenerate(Mt64State& s) {
-  uint64_t* mt = s.mt;
-  Words2 any_bits{0, 0};
-  int32_t k = 0;
-  for (; k < kWrap; k += 2) {
-    const Words2 fresh = twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1),
-                               load_words<Words2>(mt + k + kShift));
-    store_words(mt + k, fresh);
-    any_bits |= fresh;
-  }
-  for (; k + 2 <= kWords - 1; k += 2) {
-    const Words2 fresh =
-        twist(load_words<Words2>(mt + k), load_words<Words2>(mt + k + 1), load_words<Words2>(mt + k - kWrap));
-    store_words(mt + k, fresh);
-    any_bits |= fresh;
-  }
-  mt[kWords - 2] = twist(mt[kWords - 2], mt[kWords - 1], mt[kWords - 2 - kWrap]);
-  mt[kWords - 1] = twist(mt[kWords - 1], mt[0], mt[kShift - 1]);
-  // A state whose recurrence bits are all zero would give zeros for ever, and u64_redraw would never
-  // return: it shows as a regeneration of nothing but zeros, and the top bit of word 0 is then set.
-  if ((any_bits[0] | any_bits[1] | mt[kWords - 2] | mt[kWords - 1]) == 0) mt[0] = uint64_t{1} << 63;
+  regenerate_words<Recurrence, Words2>(s.mt);
   s.index = 0;
 }
-static_assert(kWrap % 2 == 0 && (kWords - 1 - kWrap) % 2 == 1, "vector blocks and the two scalar tails");
 
 // The regeneration in AVX2, for the raw words of a processor that has it. (The uniform's bulk draws keep
 // the SSE2 loop: with the AVX2 one they measured slower on AVX2 processors.)
@@ -207,23 +170,8 @@ static_assert(offsetof(Mt64::state_type, index) == offsetof(Mt64State, index));
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
-// Replaces every word by the hash of the block (index, tag, key) seeded with the word itself.
-void hash_into_state(void* state, uint64_t tag, uint64_t key) {
-  Mt64State& s = as_state(state);
-  uint64_t block[3] = {0, tag, key};
-  for (int32_t i = 0; i < kWords; ++i) {
-    block[0] = static_cast<uint64_t>(i);
-    s.mt[i] = key_hash64(block, 3, s.mt[i]);
-  }
-}
-
-void apply_key(void* state, uint64_t key) {
-  hash_into_state(state, kKeyTag, key);
-}
-
-void apply_key_offset(void* state, uint64_t offset) {
-  hash_into_state(state, kKeyOffsetTag, offset);
-}
+constexpr auto apply_key = hash_into_state<uint64_t, kMtKeyTag>;
+constexpr auto apply_key_offset = hash_into_state<uint64_t, kMtKeyOffsetTag>;
 
 // The 64-bit integer of a whole double in (-2^64, 2^64): from 2^63 up as unsigned, negative values as
 // two's complement modulo 2^64 (below -2^63 the sum with 2^64 is exact).

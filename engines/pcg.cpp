@@ -7,6 +7,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/jump_ahead.h"
@@ -25,11 +26,6 @@ template <class Word>
 using PcgCore = qvalea::engines::pcg<Word>;
 template <class Word>
 using PcgState = typename PcgCore<Word>::state_type;
-
-template <class Word>
-void seed_state(void* state, uint64_t seed) {
-  PcgCore<Word>::seed(*static_cast<PcgState<Word>*>(state), seed);
-}
 
 template <class Word>
 void apply_key(void* state, Word key) {
@@ -51,22 +47,13 @@ Word pcg_next(void* state) {
 
 }  // namespace
 
-bool pcg_skip(const RngMethod& method, void* state, uint64_t words) {
+// Moves the engine of the method's draws (PCG64I or PCG32I) words ahead or back; false, with the state
+// as it was, for another engine.
+bool pcg_jump(const RngMethod& method, void* state, uint64_t words, Jump jump) {
   if (method.next64 == pcg_next<uint64_t>) {
-    PcgCore<uint64_t>::advance(*static_cast<Pcg64State*>(state), words);
+    jump_state_of<PcgCore<uint64_t>>(state, words, jump);
   } else if (method.next32 == pcg_next<uint32_t>) {
-    PcgCore<uint32_t>::advance(*static_cast<Pcg32State*>(state), words);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool pcg_backstep(const RngMethod& method, void* state, uint64_t words) {
-  if (method.next64 == pcg_next<uint64_t>) {
-    PcgCore<uint64_t>::backstep(*static_cast<Pcg64State*>(state), words);
-  } else if (method.next32 == pcg_next<uint32_t>) {
-    PcgCore<uint32_t>::backstep(*static_cast<Pcg32State*>(state), words);
+    jump_state_of<PcgCore<uint32_t>>(state, words, jump);
   } else {
     return false;
   }
@@ -105,44 +92,15 @@ namespace {
 // offset: its slots keep the no-op defaults of begin_registration.
 template <class Word, const EngineRegistration& Values>
 void register_pcg(RngMethod* method) {
-  begin_registration(method, Values);
-  install_describe_and_dumps<Values>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(Values.state_bytes)>;
-  if constexpr (sizeof(Word) == 8) {
-    method->key32 = native64::key32<apply_key<Word>>;
-    method->key64 = native64::key64<apply_key<Word>>;
-    method->key_double = native64::key_double<apply_key<Word>>;
-    method->next32 = next32_high_half<pcg_next<Word>>;
-    method->next64 = pcg_next<Word>;
-    install_conversions64<pcg_next<Word>>(method);
-  } else {
-    method->key32 = native32::key32<apply_key<Word>>;
-    method->key64 = native32::key64<apply_key<Word>>;
-    method->key_double = native32::key_double<apply_key<Word>>;
-    method->next32 = pcg_next<Word>;
-    method->next64 = next64_two_draws<pcg_next<Word>>;
-    install_conversions32<pcg_next<Word>>(method);
-  }
+  begin_typed_registration<Values>(method);
+  install_key_slots<Word, apply_key<Word>>(method);
+  install_native_draws<pcg_next<Word>>(method);
 }
 
 }  // namespace
 
-void register_pcg64i(RngMethod* method, uint64_t) {
-  register_pcg<uint64_t, registration::kPcg64i>(method);
-}
-
-void register_pcg32i(RngMethod* method, uint64_t) {
-  register_pcg<uint32_t, registration::kPcg32i>(method);
-}
-
-// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
-void seed_state_pcg64i(void* state, uint64_t seed) {
-  seed_state<uint64_t>(state, seed);
-}
-
-void seed_state_pcg32i(void* state, uint64_t seed) {
-  seed_state<uint32_t>(state, seed);
-}
+QV_DEFINE_ENGINE_ROUTINES(pcg64i, (register_pcg<uint64_t, registration::kPcg64i>), PcgCore<uint64_t>)
+QV_DEFINE_ENGINE_ROUTINES(pcg32i, (register_pcg<uint32_t, registration::kPcg32i>), PcgCore<uint32_t>)
 
 // ---- Bulk draws ------------------------------------------------------------------------------------
 

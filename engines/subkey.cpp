@@ -14,6 +14,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_slots.h"
@@ -26,11 +27,8 @@ namespace {
 
 template <class Word>
 using SubkeyCore = qvalea::engines::subkey<Word>;
-template <class Word>
-using SubkeyState = typename SubkeyCore<Word>::state_type;
-
-using Subkey32State = SubkeyState<uint32_t>;
-using Subkey64State = SubkeyState<uint64_t>;
+using Subkey32State = SubkeyCore<uint32_t>::state_type;
+using Subkey64State = SubkeyCore<uint64_t>::state_type;
 
 static_assert(sizeof(Subkey32State) == registration::kSubkey32.storage);
 static_assert(sizeof(Subkey64State) == registration::kSubkey64.storage);
@@ -40,20 +38,11 @@ static_assert(sizeof(Subkey64State::s) == registration::kSubkey64.state_bytes);
 // One more than the longest run of unusable 64-bit outputs under a non-zero key.
 constexpr int kSubkey64RedrawLimit = 1026;
 
+// The engine type's step and key over the untyped state.
 template <class Word>
-Word subtract_key(void* state) {
-  return SubkeyCore<Word>::next(*static_cast<SubkeyState<Word>*>(state));
-}
-
+constexpr auto subtract_key = next_of<SubkeyCore<Word>>;
 template <class Word>
-void seed_state(void* state, uint64_t seed) {
-  seed_state_of<SubkeyCore<Word>>(state, seed);
-}
-
-template <class Word>
-void set_key(void* state, Word key) {
-  SubkeyCore<Word>::key(*static_cast<SubkeyState<Word>*>(state), key);
-}
+constexpr auto set_key = key_of<SubkeyCore<Word>>;
 
 // A 64-bit key to SUBKEY32 sets its low half, even when that is 0.
 int32_t subkey32_key64(void* state, uint64_t key) {
@@ -73,44 +62,32 @@ int32_t key_double(void* state, double value) {
 
 }  // namespace
 
-void register_subkey32(RngMethod* method, uint64_t) {
-  using registration::kSubkey32;
-  begin_registration(method, kSubkey32);
-  install_describe_and_dumps<kSubkey32>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(kSubkey32.state_bytes)>;
-  method->key32 = native32::key32<set_key<uint32_t>>;
-  method->key64 = subkey32_key64;
-  method->key_double = key_double<uint32_t>;
-  method->next32 = subtract_key<uint32_t>;
-  method->next64 = next64_two_draws<subtract_key<uint32_t>>;
-  install_conversions32<subtract_key<uint32_t>>(method);
-  method->u32_redraw = u32_redraw_open<subtract_key<uint32_t>>;
-  method->uniform = method->u32_redraw;
+namespace {
+
+// Both engines' records: the key slots of their width (a key given as a double, and for SUBKEY32 a
+// 64-bit key, set as above), the draws and conversions, and the bounded redraw as the uniform.
+template <class Word, const EngineRegistration& Values>
+void register_subkey(RngMethod* method) {
+  begin_typed_registration<Values>(method);
+  install_key_slots<Word, set_key<Word>>(method);
+  if constexpr (sizeof(Word) == sizeof(uint32_t)) method->key64 = subkey32_key64;
+  method->key_double = key_double<Word>;
+  install_native_draws<subtract_key<Word>>(method);
+  if constexpr (sizeof(Word) == sizeof(uint32_t)) {
+    method->u32_redraw = u32_redraw_open<subtract_key<Word>>;
+    method->uniform = method->u32_redraw;
+  } else {
+    method->u64_redraw = u64_redraw_bounded<subtract_key<Word>, kSubkey64RedrawLimit>;
+    method->uniform = method->u64_redraw;
+  }
 }
 
-void register_subkey64(RngMethod* method, uint64_t) {
-  using registration::kSubkey64;
-  begin_registration(method, kSubkey64);
-  install_describe_and_dumps<kSubkey64>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(kSubkey64.state_bytes)>;
-  method->key32 = native64::key32<set_key<uint64_t>>;
-  method->key64 = native64::key64<set_key<uint64_t>>;
-  method->key_double = key_double<uint64_t>;
-  method->next32 = next32_high_half<subtract_key<uint64_t>>;
-  method->next64 = subtract_key<uint64_t>;
-  install_conversions64<subtract_key<uint64_t>>(method);
-  method->u64_redraw = u64_redraw_bounded<subtract_key<uint64_t>, kSubkey64RedrawLimit>;
-  method->uniform = method->u64_redraw;
-}
+}  // namespace
 
-// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
-void seed_state_subkey32(void* state, uint64_t seed) {
-  seed_state<uint32_t>(state, seed);
-}
-
-void seed_state_subkey64(void* state, uint64_t seed) {
-  seed_state<uint64_t>(state, seed);
-}
+QV_DEFINE_ENGINE_ROUTINES(subkey32, (register_subkey<uint32_t, registration::kSubkey32>),
+                          SubkeyCore<uint32_t>)
+QV_DEFINE_ENGINE_ROUTINES(subkey64, (register_subkey<uint64_t, registration::kSubkey64>),
+                          SubkeyCore<uint64_t>)
 
 const StateLayout kStateSubkey32 = layout_of<SubkeyCore<uint32_t>>();
 const StateLayout kStateSubkey64 = layout_of<SubkeyCore<uint64_t>>();

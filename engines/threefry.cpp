@@ -12,6 +12,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/counter_rules.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/jump_ahead.h"
@@ -129,87 +130,45 @@ void apply_key_offset(void* state, typename Core<State>::word offset) {
 
 // ---- Registration -----------------------------------------------------------------------------------
 
-void register_fry2x64(RngMethod* method, uint64_t) {
-  constexpr const EngineRegistration& values = registration::kFry2x64;
-  begin_registration(method, values);
-  install_describe_and_dumps<values>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->key32 = native64::key32<apply_key<Threefry2x64State>>;
-  method->key64 = native64::key64<apply_key<Threefry2x64State>>;
-  method->key_double = native64::key_double<apply_key<Threefry2x64State>>;
-  method->key_offset32 = native64::key_offset32<apply_key_offset<Threefry2x64State>>;
-  method->key_offset64 = native64::key_offset64<apply_key_offset<Threefry2x64State>>;
-  method->seek64 = seek<Threefry2x64State, uint64_t>;
-  method->next32 = next32_high_half<fry2x64_next64>;
-  method->next64 = fry2x64_next64;
-  install_conversions64<fry2x64_next64>(method);
-}
+namespace {
 
-void register_fry2x32(RngMethod* method, uint64_t) {
-  constexpr const EngineRegistration& values = registration::kFry2x32;
-  begin_registration(method, values);
-  install_describe_and_dumps<values>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->key32 = native32::key32<apply_key<Threefry2x32State>>;
-  method->key64 = native32::key64<apply_key<Threefry2x32State>>;
-  method->key_double = native32::key_double<apply_key<Threefry2x32State>>;
-  method->key_offset32 = native32::key_offset32<apply_key_offset<Threefry2x32State>>;
-  method->key_offset64 = native32::key_offset64<apply_key_offset<Threefry2x32State>>;
-  method->seek32 = seek<Threefry2x32State, uint32_t>;
-  method->next32 = fry2x32_next32;
-  method->next64 = next64_two_draws<fry2x32_next32>;
-  install_conversions32<fry2x32_next32>(method);
-}
-
-void register_fry4x64(RngMethod* method, uint64_t) {
-  constexpr const EngineRegistration& values = registration::kFry4x64;
-  begin_registration(method, values);
-  install_describe_and_dumps<values>(method);
-  method->seed_bytes = seed_bytes<static_cast<int32_t>(values.state_bytes)>;
-  method->key32 = native64::key32<apply_key<Threefry4x64State>>;
-  method->key64 = native64::key64<apply_key<Threefry4x64State>>;
-  method->key_double = native64::key_double<apply_key<Threefry4x64State>>;
-  method->key_offset32 = native64::key_offset32<apply_key_offset<Threefry4x64State>>;
-  method->key_offset64 = native64::key_offset64<apply_key_offset<Threefry4x64State>>;
-  method->seek64 = seek<Threefry4x64State, uint64_t>;
-  method->next32 = next32_high_half<fry4x64_next64>;
-  method->next64 = fry4x64_next64;
-  install_conversions64<fry4x64_next64>(method);
-}
-
-// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
-void seed_state_fry2x64(void* state, uint64_t seed) {
-  Fry2x64::seed(*static_cast<Threefry2x64State*>(state), seed);
-}
-
-void seed_state_fry2x32(void* state, uint64_t seed) {
-  Fry2x32::seed(*static_cast<Threefry2x32State*>(state), seed);
-}
-
-void seed_state_fry4x64(void* state, uint64_t seed) {
-  Fry4x64::seed(*static_cast<Threefry4x64State*>(state), seed);
-}
-
-bool threefry_skip(const RngMethod& method, void* state, uint64_t words) {
-  if (method.next64 == fry2x64_next64) {
-    Fry2x64::advance(*static_cast<Threefry2x64State*>(state), words);
-  } else if (method.next32 == fry2x32_next32) {
-    Fry2x32::advance(*static_cast<Threefry2x32State*>(state), words);
-  } else if (method.next64 == fry4x64_next64) {
-    Fry4x64::advance(*static_cast<Threefry4x64State*>(state), words);
+// Each engine's record: the key and key-offset slots and the seek of its word's width, and the draws
+// and conversions of its native draw Next.
+template <class State, const EngineRegistration& Values, auto Next>
+void register_threefry(RngMethod* method) {
+  using Word = typename Core<State>::word;
+  begin_typed_registration<Values>(method);
+  install_key_slots<Word, apply_key<State>>(method);
+  install_key_offset_slots<Word, apply_key_offset<State>>(method);
+  if constexpr (sizeof(Word) == sizeof(uint64_t)) {
+    method->seek64 = seek<State, uint64_t>;
   } else {
-    return false;
+    method->seek32 = seek<State, uint32_t>;
   }
-  return true;
+  install_native_draws<Next>(method);
 }
 
-bool threefry_backstep(const RngMethod& method, void* state, uint64_t words) {
+}  // namespace
+
+QV_DEFINE_ENGINE_ROUTINES(fry2x64,
+                          (register_threefry<Threefry2x64State, registration::kFry2x64, fry2x64_next64>),
+                          Fry2x64)
+QV_DEFINE_ENGINE_ROUTINES(fry2x32,
+                          (register_threefry<Threefry2x32State, registration::kFry2x32, fry2x32_next32>),
+                          Fry2x32)
+QV_DEFINE_ENGINE_ROUTINES(fry4x64,
+                          (register_threefry<Threefry4x64State, registration::kFry4x64, fry4x64_next64>),
+                          Fry4x64)
+
+// Moves the engine of the method's draws words ahead or back; false, with the state as it was, for an
+// engine that is none of the three.
+bool threefry_jump(const RngMethod& method, void* state, uint64_t words, Jump jump) {
   if (method.next64 == fry2x64_next64) {
-    Fry2x64::backstep(*static_cast<Threefry2x64State*>(state), words);
+    jump_state_of<Fry2x64>(state, words, jump);
   } else if (method.next32 == fry2x32_next32) {
-    Fry2x32::backstep(*static_cast<Threefry2x32State*>(state), words);
+    jump_state_of<Fry2x32>(state, words, jump);
   } else if (method.next64 == fry4x64_next64) {
-    Fry4x64::backstep(*static_cast<Threefry4x64State*>(state), words);
+    jump_state_of<Fry4x64>(state, words, jump);
   } else {
     return false;
   }

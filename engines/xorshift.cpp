@@ -31,7 +31,6 @@ static_assert(sizeof(Xor128::state_type) == registration::kXor128.storage);
 static_assert(sizeof(Xor1024::state_type) == registration::kXor1024.storage);
 static_assert(sizeof(Xor4096::state_type) == registration::kXor4096.storage);
 static_assert(sizeof(XorgensState) == registration::kXorgens.storage);
-static_assert(Xor64::zero_seed_word == kNonZeroReplacement);
 
 constexpr Next64Fn xor64_next64 = next_of<Xor64>;
 constexpr Next64Fn xor128_next64 = next_of<Xor128>;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -19,9 +20,6 @@
 
 namespace qv {
 namespace {
-
-constexpr uint32_t kNameNotUsable = QV_RNG_NAME_NOT_USABLE;
-constexpr uint32_t kNoHardware = QV_RNG_NO_HARDWARE;
 
 constexpr int kLongestName = 15;
 constexpr int32_t kConfiguredCapacity = 15;
@@ -126,13 +124,11 @@ static_assert([] {
 // The table row of the engine that a name selects, or -1.
 int32_t find_engine(const char16_t* name, int32_t length) {
   if (length < 1 || length > kLongestName) return -1;
-  char16_t folded[kRecordNameUnits] = {};
+  NameWords words{};  // built in registers, as record_name_words builds the table's
   for (int32_t i = 0; i < length; ++i) {
     if (name[i] == 0) return -1;  // no name holds a NUL, which the words could not tell from the end
-    folded[i] = fold_lower(name[i]);
+    words[i / 4] |= uint64_t{fold_lower(name[i])} << (16 * (i % 4));
   }
-  NameWords words;
-  std::memcpy(words.data(), folded, sizeof folded);
   for (size_t bucket = name_bucket(words[0], words[1], kNameBucketBits);;
        bucket = (bucket + 1) % kNameBucketCount) {
     const int32_t entry = kFoldedNames.buckets[bucket];
@@ -206,16 +202,20 @@ BuiltRecord& built_record(int32_t engine) {
   return records[engine];
 }
 
-// Sixteen bytes at a time: GCC inlines a copy of this size as a string move, which starts slowly.
+// Sixteen bytes at a time after the first eight: GCC inlines a copy of this size as a string move,
+// which starts slowly, and pieces that start at the wide name (offset 88) let the reads of the name
+// that follow (engine_row) take it straight from these stores.
 void copy_record(const RngMethod* from, RngMethod* to) {
   static_assert(std::is_trivially_copyable_v<RngMethod>);
+  static_assert(offsetof(RngMethod, wide_name) % sizeof(__m128i) == sizeof(uint64_t));
+  static_assert((sizeof(RngMethod) - sizeof(uint64_t)) % sizeof(__m128i) == 0);
   const auto* source = reinterpret_cast<const unsigned char*>(from);
   auto* target = reinterpret_cast<unsigned char*>(to);
-  size_t done = 0;
-  for (; done + sizeof(__m128i) <= sizeof(RngMethod); done += sizeof(__m128i))
+  std::memcpy(target, source, sizeof(uint64_t));
+#pragma GCC unroll 32
+  for (size_t done = sizeof(uint64_t); done < sizeof(RngMethod); done += sizeof(__m128i))
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
-  std::memcpy(target + done, source + done, sizeof(RngMethod) - done);
 }
 
 // Registers the engine into method: the kept record copied, with its note where notes are shown, or
@@ -256,13 +256,13 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if ((flags & kStreamRequestWide) != 0) {
       const char16_t* text = static_cast<const char16_t*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
       wanted_length = static_cast<int32_t>(remaining);
       std::memcpy(wanted, text, sizeof(char16_t) * wanted_length);
     } else {
       const char* text = static_cast<const char*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
-      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, kNameNotUsable);
+      if (remaining > kLongestName) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
       wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted);
     }
   }
@@ -273,15 +273,15 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
     if (wanted_length > kConfiguredCapacity - 1) wanted_length = kConfiguredCapacity - 1;
     if (wanted_length == 0) return fall_back(method, flags, notes_shown, 0);
   }
-  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  if (!is_dispatch_letter(wanted[0])) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
 
   const int32_t engine = find_engine(wanted, wanted_length);
-  if (engine < 0) return fall_back(method, flags, notes_shown, kNameNotUsable);
+  if (engine < 0) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
   register_selected(method, engine, flags, notes_shown);
 
   // Only the stateless hardware engine has no state; it needs the processor's instruction.
   if (method->state_bytes == 0 && hw_available() != 1)
-    return fall_back(method, flags, notes_shown, kNoHardware);
+    return fall_back(method, flags, notes_shown, QV_RNG_NO_HARDWARE);
   return 0;
 }
 

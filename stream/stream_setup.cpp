@@ -16,20 +16,6 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kStatusNoMemory = QV_HOST_NO_MEMORY;
-constexpr uint32_t kSeedNotTaken = QV_RNG_SEED_NOT_TAKEN;
-constexpr uint32_t kKeyNotTaken = QV_RNG_KEY_NOT_TAKEN;
-constexpr uint32_t kKeyInvalid = QV_RNG_KEY_INVALID;
-
-constexpr uint32_t kMsgSeedIgnored = QV_RNG_SEED_IGNORED;
-constexpr uint32_t kMsgSeedMapped = QV_RNG_SEED_REPLACED;
-constexpr uint32_t kMsgKeyIgnored = QV_RNG_KEY_IGNORED;
-constexpr uint32_t kMsgKeyInvalid = QV_RNG_KEY_NOT_VALID;
-constexpr uint32_t kMsgKeyTooLarge = QV_RNG_KEY_TOO_LARGE;
-constexpr uint32_t kMsgAnnounce = QV_RNG_ANNOUNCE;
-constexpr uint32_t kMsgAnnounceSeed = QV_RNG_ANNOUNCE_SEED;
-constexpr uint32_t kMsgAnnounceSeedKey = QV_RNG_ANNOUNCE_KEY;
-
 // Keys packed with the key offset keep this many bits above the offset.
 constexpr uint64_t kPackedKeyLimit64 = 1048575;  // 2^20 - 1, shifted left by 43
 constexpr uint64_t kPackedKeyLimit32 = 1023;     // 2^10 - 1, shifted left by 21
@@ -123,17 +109,22 @@ uint64_t key_offset_limit(const RngMethod* method) {
 
 namespace {
 
+// A seed or key as the caller gave it; the missing value, like 0, stands for none and is kept as 0.
+double given_value(double& value) {
+  if (is_missing_value(value)) value = 0;
+  return value;
+}
+
 void validate_seed(RngStream* stream) {
-  if (is_missing_value(stream->seed_value)) stream->seed_value = 0;
-  const double given = stream->seed_value;
+  const double given = given_value(stream->seed_value);
   const RngMethod* method = stream->method;
   const bool seed_given = given != 0;  // true for NaN as well
   if (takes_seed(method)) {
     if (seed_given) stream->seed = whole_to_u64(map_seed(given, method->max_seed));
     if (stream->seed != 0) {
-      const bool used_as_given = is_whole_u64(given) && whole_to_u64(given) == stream->seed;
-      if (seed_given && !used_as_given)
-        rng_message(3, kMsgSeedMapped, given, method->max_seed, label(stream), stream->seed, stream->seed);
+      if (seed_given && !(is_whole_u64(given) && whole_to_u64(given) == stream->seed))  // not as given
+        rng_message(3, QV_RNG_SEED_REPLACED, given, method->max_seed, label(stream), stream->seed,
+                    stream->seed);
     } else if ((stream->stream_flags & kStreamSeedZero) != 0) {
       // The seed 0 as it is.
     } else if (is_wide(method)) {
@@ -145,33 +136,33 @@ void validate_seed(RngStream* stream) {
     return;
   }
   if (seed_given || stream->seed != 0) {
-    keep_first_status(stream, kSeedNotTaken);
-    rng_message(3, kMsgSeedIgnored, seed_given ? given : static_cast<double>(stream->seed), label(stream));
+    keep_first_status(stream, QV_RNG_SEED_NOT_TAKEN);
+    rng_message(3, QV_RNG_SEED_IGNORED, seed_given ? given : static_cast<double>(stream->seed),
+                label(stream));
   }
 }
 
 void validate_key(RngStream* stream) {
-  if (is_missing_value(stream->key_value)) stream->key_value = 0;
-  const double given = stream->key_value;
+  const double given = given_value(stream->key_value);
   const RngMethod* method = stream->method;
   const bool key_given = given != 0;  // true for NaN as well
   if (takes_key(method)) {
-    if (!is_whole_u64(given) || whole_to_u64(given) > method->max_key) {
-      keep_first_status(stream, kKeyInvalid);
+    if (key_given && (!is_whole_u64(given) || whole_to_u64(given) > method->max_key)) {
+      keep_first_status(stream, QV_RNG_KEY_INVALID);
       // The bound named is the largest key the stream applies as given, which packing may lower.
-      rng_message(4, kMsgKeyInvalid, given, usable_key_limit(method), label(stream));
+      rng_message(4, QV_RNG_KEY_NOT_VALID, given, usable_key_limit(method), label(stream));
       return;
     }
     if (key_given) stream->key = whole_to_u64(given);
     if (stream->key > method->max_key) {
-      keep_first_status(stream, kKeyInvalid);
-      rng_message(4, kMsgKeyTooLarge, stream->key, method->max_key, label(stream));
+      keep_first_status(stream, QV_RNG_KEY_INVALID);
+      rng_message(4, QV_RNG_KEY_TOO_LARGE, stream->key, method->max_key, label(stream));
     }
     return;
   }
   if (key_given || stream->key != 0) {
-    keep_first_status(stream, kKeyNotTaken);
-    rng_message(3, kMsgKeyIgnored, key_given ? given : static_cast<double>(stream->key), label(stream));
+    keep_first_status(stream, QV_RNG_KEY_NOT_TAKEN);
+    rng_message(3, QV_RNG_KEY_IGNORED, key_given ? given : static_cast<double>(stream->key), label(stream));
   }
 }
 
@@ -185,11 +176,11 @@ void announce(RngStream* stream) {
   const uint64_t seed = stream->seed;
   const uint64_t key = stream->key;
   if (key != 0) {
-    rng_message(2, kMsgAnnounceSeedKey, text, seed, seed, key, key);
+    rng_message(2, QV_RNG_ANNOUNCE_KEY, text, seed, seed, key, key);
   } else if (seed != 0) {
-    rng_message(2, kMsgAnnounceSeed, text, seed, seed);
+    rng_message(2, QV_RNG_ANNOUNCE_SEED, text, seed, seed);
   } else {
-    rng_message(2, kMsgAnnounce, text, seed);
+    rng_message(2, QV_RNG_ANNOUNCE, text, seed);
   }
 }
 
@@ -225,8 +216,8 @@ void hand_over_key(RngStream* stream) {
       if (method->key_offset64 != nullptr) method->key_offset64(stream->engine_state, stream->key_offset);
     } else if (stream->key_offset > UINT32_MAX) {
       // Cut to the slot's 32 bits, offset 2^32 would give offset 0's stream: refused and ignored.
-      keep_first_status(stream, kKeyInvalid);
-      rng_message(3, kMsgKeyTooLarge, stream->key_offset, uint64_t{UINT32_MAX}, label(stream));
+      keep_first_status(stream, QV_RNG_KEY_INVALID);
+      rng_message(3, QV_RNG_KEY_TOO_LARGE, stream->key_offset, uint64_t{UINT32_MAX}, label(stream));
     } else if (method->key_offset32 != nullptr) {
       method->key_offset32(stream->engine_state, static_cast<uint32_t>(stream->key_offset));
     }
@@ -237,16 +228,16 @@ void hand_over_key(RngStream* stream) {
   const uint64_t limit = is_wide(method) ? kPackedKeyLimit64 : kPackedKeyLimit32;
   const int shift = is_wide(method) ? kPackShift64 : kPackShift32;
   if (key > limit) {
-    keep_first_status(stream, kKeyInvalid);
-    rng_message(4, kMsgKeyTooLarge, key, limit, label(stream));
+    keep_first_status(stream, QV_RNG_KEY_INVALID);
+    rng_message(4, QV_RNG_KEY_TOO_LARGE, key, limit, label(stream));
   }
   // The offset has the bits below the key's; a wider offset would merge with the key (offset 2^21 would
   // give the stream of key 1, and 2^43 on a 32-bit engine no key at all), so it is refused and ignored.
   const uint64_t offset_limit = (uint64_t{1} << shift) - 1;
   uint64_t offset = stream->key_offset;
   if (offset > offset_limit) {
-    keep_first_status(stream, kKeyInvalid);
-    rng_message(3, kMsgKeyTooLarge, offset, offset_limit, label(stream));
+    keep_first_status(stream, QV_RNG_KEY_INVALID);
+    rng_message(3, QV_RNG_KEY_TOO_LARGE, offset, offset_limit, label(stream));
     offset = 0;
   }
   // The packed key is applied even when the key was too large; its high bits are lost in the shift.
@@ -265,7 +256,7 @@ int32_t stream_init(RngStream* stream) {
 }
 
 uint32_t stream_setup(RngStream* stream) {
-  if (stream == nullptr) return kStatusNoMemory;
+  if (stream == nullptr) return QV_HOST_NO_MEMORY;
   stream->head_magic = kStreamHeadMagic;
   stream->tail_magic = kStreamTailMagic;
   stream->status = 0;

@@ -25,6 +25,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -38,6 +39,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "qvalea/engines/mersenne.hpp"
 
 namespace qv {
 struct RngStream;
@@ -234,8 +237,7 @@ class SeekOrigin {
   void assign(const unsigned char* first, const unsigned char* last) {
     const size_t size = static_cast<size_t>(last - first);
     if (size > capacity) throw std::length_error("qvalea::Stream: a seek origin larger than its room");
-    for (size_t i = 0; i < size; ++i)
-      bytes_[i] = first[i];
+    if (size != 0) std::memcpy(bytes_.data(), first, size);
     size_ = size;
   }
   const unsigned char* data() const { return bytes_.data(); }
@@ -607,10 +609,21 @@ class Stream {
   // 2^64 mod width, which is below width, and is taken at once: the bound of rejection is needed only
   // for the rare words below width (and a constant width divides by multiplication).
   uint64_t bounded_word(uint64_t width) {
-    const uint64_t word = next64_(state_);
+    const uint64_t word = bounded_source_word();
     if (word >= width) [[likely]]
       return word % width;
     return bounded_word_after(width, word);
+  }
+  // The next64 word of the stream. On MT64 the word is tempered here from the engine's own state while
+  // it has words left (exactly what its next64 does, leaving the same state), saving the call through
+  // the slot per value; the twist and every other engine go through the slot.
+  uint64_t bounded_source_word() {
+    const auto index = static_cast<uint32_t>(mt64_->index);
+    if (index < static_cast<uint32_t>(Mt64::words)) [[likely]] {
+      mt64_->index = static_cast<int32_t>(index + 1);
+      return Mt64::recurrence::temper(mt64_->mt[index]);
+    }
+    return twisted_word64_(state_);
   }
   // The value of a first word below width: that word, or the first accepted one after it.
   uint64_t bounded_word_after(uint64_t width, uint64_t word);
@@ -638,6 +651,14 @@ class Stream {
   uint64_t (*next64_)(void*) = nullptr;
   uint32_t (*next32_)(void*) = nullptr;
   double (*uniform_)(void*) = nullptr;
+  // MT64's state while the stream draws through MT64's own next64 (bind() decides), else a state
+  // without words left, which sends every draw to the slot and is never written.
+  using Mt64 = engines::mersenne<uint64_t, engines::mersenne_seeding::mt64>;
+  Mt64::state_type* mt64_ = spent_mt64();
+  static Mt64::state_type* spent_mt64() noexcept;
+  // next64 for the draw that finds no word left in mt64_: on MT64 through its bulk draws, which twist
+  // with the widest instructions the processor has; the slot itself elsewhere.
+  uint64_t (*twisted_word64_)(void*) = nullptr;
 };
 
 }  // namespace qvalea

@@ -6,7 +6,8 @@ installed in,
 1. numpy.random.Generator over qvalea.BitGenerator against numpy's own bit generator of the same
    kind: MT32 against MT19937, PCG64I against PCG64, FRY4X64 against Philox; random(10**6) and
    integers(0, 1000, 10**6). The figure is numpy's time over ours: 1 or more means at least as fast.
-2. Scalar samplers: Stream.normal(), Stream.poisson(4.0) and Stream.integers(100) one value a call,
+2. Scalar samplers and small calls: Stream.normal(), Stream.poisson(4.0), Stream.integers(100) one
+   value a call and integers and choice of 10 values a call (what each call costs beyond its values),
    against the same call of numpy's Generator over PCG64 (numpy's time over ours).
 3. Stream's everyday calls (the module's samplers) against numpy's Generator over PCG64, Stream over
    PCG64I: integers, choice with and without replacement, scalar random(), multinomial, dirichlet.
@@ -25,7 +26,8 @@ PEERS = [("MT32", np.random.MT19937), ("PCG64I", np.random.PCG64), ("FRY4X64", n
 BULK_CALLS = {"random(10**6)": lambda g: g.random(10**6),
               "integers(0, 1000, 10**6)": lambda g: g.integers(0, 1000, 10**6)}
 SCALAR_CALLS = {"normal()": lambda s: s.normal(), "poisson(4.0)": lambda s: s.poisson(4.0),
-                "integers(100)": lambda s: s.integers(100)}
+                "integers(100)": lambda s: s.integers(100), "integers(0, 1000, 10)": lambda s: s.integers(0, 1000, 10),
+                "choice(1000, 10)": lambda s: s.choice(1000, 10)}
 SCALAR_LOOP = 20_000
 # Stream's calls against the same call of numpy's Generator; the scalar one is timed per call.
 STREAM_CALLS = {

@@ -24,7 +24,13 @@ using Wide = __int128;
 using Wide128 = unsigned __int128;
 
 // An integer bound from Python (an int or a numpy integer) as a wide integer; TypeError for others.
+// A plain int within int64, the everyday bound, is read at once.
 Wide wide_integer(const char* what, const py::handle value) {
+  if (PyLong_CheckExact(value.ptr())) {
+    int overflow = 0;
+    const long long plain = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0) return Wide(plain);
+  }
   if (PyBool_Check(value.ptr()) || !py::hasattr(value, "__index__"))
     throw py::type_error(std::string("integers: ") + what + " must be an integer, not " +
                          py::repr(value).cast<std::string>());
@@ -85,12 +91,17 @@ class BoundedIntegers {
   // of a piece is stored at the next free place, which moves on only when the word is accepted, so the
   // loop has no branch on the words; a piece without an accepted word goes on word by word, where the
   // redraws have their bound.
+  // The bounds are copied into the loops' lambdas: read through this, the stores to the array might
+  // change them and would be reloaded at every value.
   template <class Store>
   void fill(qvalea::Stream& stream, size_t count, Store store) const {
-    if (range_ < 2) {
-      fill_pieces(stream, count, store, [this](uint64_t word) { return range_ == 0 ? low_ + word : low_; });
+    if (range_ == 0) {
+      fill_pieces(stream, count, store, [low = low_](uint64_t word) { return low + word; });
+    } else if (range_ == 1) {
+      fill_pieces(stream, count, store, [low = low_](uint64_t) { return low; });
     } else {
-      fill_pieces(stream, count, store, [this](uint64_t word) { return low_ + remainder_.of(word); });
+      fill_pieces(stream, count, store,
+                  [low = low_, remainder = remainder_](uint64_t word) { return low + remainder.of(word); });
     }
   }
 
@@ -104,9 +115,10 @@ class BoundedIntegers {
       const size_t piece = std::min(count - done, kPiece);
       stream.generate(std::span<uint64_t>(words, piece));
       size_t next = done;  // below count: at most one place per word
+      const uint64_t threshold = threshold_;
       for (size_t w = 0; w < piece; ++w) {
         store(next, value(words[w]));
-        next += accepts(words[w]) ? 1 : 0;
+        next += words[w] >= threshold ? 1 : 0;
       }
       if (next == done) store(next++, value(redraw(stream)));
       done = next;
@@ -149,20 +161,25 @@ const IntegerType kIntegerTypes[] = {
     {"bool", 0, 1, 1, false},
 };
 
-// The dtype= of integers: numpy's scalar types and names are recognised at once, anything else through
-// numpy.dtype.
-const IntegerType& integer_type(const py::object& dtype) {
+// numpy's scalar type of each entry of kIntegerTypes, looked up once.
+PyObject* scalar_type_of(const IntegerType& type) {
   static std::vector<PyObject*>* scalar_types = [] {
     auto* types = new std::vector<PyObject*>;
-    for (const IntegerType& type : kIntegerTypes)
+    for (const IntegerType& each : kIntegerTypes)
       types->push_back(
-          py::object(numpy_module().attr(type.name == std::string_view("bool") ? "bool_" : type.name))
+          py::object(numpy_module().attr(each.name == std::string_view("bool") ? "bool_" : each.name))
               .release()
               .ptr());
     return types;
   }();
-  for (size_t i = 0; i < std::size(kIntegerTypes); ++i)
-    if (dtype.ptr() == (*scalar_types)[i]) return kIntegerTypes[i];
+  return (*scalar_types)[static_cast<size_t>(&type - kIntegerTypes)];
+}
+
+// The dtype= of integers: numpy's scalar types and names are recognised at once, anything else through
+// numpy.dtype.
+const IntegerType& integer_type(const py::object& dtype) {
+  for (const IntegerType& type : kIntegerTypes)
+    if (dtype.ptr() == scalar_type_of(type)) return type;
   if (PyUnicode_Check(dtype.ptr()))
     for (const IntegerType& type : kIntegerTypes)
       if (dtype.cast<std::string_view>() == type.name) return type;
@@ -224,8 +241,7 @@ std::vector<Wide> integer_values(const char* what, const py::object& bound, cons
 
 // The value as a numpy scalar of the dtype, as numpy's integers gives one.
 py::object integer_scalar(const IntegerType& type, uint64_t value) {
-  const py::object scalar_type =
-      numpy_module().attr(type.name == std::string_view("bool") ? "bool_" : type.name);
+  const py::handle scalar_type = scalar_type_of(type);
   if (type.is_signed)
     return scalar_type(static_cast<int64_t>(value) << (64 - 8 * type.bytes) >> (64 - 8 * type.bytes));
   if (type.bytes < 8) value &= (uint64_t{1} << (8 * type.bytes)) - 1;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +150,59 @@ TEST(BoundedIntegers, WordsOfTheBiasedTailAreDrawnAgain) {
     while (w < range - 2)
       w = words.next64();
     ASSERT_EQ(s.integers(low, high), static_cast<int64_t>(static_cast<uint64_t>(low) + w % range));
+  }
+}
+
+// On MT64 the scalar form takes its words straight from the engine's state: mixed with the other
+// draws, copies, moves, saved states and skips, across many twists, every value is what
+// std::mt19937_64 of the same seed gives, and a copy drawing on never moves the original.
+TEST(BoundedIntegers, Mt64ValuesFollowTheEngineThroughEveryOtherUse) {
+  qvalea::Stream stream("MT64", 2027);
+  std::mt19937_64 oracle(2027);
+  const auto next_value = [&oracle] {
+    uint64_t word = oracle();
+    while (word < 4)  // 2^64 mod 6
+      word = oracle();
+    return static_cast<int>(word % 6);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    switch (i % 9) {
+      case 0: {
+        qvalea::Stream copy(stream);
+        for (int k = 0; k < 400; ++k)
+          (void)copy.integers(0, 6);
+        break;
+      }
+      case 1: {
+        qvalea::Stream moved(std::move(stream));
+        stream = std::move(moved);
+        break;
+      }
+      case 2:
+        stream = qvalea::Stream::restore(stream.save());
+        break;
+      case 3:
+        ASSERT_EQ(stream.next64(), oracle());
+        break;
+      case 4:
+        ASSERT_EQ(stream.next32(), static_cast<uint32_t>(oracle() >> 32));
+        break;
+      case 5: {
+        std::vector<int64_t> span(5);
+        stream.integers(span, 0, 6);
+        for (int64_t value : span)
+          ASSERT_EQ(value, next_value());
+        break;
+      }
+      case 6:
+        stream.skip_native(7);
+        oracle.discard(7);
+        break;
+      default:
+        for (int k = 0; k < 40; ++k)
+          ASSERT_EQ(stream.integers(0, 6), next_value());
+    }
   }
 }
 

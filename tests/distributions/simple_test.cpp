@@ -194,10 +194,17 @@ TEST(HypergeometricInBulk, GivesTheDrawByDrawValuesAndLeavesTheSameState) {
 // range of p, powers of two, and uniforms outside (0, 1).
 TEST(HypergeometricThreshold, DecidesAsTheQuotientDoes) {
   std::mt19937_64 engine(20270104);
+  // The uniform against p and, as the next draw of a piece, against p - 1.
   const auto check = [](int64_t s, int64_t p, double u) {
-    const bool quotient = static_cast<double>(s) / static_cast<double>(p) >= u;
-    const bool threshold = s >= qv::hypergeometric_success_threshold(u, p);
-    if (quotient != threshold) ADD_FAILURE() << "s " << s << " p " << p << " u " << std::hexfloat << u;
+    const double uniforms[] = {u, u};
+    int64_t thresholds[2];
+    const int64_t count = p > s && p > 1 ? 2 : 1;
+    qv::hypergeometric_success_thresholds(uniforms, p, thresholds, count);
+    for (int64_t k = 0; k < count; ++k) {
+      const bool quotient = static_cast<double>(s) / static_cast<double>(p - k) >= u;
+      if (quotient != (s >= thresholds[k]))
+        ADD_FAILURE() << "s " << s << " p " << p - k << " u " << std::hexfloat << u;
+    }
   };
   const int64_t kTop = 2147483647;
   for (int i = 0; i < 400000; ++i) {

@@ -1,4 +1,5 @@
-// Seed mapping and the integer seed that the common seed_double rule takes from a double.
+// Seed mapping, the integer seed that the common seed_double rule takes from a double, and the integer
+// seed slots of every seeded engine.
 #include "stream/seed_slots.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "engines/conversions.h"
+#include "engines/engine_table.h"
 #include "stream/auto_seed.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -68,6 +72,36 @@ TEST(SeedFromDouble, MappedSeedsConvertToTheSeedWidth) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qv::seed_from_double(c.x, c.seed_bits, c.max_seed), c.seed) << std::hexfloat << c.x;
+  }
+}
+
+// A seed slot gives the engine's integer seeding the value it was given: a 32-bit value widened, a
+// 64-bit value as it is for an engine with a 64-bit seed and its halves folded together for one with a
+// 32-bit seed. Halves that fold to 0 seed 0: the value given was not 0, so no automatic seed stands in.
+TEST(SeedSlots, GiveTheEngineTheValueGivenOrItsFoldedHalves) {
+  for (int32_t row = 0; row < qv::kSeededEngineCount; ++row) {
+    const qv::EngineEntry& engine = qv::kEngineTable[row];
+    const bool wide = engine.values->seed_bits > 32;
+    const struct {
+      const char* label;
+      bool slot64;
+      uint64_t value;
+      uint64_t seed;
+    } cases[] = {
+        {"seed32", false, 0x9e3779b9, 0x9e3779b9},
+        {"seed64", true, 0x0000000500000007, wide ? 0x0000000500000007u : 2u},
+        {"seed64 of equal halves", true, 0x1234567812345678, wide ? 0x1234567812345678u : 0u},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " on row " + std::to_string(row));
+      qvtest::Engine slot(engine.register_engine);
+      const int32_t code = c.slot64 ? slot.method.seed64(slot.state, c.value)
+                                    : slot.method.seed32(slot.state, static_cast<uint32_t>(c.value));
+      EXPECT_EQ(code, c.slot64 == wide ? 2 : 1);
+      alignas(16) unsigned char seeded[qv::kStateAreaBytes]{};
+      engine.seed_state(seeded, c.seed);
+      EXPECT_EQ(std::memcmp(slot.state, seeded, sizeof seeded), 0);
+    }
   }
 }
 

@@ -7,60 +7,75 @@
 #include <cstdint>
 
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
-// The recurrence of each width: words, middle distance, masks and matrix, tempering and initialisation.
+// A recurrence in the parameters of std::mersenne_twister_engine: n words, middle distance m, r lower
+// bits, the matrix a, the tempering (u, d), (s, b), (t, c), l, and the initialisation multiplier f
+// with its shift w - 2.
+template <class Word, int32_t N, int32_t M, int R, Word A, int U, Word D, int S, Word B, int T, Word C, int L,
+          Word F>
+struct mersenne_parameters {
+  using word = Word;
+  static constexpr int32_t words = N;
+  static constexpr int32_t shift = M;
+  static constexpr Word lower = static_cast<Word>((Word{1} << R) - 1);
+  static constexpr Word upper = static_cast<Word>(~lower);
+  static constexpr Word matrix = A;
+  static constexpr Word init_multiplier = F;
+  static constexpr int init_shift = 8 * sizeof(Word) - 2;
+
+  // The recurrence step: the upper bits of current joined to the lower bits of next, shifted right
+  // once, the matrix added where that joined word is odd, all XORed into middle. For a word, or a
+  // vector of words in the module's regeneration.
+  template <class Words>
+  QVALEA_ALWAYS_INLINE static Words twist(Words current, Words next, Words middle) {
+    const Words y = (current & upper) | (next & lower);
+    const Words odd = Words{} - (y & 1);  // all ones where y is odd
+    return middle ^ (y >> 1) ^ (odd & matrix);
+  }
+
+  QVALEA_ALWAYS_INLINE static Word temper(Word y) {
+    y ^= (y >> U) & D;
+    y ^= (y << S) & B;
+    y ^= (y << T) & C;
+    y ^= y >> L;
+    return y;
+  }
+};
+
+// The recurrence of each width: MT19937 and MT19937-64.
 template <class Word>
 struct mersenne_recurrence;
 
 template <>
-struct mersenne_recurrence<uint32_t> {
-  static constexpr int32_t words = 624;
-  static constexpr int32_t shift = 397;
-  static constexpr uint32_t upper = 0x80000000U;
-  static constexpr uint32_t lower = 0x7fffffffU;
-  static constexpr uint32_t matrix = 0x9908b0dfU;
-  static uint32_t temper(uint32_t y) {
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680U;
-    y ^= (y << 15) & 0xefc60000U;
-    y ^= y >> 18;
-    return y;
-  }
-};
+struct mersenne_recurrence<uint32_t>
+    : mersenne_parameters<uint32_t, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7, 0x9d2c5680U, 15,
+                          0xefc60000U, 18, 1812433253U> {};
 
 template <>
-struct mersenne_recurrence<uint64_t> {
-  static constexpr int32_t words = 312;
-  static constexpr int32_t shift = 156;
-  static constexpr uint64_t upper = 0xffffffff80000000ULL;
-  static constexpr uint64_t lower = 0x000000007fffffffULL;
-  static constexpr uint64_t matrix = 0xb5026f5aa96619e9ULL;
-  static constexpr uint64_t init_multiplier = 6364136223846793005ULL;
-  static uint64_t temper(uint64_t y) {
-    y ^= (y >> 29) & 0x5555555555555555ULL;
-    y ^= (y << 17) & 0x71d67fffeda60000ULL;
-    y ^= (y << 37) & 0xfff7eee000000000ULL;
-    y ^= y >> 43;
-    return y;
-  }
-};
+struct mersenne_recurrence<uint64_t>
+    : mersenne_parameters<uint64_t, 312, 156, 31, 0xb5026f5aa96619e9ULL, 29, 0x5555555555555555ULL, 17,
+                          0x71d67fffeda60000ULL, 37, 0xfff7eee000000000ULL, 43, 6364136223846793005ULL> {};
+
+static_assert(mersenne_recurrence<uint32_t>::upper == 0x80000000U &&
+              mersenne_recurrence<uint32_t>::lower == 0x7fffffffU);
+static_assert(mersenne_recurrence<uint64_t>::upper == 0xffffffff80000000ULL &&
+              mersenne_recurrence<uint64_t>::lower == 0x000000007fffffffULL);
 
 // How a seed word becomes the state of the 32-bit engines.
 enum class mersenne_seeding { mt1998, mt2002, hybrid, mt64 };
 
 template <class Word, mersenne_seeding Seeding>
-struct mersenne {
-  using word = Word;
+struct mersenne : native_word<Word> {
+  using native_word<Word>::native_bits;
   using recurrence = mersenne_recurrence<Word>;
   static constexpr int32_t words = recurrence::words;
-  static constexpr int native_bits = 8 * sizeof(Word);
   static constexpr const char* name = Seeding == mersenne_seeding::mt1998   ? "MT1998"
                                       : Seeding == mersenne_seeding::mt2002 ? "MT32"
                                       : Seeding == mersenne_seeding::hybrid ? "MTHYBRID"
                                                                             : "MT64";
-  static constexpr uint64_t max_seed = static_cast<Word>(~Word{0});
   // Seeds with these low bits all zero take the 2002 initialisation in MTHYBRID.
   static constexpr uint32_t hybrid_low_bits = 0x1fff;
 
@@ -72,13 +87,7 @@ struct mersenne {
   static constexpr state_field fields[] = {QVALEA_STATE_FIELD(state_type, mt),
                                            QVALEA_STATE_FIELD(state_type, index)};
 
-  // The recurrence step: the upper bits of current joined to the lower bits of next, shifted right once,
-  // the matrix added where that joined word is odd, all XORed into middle.
-  static Word twist(Word current, Word next, Word middle) {
-    const Word y = (current & recurrence::upper) | (next & recurrence::lower);
-    const Word odd = static_cast<Word>(Word{0} - (y & 1));
-    return static_cast<Word>(middle ^ (y >> 1) ^ (odd & recurrence::matrix));
-  }
+  static Word twist(Word current, Word next, Word middle) { return recurrence::twist(current, next, middle); }
 
   // The next block of words, in place. A state whose recurrence bits are all zero would give zeros for
   // ever; it shows as a regeneration of nothing but zeros, and the top bit of word 0 is then set.
@@ -109,16 +118,13 @@ struct mersenne {
       s.mt[i] = 69069 * s.mt[i - 1];
     s.index = words;
   }
-  static void init_2002(state_type& s, uint32_t seed) {
+  // The 2002 initialisation of MT19937 and MT19937-64: each word from the one before.
+  static void init_linear(state_type& s, Word seed) {
     s.mt[0] = seed;
     for (int32_t i = 1; i < words; ++i)
-      s.mt[i] = 1812433253 * (s.mt[i - 1] ^ (s.mt[i - 1] >> 30)) + static_cast<uint32_t>(i);
-    s.index = words;
-  }
-  static void init_64(state_type& s, uint64_t seed) {
-    s.mt[0] = seed;
-    for (int32_t i = 1; i < words; ++i)
-      s.mt[i] = recurrence::init_multiplier * (s.mt[i - 1] ^ (s.mt[i - 1] >> 62)) + static_cast<uint64_t>(i);
+      s.mt[i] = static_cast<Word>(recurrence::init_multiplier *
+                                      (s.mt[i - 1] ^ (s.mt[i - 1] >> recurrence::init_shift)) +
+                                  static_cast<Word>(i));
     s.index = words;
   }
 
@@ -126,15 +132,15 @@ struct mersenne {
   // MTHYBRID for every seed whose low 13 bits are zero; the 32-bit engines take the low 32 bits.
   static void seed(state_type& s, uint64_t seed) {
     if constexpr (Seeding == mersenne_seeding::mt64) {
-      init_64(s, seed);
+      init_linear(s, seed);
     } else {
       const auto seed32 = static_cast<uint32_t>(seed);
       if constexpr (Seeding == mersenne_seeding::mt1998) {
-        seed32 == 0 ? init_2002(s, seed32) : init_1998(s, seed32);
+        seed32 == 0 ? init_linear(s, seed32) : init_1998(s, seed32);
       } else if constexpr (Seeding == mersenne_seeding::mt2002) {
-        init_2002(s, seed32);
+        init_linear(s, seed32);
       } else {
-        (seed32 & hybrid_low_bits) != 0 ? init_1998(s, seed32) : init_2002(s, seed32);
+        (seed32 & hybrid_low_bits) != 0 ? init_1998(s, seed32) : init_linear(s, seed32);
       }
     }
   }

@@ -7,15 +7,12 @@
 
 #include "qvalea/engines/fmix.hpp"
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
-struct mh3 {
-  using word = uint64_t;
-  static constexpr int native_bits = 64;
+struct mh3 : native_word<uint64_t> {
   static constexpr const char* name = "MH3";
-  static constexpr uint64_t max_seed = UINT64_MAX;
-  static constexpr uint64_t zero_seed_word = 0x9e3779b97f4a7c15ULL;
 
   struct state_type {
     uint64_t state;
@@ -27,7 +24,7 @@ struct mh3 {
     st.state = fmix64(st.state);
     return st.state;
   }
-  static void seed(state_type& st, uint64_t seed) { st.state = seed != 0 ? seed : zero_seed_word; }
+  static void seed(state_type& st, uint64_t seed) { st.state = non_zero_seed(seed); }
   static const char* check(const state_type& st) {
     return st.state == 0 ? "state is 0, a state the engine never leaves" : nullptr;
   }

@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
-struct ranuni {
-  using word = uint32_t;
-  static constexpr int native_bits = 32;
+struct ranuni : native_word<uint32_t> {
   static constexpr const char* name = "RANUNI";
-  static constexpr uint64_t max_seed = UINT32_MAX;
   static constexpr uint64_t multiplier = 397204094;
   static constexpr uint32_t modulus = 0x7fffffff;
 

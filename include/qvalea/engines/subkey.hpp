@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
 template <class Word>
-struct subkey {
-  using word = Word;
-  static constexpr int native_bits = 8 * sizeof(Word);
-  static constexpr const char* name = native_bits == 64 ? "SUBKEY64" : "SUBKEY32";
-  static constexpr uint64_t max_seed = static_cast<Word>(~Word{0});
+struct subkey : native_word<Word> {
+  static constexpr const char* name = sizeof(Word) == 8 ? "SUBKEY64" : "SUBKEY32";
   // Seeding sets s alone: a fresh engine's key is 0.
   static constexpr bool seeding_keeps_key = true;
 

@@ -14,6 +14,7 @@
 
 #include "qvalea/engines/fmix.hpp"
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
@@ -35,21 +36,14 @@ template <class Word>
 inline constexpr const int (&rotation2)[8] = sizeof(Word) == 8 ? rotation2x64 : rotation2x32;
 
 // The rounds below take a word, or a vector of words (one block per lane) in the module's lane kernels,
-// with Word the type of one word. They are always inlined, so no copy compiled for one instruction set
-// is left for a call from code compiled for another.
-#if defined(__GNUC__)
-#define QVALEA_THREEFRY_ROUND [[gnu::always_inline]] inline
-#else
-#define QVALEA_THREEFRY_ROUND inline
-#endif
-
+// with Word the type of one word.
 template <int Rotation, class Word, class V>
-QVALEA_THREEFRY_ROUND V rotate_left(V x) {
+QVALEA_ALWAYS_INLINE V rotate_left(V x) {
   return (x << Rotation) | (x >> (8 * static_cast<int>(sizeof(Word)) - Rotation));
 }
 
 template <int Rotation, class Word, class V>
-QVALEA_THREEFRY_ROUND void mix(V& x0, V& x1) {
+QVALEA_ALWAYS_INLINE void mix(V& x0, V& x1) {
   x0 += x1;
   x1 = rotate_left<Rotation, Word>(x1) ^ x0;
 }
@@ -57,7 +51,7 @@ QVALEA_THREEFRY_ROUND void mix(V& x0, V& x1) {
 // Round r of the two-word cipher; every fourth is followed by key injection s = r / 4 + 1: subkey s of
 // the three-word schedule, plus s.
 template <int Round, class Word, class V>
-QVALEA_THREEFRY_ROUND void round2(V& x0, V& x1, const Word (&ks)[3]) {
+QVALEA_ALWAYS_INLINE void round2(V& x0, V& x1, const Word (&ks)[3]) {
   mix<rotation2<Word>[Round % 8], Word>(x0, x1);
   if constexpr (Round % 4 == 3) {
     constexpr Word s = Round / 4 + 1;
@@ -70,7 +64,7 @@ QVALEA_THREEFRY_ROUND void round2(V& x0, V& x1, const Word (&ks)[3]) {
 // (x2, x1). Every fourth is followed by key injection s = r / 4 + 1: subkey s of the five-word
 // schedule, plus s on the last word.
 template <int Round, class V>
-QVALEA_THREEFRY_ROUND void round4(V (&x)[4], const uint64_t (&ks)[5]) {
+QVALEA_ALWAYS_INLINE void round4(V (&x)[4], const uint64_t (&ks)[5]) {
   constexpr bool odd = Round % 2 == 1;
   mix<rotation4x64[Round % 8][0], uint64_t>(x[0], x[odd ? 3 : 1]);
   mix<rotation4x64[Round % 8][1], uint64_t>(x[2], x[odd ? 1 : 3]);
@@ -85,22 +79,22 @@ QVALEA_THREEFRY_ROUND void round4(V (&x)[4], const uint64_t (&ks)[5]) {
 
 // The twenty rounds over x, whose key schedule ks has already been added.
 template <class Word, class V, int... Round>
-QVALEA_THREEFRY_ROUND void rounds(V (&x)[2], const Word (&ks)[3], std::integer_sequence<int, Round...>) {
+QVALEA_ALWAYS_INLINE void rounds(V (&x)[2], const Word (&ks)[3], std::integer_sequence<int, Round...>) {
   (round2<Round>(x[0], x[1], ks), ...);
 }
 template <class V, int... Round>
-QVALEA_THREEFRY_ROUND void rounds(V (&x)[4], const uint64_t (&ks)[5], std::integer_sequence<int, Round...>) {
+QVALEA_ALWAYS_INLINE void rounds(V (&x)[4], const uint64_t (&ks)[5], std::integer_sequence<int, Round...>) {
   (round4<Round>(x, ks), ...);
 }
 template <class Word, int Width, class V>
-QVALEA_THREEFRY_ROUND void encrypt(V (&x)[Width], const Word (&ks)[Width + 1]) {
+QVALEA_ALWAYS_INLINE void encrypt(V (&x)[Width], const Word (&ks)[Width + 1]) {
   rounds(x, ks, std::make_integer_sequence<int, 20>{});
 }
 
 // The key words followed by their parity word. Written out word by word: as a loop the compiler
 // vectorises it into a mix of vector and scalar work that makes the scalar draw slower.
 template <class Word, int Width>
-QVALEA_THREEFRY_ROUND void key_schedule(const Word (&key)[Width], Word (&ks)[Width + 1]) {
+QVALEA_ALWAYS_INLINE void key_schedule(const Word (&key)[Width], Word (&ks)[Width + 1]) {
   ks[0] = key[0];
   ks[1] = key[1];
   if constexpr (Width == 4) {
@@ -137,12 +131,9 @@ inline void block(const Word (&counter)[Width], const Word (&key)[Width], Word (
 // be computed. When it is not 0, output holds the block of the current counter and key. The next word
 // is thus word output_index of block counter: its position is counter * Width + output_index.
 template <class W, int Width>
-struct threefry {
-  using word = W;
+struct threefry : native_word<W> {
   static constexpr int width = Width;
-  static constexpr int native_bits = 8 * sizeof(W);
-  static constexpr const char* name = Width == 4 ? "FRY4X64" : native_bits == 64 ? "FRY2X64" : "FRY2X32";
-  static constexpr uint64_t max_seed = static_cast<W>(~W{0});
+  static constexpr const char* name = Width == 4 ? "FRY4X64" : sizeof(W) == 8 ? "FRY2X64" : "FRY2X32";
 
   struct state_type {
     W counter[Width];

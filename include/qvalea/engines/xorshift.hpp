@@ -8,6 +8,7 @@
 
 #include "qvalea/engines/fmix.hpp"
 #include "qvalea/engines/layout.hpp"
+#include "qvalea/engines/native_word.hpp"
 
 namespace qvalea::engines {
 
@@ -19,14 +20,9 @@ constexpr bool all_zero_words(const Word (&words)[Count]) {
   return true;
 }
 
-struct xor64 {
-  using word = uint64_t;
-  static constexpr int native_bits = 64;
+struct xor64 : native_word<uint64_t> {
   static constexpr const char* name = "XOR64";
-  static constexpr uint64_t max_seed = UINT64_MAX;
   static constexpr uint64_t multiplier = 0x2545f4914f6cdd1dULL;
-  // What the seed 0 gives instead: 0 is the step's fixed point.
-  static constexpr uint64_t zero_seed_word = 0x9e3779b97f4a7c15ULL;
 
   struct state_type {
     uint64_t s;
@@ -42,18 +38,15 @@ struct xor64 {
     st.s = s;
     return s * multiplier;
   }
-  // The single word is the seed.
-  static void seed(state_type& st, uint64_t seed) { st.s = seed != 0 ? seed : zero_seed_word; }
+  // The single word is the seed; 0, the step's fixed point, is replaced.
+  static void seed(state_type& st, uint64_t seed) { st.s = non_zero_seed(seed); }
   static const char* check(const state_type& st) {
     return st.s == 0 ? "s is 0, a state the engine never leaves" : nullptr;
   }
 };
 
-struct xor128 {
-  using word = uint64_t;
-  static constexpr int native_bits = 64;
+struct xor128 : native_word<uint64_t> {
   static constexpr const char* name = "XOR128";
-  static constexpr uint64_t max_seed = UINT64_MAX;
 
   struct state_type {
     uint64_t s0;
@@ -90,11 +83,8 @@ struct xor128 {
 
 // The two xorshift* generators over a word array: its length, the three shifts and the output multiplier.
 template <int Words, int A, int B, int C, uint64_t Multiplier>
-struct xorshift_star {
-  using word = uint64_t;
-  static constexpr int native_bits = 64;
+struct xorshift_star : native_word<uint64_t> {
   static constexpr const char* name = Words == 16 ? "XOR1024" : "XOR4096";
-  static constexpr uint64_t max_seed = UINT64_MAX;
   static constexpr int words = Words;
   static constexpr int shift_a = A;
   static constexpr int shift_b = B;
@@ -136,11 +126,8 @@ struct xorshift_star {
 using xor1024 = xorshift_star<16, 31, 11, 30, 0x106689d45497fdb5ULL>;
 using xor4096 = xorshift_star<64, 25, 3, 49, 0x74321163eec4a005ULL>;
 
-struct xorgens {
-  using word = uint64_t;
-  static constexpr int native_bits = 64;
+struct xorgens : native_word<uint64_t> {
   static constexpr const char* name = "XORGENS";
-  static constexpr uint64_t max_seed = UINT64_MAX;
   static constexpr uint64_t weyl_increment = 0x61c8864680b583ebULL;
 
   struct state_type {
