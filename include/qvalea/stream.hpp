@@ -216,6 +216,10 @@ std::vector<std::string> similar_names(std::string_view name, std::span<const st
                                        size_t limit = 3);
 // Up to `limit` known method names closest to `name`, as similar_names ranks them.
 std::vector<std::string> similar_method_names(std::string_view name, size_t limit = 3);
+// RANDPERM's choice of a partner: the exchange at position i of n values swaps it with position
+// i + exchange_partner_offset(u, n - i), u the stream's next uniform; trunc(u * range) kept within
+// 0 .. range - 1 (NaN gives 0), for a range from 1 to 2^53.
+int64_t exchange_partner_offset(double u, uint64_t range);
 
 // The types integers() draws: every integral type but bool and the character types, as <random>'s
 // uniform_int_distribution takes them (a char's signedness differs between platforms).
