@@ -148,7 +148,7 @@ Error invalid_state(const std::string& why) {
 
 // Every registered method is a row of the engine table; its wide name is the row's own name.
 const qv::EngineEntry& engine_of(const qv::RngMethod& method) {
-  return qv::kEngineTable[qv::engine_index(method.wide_name)];
+  return qv::kEngineTable[qv::engine_row(method)];
 }
 
 // The bytes of the state area the engine uses.

@@ -4,6 +4,8 @@
 // engines and names from here. Adding an engine is its source file and one row.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -186,17 +188,20 @@ inline constexpr RowBuckets kRowBuckets = [] {
 }();
 
 // The row of the engine whose registration filled the record (its wide name, zero after the name, is
-// one row's own), or -1: engine_index(method.wide_name) in a few word compares.
+// one row's own), or -1: engine_index(method.wide_name) in a few compares. The name is read in two
+// 16-byte pieces and hashed from registers: the record was often just copied in such pieces.
 inline int32_t engine_row(const RngMethod& method) {
-  uint64_t name[kRecordNameWords];
-  std::memcpy(name, method.wide_name, sizeof name);
-  for (size_t bucket = row_bucket(name[0], name[1]);; bucket = (bucket + 1) % kRowBucketCount) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(method.wide_name));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(method.wide_name + 8));
+  const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+  const uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low)));
+  for (size_t bucket = row_bucket(first, second);; bucket = (bucket + 1) % kRowBucketCount) {
     const int32_t row = kRowBuckets.rows[bucket];
     if (row < 0) return -1;
-    uint64_t differ = 0;
-    for (size_t k = 0; k < kRecordNameWords; ++k)
-      differ |= name[k] ^ kRowBuckets.names[row][k];
-    if (differ == 0) return row;
+    const auto* own = reinterpret_cast<const __m128i*>(kRowBuckets.names[row].data());
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(low, _mm_loadu_si128(own)),
+                                       _mm_cmpeq_epi8(high, _mm_loadu_si128(own + 1)));
+    if (_mm_movemask_epi8(same) == 0xffff) return row;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -123,13 +124,11 @@ static_assert([] {
 // The table row of the engine that a name selects, or -1.
 int32_t find_engine(const char16_t* name, int32_t length) {
   if (length < 1 || length > kLongestName) return -1;
-  char16_t folded[kRecordNameUnits] = {};
+  NameWords words{};  // built in registers, as record_name_words builds the table's
   for (int32_t i = 0; i < length; ++i) {
     if (name[i] == 0) return -1;  // no name holds a NUL, which the words could not tell from the end
-    folded[i] = fold_lower(name[i]);
+    words[i / 4] |= uint64_t{fold_lower(name[i])} << (16 * (i % 4));
   }
-  NameWords words;
-  std::memcpy(words.data(), folded, sizeof folded);
   for (size_t bucket = name_bucket(words[0], words[1], kNameBucketBits);;
        bucket = (bucket + 1) % kNameBucketCount) {
     const int32_t entry = kFoldedNames.buckets[bucket];
@@ -203,16 +202,20 @@ BuiltRecord& built_record(int32_t engine) {
   return records[engine];
 }
 
-// Sixteen bytes at a time: GCC inlines a copy of this size as a string move, which starts slowly.
+// Sixteen bytes at a time after the first eight: GCC inlines a copy of this size as a string move,
+// which starts slowly, and pieces that start at the wide name (offset 88) let the reads of the name
+// that follow (engine_row) take it straight from these stores.
 void copy_record(const RngMethod* from, RngMethod* to) {
   static_assert(std::is_trivially_copyable_v<RngMethod>);
+  static_assert(offsetof(RngMethod, wide_name) % sizeof(__m128i) == sizeof(uint64_t));
+  static_assert((sizeof(RngMethod) - sizeof(uint64_t)) % sizeof(__m128i) == 0);
   const auto* source = reinterpret_cast<const unsigned char*>(from);
   auto* target = reinterpret_cast<unsigned char*>(to);
-  size_t done = 0;
-  for (; done + sizeof(__m128i) <= sizeof(RngMethod); done += sizeof(__m128i))
+  std::memcpy(target, source, sizeof(uint64_t));
+#pragma GCC unroll 32
+  for (size_t done = sizeof(uint64_t); done < sizeof(RngMethod); done += sizeof(__m128i))
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
-  std::memcpy(target + done, source + done, sizeof(RngMethod) - done);
 }
 
 // Registers the engine into method: the kept record copied, with its note where notes are shown, or

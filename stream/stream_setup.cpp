@@ -122,8 +122,7 @@ void validate_seed(RngStream* stream) {
   if (takes_seed(method)) {
     if (seed_given) stream->seed = whole_to_u64(map_seed(given, method->max_seed));
     if (stream->seed != 0) {
-      const bool used_as_given = is_whole_u64(given) && whole_to_u64(given) == stream->seed;
-      if (seed_given && !used_as_given)
+      if (seed_given && !(is_whole_u64(given) && whole_to_u64(given) == stream->seed))  // not as given
         rng_message(3, QV_RNG_SEED_REPLACED, given, method->max_seed, label(stream), stream->seed,
                     stream->seed);
     } else if ((stream->stream_flags & kStreamSeedZero) != 0) {
@@ -148,7 +147,7 @@ void validate_key(RngStream* stream) {
   const RngMethod* method = stream->method;
   const bool key_given = given != 0;  // true for NaN as well
   if (takes_key(method)) {
-    if (!is_whole_u64(given) || whole_to_u64(given) > method->max_key) {
+    if (key_given && (!is_whole_u64(given) || whole_to_u64(given) > method->max_key)) {
       keep_first_status(stream, QV_RNG_KEY_INVALID);
       // The bound named is the largest key the stream applies as given, which packing may lower.
       rng_message(4, QV_RNG_KEY_NOT_VALID, given, usable_key_limit(method), label(stream));

@@ -25,6 +25,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -236,8 +237,7 @@ class SeekOrigin {
   void assign(const unsigned char* first, const unsigned char* last) {
     const size_t size = static_cast<size_t>(last - first);
     if (size > capacity) throw std::length_error("qvalea::Stream: a seek origin larger than its room");
-    for (size_t i = 0; i < size; ++i)
-      bytes_[i] = first[i];
+    if (size != 0) std::memcpy(bytes_.data(), first, size);
     size_ = size;
   }
   const unsigned char* data() const { return bytes_.data(); }

@@ -161,6 +161,23 @@ TEST_P(EachEngine, ItsRecordLeadsBackToItsRow) {
   EXPECT_EQ(qv::engine_row(other), -1);
 }
 
+// The bulk draws of a registered record are its own row's, and any earlier row whose table reproduces
+// the same slots shares that table, so trying the record's row first finds what the table order finds.
+TEST_P(EachEngine, ItsBulkDrawsAreItsRowsTable) {
+  const Expected& e = GetParam();
+  Engine engine(e.registration);
+  const int32_t row = qv::engine_index(e.registration);
+  const qv::BulkMethod found = qv::bulk_method_for(engine.method);
+  EXPECT_EQ(std::memcmp(&found, qv::kEngineTable[row].bulk, sizeof found), 0);
+  for (int32_t earlier = 0; earlier < row; ++earlier) {
+    const qv::BulkMethod& other = *qv::kEngineTable[earlier].bulk;
+    if (other.uniform == engine.method.uniform && other.next32 == engine.method.next32 &&
+        other.next64 == engine.method.next64) {
+      EXPECT_EQ(&other, qv::kEngineTable[row].bulk) << qv::kEngineTable[earlier].values->name;
+    }
+  }
+}
+
 TEST_P(EachEngine, FillsExactlyTheSlotsOfItsOutputWidth) {
   const Expected& e = GetParam();
   Engine engine(e.registration);
