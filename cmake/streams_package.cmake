@@ -9,7 +9,7 @@ include(CMakePackageConfigHelpers)
 # is what gets installed and exported as qvalea::streams instead.
 set(QVALEA_STREAMS_SOURCES api/stream.cpp api/seeds.cpp api/builtin_host.cpp api/method_names.cpp api/stream_state.cpp
     api/distributions.cpp api/location_scale.cpp api/bitgen.cpp api/mersenne_jump.cpp api/stream_positions.cpp
-    api/typed_engines.cpp)
+    api/typed_engines.cpp api/exchange_partner.cpp)
 function(qvalea_streams_library target type)
   add_library(${target} ${type} ${QVALEA_STREAMS_SOURCES} $<TARGET_OBJECTS:qvalea_host> ${QVALEA_MODULE_OBJECTS})
   set_target_properties(${target} PROPERTIES EXPORT_NAME streams OUTPUT_NAME qvalea_streams)
@@ -20,7 +20,7 @@ function(qvalea_streams_library target type)
   # objects it holds.
   qvalea_layer_include_dir(api api_include_dir)
   target_include_directories(${target} PRIVATE ${api_include_dir})
-  qvalea_see_layers(${target} stream config core math host)
+  qvalea_see_layers(${target} stream config core math host perm)
   target_compile_options(${target} PRIVATE ${QVALEA_WARNINGS} ${QVALEA_FP_FLAGS})
   # The interface uses std::span and concepts: every consumer compiles as C++20 at least.
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -13,14 +13,7 @@
 
 namespace qv {
 
-inline constexpr uint32_t kPermLimitNotice = QV_PERM_LIMIT_NOTICE;
-inline constexpr uint32_t kPermArgumentUnusable = QV_PERM_ARGUMENT_UNUSABLE;
-inline constexpr uint32_t kPermFirstNotPermutable = QV_PERM_FIRST_NOT_PERMUTABLE;
-inline constexpr uint32_t kPermTypeDiffers = QV_PERM_TYPE_DIFFERS;
-inline constexpr uint32_t kPermLengthDiffers = QV_PERM_LENGTH_DIFFERS;
-inline constexpr uint32_t kPermKindDiffers = QV_PERM_KIND_DIFFERS;
-inline constexpr uint32_t kPermCannotHoldLongest = QV_PERM_CANNOT_HOLD_LONGEST;
-
+// At most this many argument messages per call context.
 inline constexpr int32_t kPermMessageLimit = 5;
 
 // How character lengths are counted: 16-bit units (2 bytes each) or bytes.
@@ -98,14 +91,21 @@ inline void swap_numbers(void* a, void* b) {
 
 struct RngStream;
 
-// trunc(u * range) for a whole range of at least 1, kept within 0 .. range - 1 whatever the engine
-// returns (NaN gives 0), without branches (a shuffle's last few ranges would mispredict them). SSE2's
-// minsd(top, x) is top < x ? top : x, so it caps x at top and passes NaN and negative values through;
-// their truncation (0x80000000 for NaN and for values beyond the int32 range, which only negative ones
-// still are) is negative, and the integer maximum with 0 takes them to 0.
-inline int32_t offset_below(double u, double range) {
-  const int32_t offset = _mm_cvttsd_si32(_mm_min_sd(_mm_set_sd(range - 1), _mm_set_sd(u * range)));
+// RANDPERM's partner rule, the one definition of it (qvalea::exchange_partner_offset gives it to the
+// faces outside the module): trunc(u * range) for a whole range of at least 1, kept within
+// 0 .. range - 1 whatever the engine returns (NaN gives 0), without branches (a shuffle's last few
+// ranges would mispredict them). SSE2's minsd(top, x) is top < x ? top : x, so it caps x at top and
+// passes NaN and negative values through; their truncation (0x8000000000000000 for NaN and for values
+// beyond the int64 range, which only negative ones still are) is negative, and the integer maximum
+// with 0 takes them to 0.
+inline int64_t offset_below_wide(double u, double range) {
+  const int64_t offset = _mm_cvttsd_si64(_mm_min_sd(_mm_set_sd(range - 1), _mm_set_sd(u * range)));
   return offset > 0 ? offset : 0;
+}
+
+// The rule for the routines' ranges, which an int32 count bounds.
+inline int32_t offset_below(double u, double range) {
+  return static_cast<int32_t>(offset_below_wide(u, range));
 }
 
 // Ranges up to 2^21 may take the partner straight from the uniform's 32-bit word w when the uniform

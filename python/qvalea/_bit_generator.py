@@ -91,7 +91,19 @@ def _fresh_core(method):
     return _core.Stream(method, 1 if _method_info(method)["seed_bits"] else None)
 
 
-class BitGenerator(np.random.BitGenerator):
+class _StreamFacts:
+    """What a bit generator and a Stream over it tell alike, read from the library's stream they share
+    (``_core``)."""
+
+    method = property(lambda self: self._core.method, doc="The method's name.")
+    seed = property(lambda self: self._core.seed, doc="The seed (the automatic one for seed=None).")
+    key = property(lambda self: self._core.key, doc="The key (0 for none).")
+    key_offset = property(lambda self: self._core.key_offset, doc="The key offset.")
+    native_bits = property(lambda self: self._core.native_bits, doc="Bits of the engine's native word.")
+    description = property(lambda self: self._core.description, doc="The engine's description.")
+
+
+class BitGenerator(_StreamFacts, np.random.BitGenerator):
     """A numpy bit generator over one stream of the library, fixed by method, seed, key and key offset.
 
     ``numpy.random.Generator(qvalea.BitGenerator("FRY4X64", seed=7))`` runs every Generator method on
@@ -144,13 +156,6 @@ class BitGenerator(np.random.BitGenerator):
     def seed_seq(self):
         """The SeedSequence the stream was made from, or SeedSequence(seed) for an int seed."""
         return self._seed_seq
-
-    method = property(lambda self: self._core.method, doc="The method's name.")
-    seed = property(lambda self: self._core.seed, doc="The seed (the automatic one for seed=None).")
-    key = property(lambda self: self._core.key, doc="The key (0 for none).")
-    key_offset = property(lambda self: self._core.key_offset, doc="The key offset.")
-    native_bits = property(lambda self: self._core.native_bits, doc="Bits of the engine's native word.")
-    description = property(lambda self: self._core.description, doc="The engine's description.")
 
     def random_raw(self, size=None, output=True):
         """Native words (next64 on 64-bit engines, next32 on 32-bit ones) as numpy's random_raw.

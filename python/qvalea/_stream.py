@@ -5,11 +5,11 @@ import inspect
 import numpy as np
 
 from . import _composed, _core, _permutations
-from ._bit_generator import BitGenerator, _Absent, _can_jump, _jumps_by_counter
+from ._bit_generator import BitGenerator, _Absent, _can_jump, _jumps_by_counter, _StreamFacts
 from ._numpy_names import HOST_METHODS
 
 
-class Stream(np.random.Generator):
+class Stream(_StreamFacts, np.random.Generator):
     """One stream of the library as a numpy Generator: ``Stream("FRY4X64", seed=7)``, ``Stream(7)``
     for the default method, or ``Stream(bit_generator)`` over a qvalea.BitGenerator.
 
@@ -48,13 +48,6 @@ class Stream(np.random.Generator):
         super().__init__(bit_generator)
         self._core = bit_generator._core
 
-    method = property(lambda self: self.bit_generator.method, doc="The method's name.")
-    seed = property(lambda self: self.bit_generator.seed, doc="The seed (the automatic one for seed=None).")
-    key = property(lambda self: self.bit_generator.key, doc="The key (0 for none).")
-    key_offset = property(lambda self: self.bit_generator.key_offset, doc="The key offset.")
-    native_bits = property(lambda self: self.bit_generator.native_bits, doc="Bits of the native word.")
-    description = property(lambda self: self.bit_generator.description, doc="The engine's description.")
-
     @property
     def state(self):
         """The bit generator's state (see BitGenerator.state); assigning it restores the stream."""
@@ -63,45 +56,6 @@ class Stream(np.random.Generator):
     @state.setter
     def state(self, value):
         self.bit_generator.state = value
-
-    def random_raw(self, size=None):
-        """Native words: next64 on 64-bit engines, next32 on 32-bit ones.
-
-        Parameters
-        ----------
-        size : int or tuple of ints, optional
-
-        Returns
-        -------
-        out : int or ndarray of uint64
-        """
-        return self._core.random_raw(size)
-
-    def next64(self, size=None):
-        """64-bit words (two native words each on 32-bit engines).
-
-        Parameters
-        ----------
-        size : int or tuple of ints, optional
-
-        Returns
-        -------
-        out : int or ndarray of uint64
-        """
-        return self._core.next64(size)
-
-    def next32(self, size=None):
-        """32-bit words.
-
-        Parameters
-        ----------
-        size : int or tuple of ints, optional
-
-        Returns
-        -------
-        out : int or ndarray of uint32
-        """
-        return self._core.next32(size)
 
     def _integers_by_word(self, low, high, size=None):
         """low + word % (high - low) for one next64 word per value, never drawn again (qvalea.dask's
@@ -182,6 +136,24 @@ def _stream_of(method):
     return Stream(_bit_generator_of(method))
 
 
+def _words(name, summary, dtype):
+    """The stream's words of one kind, the core's `name` (random_raw, next64, next32)."""
+    draw = getattr(_core.Stream, name)
+
+    def words(self, size=None):
+        return draw(self._core, size)
+
+    words.__name__, words.__qualname__ = name, "Stream." + name
+    words.__doc__ = (f"{summary}\n\nParameters\n----------\nsize : int or tuple of ints, optional\n\n"
+                     f"Returns\n-------\nout : int or ndarray of {dtype}\n")
+    return words
+
+
+for _name, _summary, _dtype in (
+        ("random_raw", "Native words: next64 on 64-bit engines, next32 on 32-bit ones.", "uint64"),
+        ("next64", "64-bit words (two native words each on 32-bit engines).", "uint64"),
+        ("next32", "32-bit words.", "uint32")):
+    setattr(Stream, _name, _words(_name, _summary, _dtype))
 _core._install_stream_methods(Stream)
 for _name in ("shuffle", "permutation", "permuted", "choice"):
     setattr(Stream, _name, getattr(_permutations, _name))

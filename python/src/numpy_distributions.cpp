@@ -349,6 +349,24 @@ const qvalea::DistributionRow& host_row(const std::string& name, size_t count) {
   throw py::type_error(name + "() takes another number of parameters, not " + std::to_string(count));
 }
 
+// The row's refusal of these parameters as ValueError.
+void check_row_parameters(const qvalea::DistributionRow& row, std::span<const double> values,
+                          std::span<const double> listed) {
+  if (const auto problem = qvalea::parameter_problem(row, values, listed)) throw py::value_error(*problem);
+}
+
+// Fills `out` by the row's array form, without the GIL for long fills.
+void fill_row(PyStream& self, const qvalea::DistributionRow& row, py::array_t<double>& out,
+              std::span<const double> values, std::span<const double> listed) {
+  const std::span<double> target(out.mutable_data(), static_cast<size_t>(out.size()));
+  translating([&] {
+    self.run(out.size(), [&] {
+      if (!target.empty()) qvalea::fill(self.stream(), row, target, values, listed);
+    });
+    return 0;
+  });
+}
+
 bool takes_list(const qvalea::DistributionRow& row) {
   return !row.parameters.empty() && row.parameters.back().kind == qvalea::ParameterKind::list;
 }
@@ -436,7 +454,7 @@ py::object draw_host(PyStream& self, const std::string& name, const py::tuple& g
   const std::span<const double> listed =
       has_list ? std::span<const double>(list.data(), static_cast<size_t>(list.size()))
                : std::span<const double>();
-  if (const auto problem = qvalea::parameter_problem(row, values, listed)) throw py::value_error(*problem);
+  check_row_parameters(row, values, listed);
   const size_t width = row.vector ? listed.size() : 1;
   if (size.is_none() && !row.vector)
     return py::float_(translating([&] {
@@ -445,13 +463,7 @@ py::object draw_host(PyStream& self, const std::string& name, const py::tuple& g
   std::vector<py::ssize_t> shape = size.is_none() ? std::vector<py::ssize_t>{} : shape_of(size);
   if (row.vector) shape.push_back(static_cast<py::ssize_t>(width));
   py::array_t<double> out(shape);
-  const std::span<double> target(out.mutable_data(), static_cast<size_t>(out.size()));
-  translating([&] {
-    self.run(out.size(), [&] {
-      if (!target.empty()) qvalea::fill(self.stream(), row, target, values, listed);
-    });
-    return 0;
-  });
+  fill_row(self, row, out, values, listed);
   return out;
 }
 
@@ -460,15 +472,9 @@ py::array_t<double> fill_vectors(PyStream& self, size_t index, const std::vector
                                  int64_t count) {
   const qvalea::DistributionRow& row = qvalea::distribution_table()[index];
   const std::span<const double> listed(list.data(), static_cast<size_t>(list.size()));
-  if (const auto problem = qvalea::parameter_problem(row, values, listed)) throw py::value_error(*problem);
+  check_row_parameters(row, values, listed);
   py::array_t<double> out({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(listed.size())});
-  const std::span<double> target(out.mutable_data(), static_cast<size_t>(out.size()));
-  translating([&] {
-    self.run(out.size(), [&] {
-      if (!target.empty()) qvalea::fill(self.stream(), row, target, values, listed);
-    });
-    return 0;
-  });
+  fill_row(self, row, out, values, listed);
   return out;
 }
 

@@ -15,18 +15,11 @@ namespace qvalea_python {
 
 namespace {
 
-// trunc(u * range), kept within 0 .. range - 1 (NaN gives 0): RANDPERM's choice of a partner.
-int64_t offset_below(double u, double range) {
-  double scaled = u * range;
-  scaled = scaled >= 0 ? scaled : 0;
-  const double top = range - 1;
-  return static_cast<int64_t>(scaled < top ? scaled : top);
-}
-
+// RANDPERM's exchanges: position i with a partner at or after it, by the routine's own rule.
 template <class Swap>
 void shuffle(qvalea::Stream& stream, int64_t n, int64_t rounds, Swap swap) {
   for (int64_t i = 0; i < rounds; ++i) {
-    const int64_t j = i + offset_below(stream.uniform(), static_cast<double>(n - i));
+    const int64_t j = i + qvalea::exchange_partner_offset(stream.uniform(), static_cast<uint64_t>(n - i));
     swap(i, j);
   }
 }

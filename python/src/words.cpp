@@ -146,19 +146,19 @@ struct IntegerType {
   Wide min;
   Wide max;
   int bytes;
-  bool is_signed;
+  bool is_signed() const { return min < 0; }
 };
 
 const IntegerType kIntegerTypes[] = {
-    {"int64", INT64_MIN, INT64_MAX, 8, true},
-    {"int32", INT32_MIN, INT32_MAX, 4, true},
-    {"int16", INT16_MIN, INT16_MAX, 2, true},
-    {"int8", INT8_MIN, INT8_MAX, 1, true},
-    {"uint64", 0, Wide(UINT64_MAX), 8, false},
-    {"uint32", 0, UINT32_MAX, 4, false},
-    {"uint16", 0, UINT16_MAX, 2, false},
-    {"uint8", 0, UINT8_MAX, 1, false},
-    {"bool", 0, 1, 1, false},
+    {"int64", INT64_MIN, INT64_MAX, 8},
+    {"int32", INT32_MIN, INT32_MAX, 4},
+    {"int16", INT16_MIN, INT16_MAX, 2},
+    {"int8", INT8_MIN, INT8_MAX, 1},
+    {"uint64", 0, Wide(UINT64_MAX), 8},
+    {"uint32", 0, UINT32_MAX, 4},
+    {"uint16", 0, UINT16_MAX, 2},
+    {"uint8", 0, UINT8_MAX, 1},
+    {"bool", 0, 1, 1},
 };
 
 // numpy's scalar type of each entry of kIntegerTypes, looked up once.
@@ -242,7 +242,7 @@ std::vector<Wide> integer_values(const char* what, const py::object& bound, cons
 // The value as a numpy scalar of the dtype, as numpy's integers gives one.
 py::object integer_scalar(const IntegerType& type, uint64_t value) {
   const py::handle scalar_type = scalar_type_of(type);
-  if (type.is_signed)
+  if (type.is_signed())
     return scalar_type(static_cast<int64_t>(value) << (64 - 8 * type.bytes) >> (64 - 8 * type.bytes));
   if (type.bytes < 8) value &= (uint64_t{1} << (8 * type.bytes)) - 1;
   return scalar_type(value);

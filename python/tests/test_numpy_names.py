@@ -422,7 +422,17 @@ def test_the_composed_distributions_refuse_bad_parameters():
 
 def test_the_stubs_declare_every_public_method():
     stub = ast.parse((Path(qvalea.__file__).parent / "__init__.pyi").read_text())
-    declared = {node.name for cls in stub.body if isinstance(cls, ast.ClassDef) and cls.name == "Stream"
-                for node in cls.body if isinstance(node, ast.FunctionDef)}
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+
+    def declared(name):  # methods and attributes of the class and of its bases in the stub
+        body = classes[name].body
+        names = {node.name for node in body if isinstance(node, ast.FunctionDef)}
+        names |= {node.target.id for node in body if isinstance(node, ast.AnnAssign)}
+        for base in classes[name].bases:
+            if isinstance(base, ast.Name) and base.id in classes:
+                names |= declared(base.id)
+        return names
+
     # What Stream adds to numpy's Generator, whose own stubs declare the rest.
-    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} - set(dir(np.random.Generator)) <= declared
+    assert {name for name in dir(qvalea.Stream) if not name.startswith("_")} - set(dir(np.random.Generator)) \
+        <= declared("Stream")

@@ -13,10 +13,10 @@ namespace {
 
 // The definition, written apart from the code: NaN and negative products give 0, the rest truncate and
 // stop at the last offset.
-int32_t defined_offset(double u, double range) {
+int64_t defined_offset(double u, double range) {
   const double product = u * range;
   if (std::isnan(product) || product < 0) return 0;
-  return static_cast<int32_t>(std::min(std::trunc(product), range - 1));
+  return static_cast<int64_t>(std::min(std::trunc(product), range - 1));
 }
 
 TEST(OffsetBelow, EqualsTheClampedTruncatedProduct) {
@@ -27,6 +27,11 @@ TEST(OffsetBelow, EqualsTheClampedTruncatedProduct) {
   for (double range : ranges)
     for (double u : uniforms)
       EXPECT_EQ(qv::offset_below(u, range), defined_offset(u, range)) << "u " << u << " range " << range;
+  // The wide form, which the faces outside the module shuffle by, for ranges past int32 as well.
+  const double wide_ranges[] = {1, 1000, 2147483647.0, 2147483648.0, 0x1p40, 0x1p53};
+  for (double range : wide_ranges)
+    for (double u : uniforms)
+      EXPECT_EQ(qv::offset_below_wide(u, range), defined_offset(u, range)) << "u " << u << " range " << range;
 }
 
 }  // namespace
