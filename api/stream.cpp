@@ -17,6 +17,7 @@
 #include "api/stream_internal.h"
 #include "engines/engine_table.h"
 #include "engines/mt32.h"
+#include "qvalea/engines/mersenne.hpp"
 #include "qvalea/seeds.hpp"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
@@ -421,20 +422,21 @@ void Stream::bind() {
   next64_ = stream_->method->next64;
   next32_ = stream_->method->next32;
   uniform_ = stream_->uniform;
-  // The engine's state is the public engine type's record, which the inline draws read.
-  using EngineState = qv::MtState<uint64_t, Mt64::words>;
-  static_assert(sizeof(EngineState) == sizeof(Mt64::state_type) &&
-                offsetof(EngineState, index) == offsetof(Mt64::state_type, index));
+  // The stream's view of MT64's state is the engine's record, and its tempering the engine type's.
+  using EngineState = qv::MtState<uint64_t, Mt64State::kWords>;
+  static_assert(sizeof(EngineState) == sizeof(Mt64State) &&
+                offsetof(EngineState, index) == offsetof(Mt64State, index));
+  static_assert(Mt64State::kWords == qvalea::engines::mt64::words);
   const bool mt64 = next64_ == qv::kBulkMt64.next64;
-  mt64_ = mt64 ? static_cast<Mt64::state_type*>(state_) : spent_mt64();
+  mt64_ = mt64 ? static_cast<Mt64State*>(state_) : spent_mt64();
   twisted_word64_ = mt64 ? mt64_bulk_word : next64_;
 }
 
 // Read-only memory: the inline draws write a state only while it has words left, which this one never
 // has.
-Stream::Mt64::state_type* Stream::spent_mt64() noexcept {
-  static constexpr Mt64::state_type spent{{}, Mt64::words};
-  return const_cast<Mt64::state_type*>(&spent);
+Stream::Mt64State* Stream::spent_mt64() noexcept {
+  static constexpr Mt64State spent{{}, Mt64State::kWords};
+  return const_cast<Mt64State*>(&spent);
 }
 
 uint32_t Stream::status() const {

@@ -17,26 +17,13 @@
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
-#include "stream/seed_slots.h"
 
 namespace {
 
 constexpr int64_t kValues = 4096;
 
-struct BulkEngine {
-  qv::RngMethod method{};
-  qv::BulkMethod bulk{};
-  alignas(16) unsigned char area[qv::kStateAreaBytes] = {};
-  explicit BulkEngine(qv::RegisterFn register_engine) {
-    qv::register_with_seeding(&method, register_engine, 0);
-    method.seed64(area, 5489);
-    if (method.key64 != nullptr) method.key64(area, 12345);
-    bulk = qv::bulk_method_for(method);
-  }
-};
-
 void BM_BulkUniform(benchmark::State& state, qv::RegisterFn register_engine) {
-  BulkEngine e(register_engine);
+  qvbench::BulkEngine e(register_engine);
   std::vector<double> out(kValues);
   for (auto _ : state) {
     e.bulk.fill_uniform(e.area, out.data(), out.size());
@@ -47,7 +34,7 @@ void BM_BulkUniform(benchmark::State& state, qv::RegisterFn register_engine) {
 }
 
 void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
-  BulkEngine e(register_engine);
+  qvbench::BulkEngine e(register_engine);
   const qv::UniformFn uniform = e.method.uniform;
   qvbench::time_fills(state, kValues, [&] { return uniform(e.area); });
 }
@@ -55,7 +42,7 @@ void BM_ScalarUniform(benchmark::State& state, qv::RegisterFn register_engine) {
 // next64 through the record, one call per draw: XOR128's two state stores, kept apart, let the next
 // call's loads take the stored words forwarded.
 void BM_ScalarNext64(benchmark::State& state, qv::RegisterFn register_engine) {
-  BulkEngine e(register_engine);
+  qvbench::BulkEngine e(register_engine);
   const qv::Next64Fn next64 = e.method.next64;
   qvbench::time_draws(state, [&] { return next64(e.area); });
 }

@@ -68,18 +68,23 @@ void BM_StdFill(benchmark::State& bench) {
   qvbench::time_fills(bench, kFillCount, [&] { return Convert(twister); });
 }
 
-BENCHMARK_CAPTURE(BM_EngineUniform, MT32, qv::register_mt32);
-BENCHMARK_CAPTURE(BM_EngineUniform, MTHYBRID, qv::register_mthybrid);
-BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937, std_uniform32);
-BENCHMARK_CAPTURE(BM_EngineUniform, MT64, qv::register_mt64);
-BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937_64, std_uniform64);
-BENCHMARK_TEMPLATE(BM_StdUniform, std::mt19937_64, std_uniform64_branch_free);
+// Each twister one value at a time and in fills: ours through the uniform slot, std's beside it with
+// the same conversion.
+#define QV_ENGINE_BENCHMARKS(name, registration)           \
+  BENCHMARK_CAPTURE(BM_EngineUniform, name, registration); \
+  BENCHMARK_CAPTURE(BM_EngineFill, name, registration)
+#define QV_STD_BENCHMARKS(Twister, convert)            \
+  BENCHMARK_TEMPLATE(BM_StdUniform, Twister, convert); \
+  BENCHMARK_TEMPLATE(BM_StdFill, Twister, convert)
 
-BENCHMARK_CAPTURE(BM_EngineFill, MT32, qv::register_mt32);
-BENCHMARK_CAPTURE(BM_EngineFill, MTHYBRID, qv::register_mthybrid);
-BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937, std_uniform32);
-BENCHMARK_CAPTURE(BM_EngineFill, MT64, qv::register_mt64);
-BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937_64, std_uniform64);
-BENCHMARK_TEMPLATE(BM_StdFill, std::mt19937_64, std_uniform64_branch_free);
+QV_ENGINE_BENCHMARKS(MT32, qv::register_mt32);
+QV_ENGINE_BENCHMARKS(MTHYBRID, qv::register_mthybrid);
+QV_STD_BENCHMARKS(std::mt19937, std_uniform32);
+QV_ENGINE_BENCHMARKS(MT64, qv::register_mt64);
+QV_STD_BENCHMARKS(std::mt19937_64, std_uniform64);
+QV_STD_BENCHMARKS(std::mt19937_64, std_uniform64_branch_free);
+
+#undef QV_ENGINE_BENCHMARKS
+#undef QV_STD_BENCHMARKS
 
 }  // namespace

@@ -16,27 +16,14 @@
 #include "engines/engine_table.h"
 #include "engines/rng_method.h"
 #include "stream/rng_stream.h"
-#include "stream/seed_slots.h"
 
 namespace {
 
 constexpr size_t kWords = 4096;
 
-struct BulkWords {
-  qv::RngMethod method{};
-  qv::BulkMethod bulk{};
-  alignas(64) unsigned char area[qv::kStateAreaBytes] = {};
-  explicit BulkWords(qv::RegisterFn register_engine) {
-    qv::register_with_seeding(&method, register_engine, 0);
-    method.seed64(area, 5489);
-    if (method.key64 != nullptr) method.key64(area, 12345);
-    bulk = qv::bulk_method_for(method);
-  }
-};
-
 template <class Word>
 void raw_words(benchmark::State& state, qv::RegisterFn register_engine) {
-  BulkWords e(register_engine);
+  qvbench::BulkEngine e(register_engine);
   std::vector<Word> out(kWords);
   for (auto _ : state) {
     if constexpr (sizeof(Word) == 8) {

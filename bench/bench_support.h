@@ -1,6 +1,6 @@
-// What the engine benchmarks share: Random123's Threefry ciphers behind the engines' buffer
-// discipline, the engines' uniform rules applied to a peer's words, and the timed loops of draws and
-// fills.
+// What the engine benchmarks share: an engine's record with its bulk draws, Random123's Threefry
+// ciphers behind the engines' buffer discipline, the engines' uniform rules applied to a peer's words,
+// and the timed loops of draws and fills.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,9 +8,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/bulk.h"
 #include "engines/conversions.h"
+#include "engines/rng_method.h"
+#include "stream/rng_stream.h"
+#include "stream/seed_slots.h"
 
 namespace qvbench {
+
+// An engine's method record, bulk draws and state area, seeded with 5489 and, where it takes a key,
+// keyed with 12345: the engines driven beneath the stream.
+struct BulkEngine {
+  qv::RngMethod method{};
+  qv::BulkMethod bulk{};
+  alignas(64) unsigned char area[qv::kStateAreaBytes] = {};
+  explicit BulkEngine(qv::RegisterFn register_engine) {
+    qv::register_with_seeding(&method, register_engine, 0);
+    method.seed64(area, 5489);
+    if (method.key64 != nullptr) method.key64(area, 12345);
+    bulk = qv::bulk_method_for(method);
+  }
+};
 
 // Random123's cipher behind the same buffer: a block when the index is 0, the counter bumped after the
 // block's last word. Key0 is the first key word (the seed), 12345 the second.

@@ -18,12 +18,10 @@
 namespace qv {
 namespace {
 
+// Exchanges whose uniforms are drawn in one bulk call.
 constexpr int32_t kBatch = 256;
-constexpr int32_t kPrefetchDistance = 32;
-constexpr int32_t kFillAhead = 128;
-constexpr int32_t kSlotAhead = 64;
+// Lists longer than this outgrow the caches: prefetching and the copy pay from here.
 constexpr int32_t kLargeFrom = 16384;
-constexpr uint64_t kLocalBufferBytes = 200;
 
 enum class UniformKind { numbers, fixed_chars, mixed };
 
@@ -50,6 +48,9 @@ bool is_fixed_entry(const ArgumentEntry& entry) {
 const CharValue& char_value(const ArgumentEntry& entry) {
   return *static_cast<const CharValue*>(entry.value);
 }
+
+// The exchange's local buffer: fixed-length values up to this size swap without a pool block.
+constexpr uint64_t kLocalBufferBytes = 200;
 
 // The byte size of the head's fixed-length values when it fits the local buffer; false otherwise.
 bool head_fixed_bytes(const ArgumentEntry& head, const CallContext* context, LengthUnit unit,
@@ -172,6 +173,9 @@ void shuffle_near_fixed(ArgumentEntry* entries, RngStream* stream, int32_t n, in
     swap_characters<Bytes>(chars_of(a), chars_of(b), fixed_bytes);
   });
 }
+
+// How far ahead the exchanges in place fetch their partners' values (their entries a batch ahead).
+constexpr int32_t kPrefetchDistance = 32;
 
 // A large list in place: the partners of a batch first, then the exchanges, with the values (for
 // character values their descriptors, then their characters) fetched a few exchanges ahead of their
@@ -305,6 +309,9 @@ void copy_value(void* to, const void* from, uint64_t bytes) {
   std::memcpy(to, from, Bytes > 0 ? Bytes : bytes);
 }
 
+// How far ahead the copy's passes fetch the entries and characters they read.
+constexpr int32_t kFillAhead = 128;
+
 // Reads every value into its slot in one pass, checking each entry as classify does and that no two
 // places share memory. The descriptors and characters a little ahead are prefetched.
 template <uint64_t Bytes>
@@ -339,6 +346,9 @@ template <uint64_t Bytes>
 void swap_slots(unsigned char* a, unsigned char* b, uint64_t stride) {
   swap_characters<(Bytes + 7) / 8 * 8>(a, b, stride);
 }
+
+// How far ahead the exchanges on the copy fetch their partners' slots.
+constexpr int32_t kSlotAhead = 64;
 
 // The exchanges on the slots, then every slot back to its place. The partners of the next batch are
 // drawn before this batch's exchanges (the same draws in the same order, none beyond the call's), so

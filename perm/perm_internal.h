@@ -13,14 +13,7 @@
 
 namespace qv {
 
-inline constexpr uint32_t kPermLimitNotice = QV_PERM_LIMIT_NOTICE;
-inline constexpr uint32_t kPermArgumentUnusable = QV_PERM_ARGUMENT_UNUSABLE;
-inline constexpr uint32_t kPermFirstNotPermutable = QV_PERM_FIRST_NOT_PERMUTABLE;
-inline constexpr uint32_t kPermTypeDiffers = QV_PERM_TYPE_DIFFERS;
-inline constexpr uint32_t kPermLengthDiffers = QV_PERM_LENGTH_DIFFERS;
-inline constexpr uint32_t kPermKindDiffers = QV_PERM_KIND_DIFFERS;
-inline constexpr uint32_t kPermCannotHoldLongest = QV_PERM_CANNOT_HOLD_LONGEST;
-
+// At most this many argument messages per call context.
 inline constexpr int32_t kPermMessageLimit = 5;
 
 // How character lengths are counted: 16-bit units (2 bytes each) or bytes.

@@ -115,9 +115,9 @@ void check_fixed_lengths(Check& check, int32_t first, int32_t last) {
   for (int32_t k = first + 1; k <= last; ++k) {
     const CharValue& value = char_value(check.entry(k));
     if (value.length != head.length)
-      check.reject(k, kPermLengthDiffers, check.name, first, head.length, k, value.length);
+      check.reject(k, QV_PERM_LENGTH_DIFFERS, check.name, first, head.length, k, value.length);
     if (value.kind != head.kind)
-      check.reject(k, kPermKindDiffers, check.name, first, head.kind, k, value.kind);
+      check.reject(k, QV_PERM_KIND_DIFFERS, check.name, first, head.kind, k, value.kind);
   }
 }
 
@@ -145,7 +145,7 @@ bool contradicts_itself(const CharValue& value, LengthUnit unit, bool varying) {
 void check_descriptors(Check& check, int32_t first, int32_t last, LengthUnit unit, bool varying) {
   for (int32_t k = first; k <= last; ++k) {
     if (contradicts_itself(char_value(check.entry(k)), unit, varying))
-      check.reject(k, kPermArgumentUnusable, check.name, k);
+      check.reject(k, QV_PERM_ARGUMENT_UNUSABLE, check.name, k);
   }
 }
 
@@ -181,7 +181,7 @@ void check_shared_blocks(Check& check, int32_t first, int32_t last, LengthUnit u
     const HeldBlock& before = blocks[reach];
     const HeldBlock& block = blocks[i];
     if (block.start == before.start || block.start - before.start < before.bytes) {
-      check.reject(block.position, kPermArgumentUnusable, check.name, block.position);
+      check.reject(block.position, QV_PERM_ARGUMENT_UNUSABLE, check.name, block.position);
       check.arguments->entries[before.position - 1].mark = 1;
     }
     if (block.start + block.bytes > before.start + before.bytes) reach = i;
@@ -205,7 +205,7 @@ void check_varying_room(Check& check, int32_t first, int32_t last, LengthUnit un
   for (int32_t k = first; k <= last; ++k) {
     const uint64_t greatest = char_value(check.entry(k)).greatest_bytes;
     if (greatest < longest)
-      check.reject(k, kPermCannotHoldLongest, check.name, longest_at, longest, k, greatest);
+      check.reject(k, QV_PERM_CANNOT_HOLD_LONGEST, check.name, longest_at, longest, k, greatest);
   }
 }
 
@@ -230,19 +230,21 @@ int class_of(const ArgumentEntry& entry) {
 void report_refused_characters(Check& check, LengthUnit unit, int32_t a, int32_t b, bool varying) {
   const CharValue& first = char_value(check.entry(a));
   const CharValue& second = char_value(check.entry(b));
-  if (contradicts_itself(first, unit, varying)) return check.reject(a, kPermArgumentUnusable, check.name, a);
-  if (contradicts_itself(second, unit, varying)) return check.reject(b, kPermArgumentUnusable, check.name, b);
-  if (!varying) return check.reject(b, kPermLengthDiffers, check.name, a, first.length, b, second.length);
+  if (contradicts_itself(first, unit, varying))
+    return check.reject(a, QV_PERM_ARGUMENT_UNUSABLE, check.name, a);
+  if (contradicts_itself(second, unit, varying))
+    return check.reject(b, QV_PERM_ARGUMENT_UNUSABLE, check.name, b);
+  if (!varying) return check.reject(b, QV_PERM_LENGTH_DIFFERS, check.name, a, first.length, b, second.length);
   uint64_t first_bytes = 0;
   uint64_t second_bytes = 0;
   length_bytes(first.length, unit, first_bytes);
   length_bytes(second.length, unit, second_bytes);
   if (first_bytes > second.greatest_bytes)
-    return check.reject(b, kPermCannotHoldLongest, check.name, a, first_bytes, b, second.greatest_bytes);
+    return check.reject(b, QV_PERM_CANNOT_HOLD_LONGEST, check.name, a, first_bytes, b, second.greatest_bytes);
   if (second_bytes > first.greatest_bytes)
-    return check.reject(a, kPermCannotHoldLongest, check.name, b, second_bytes, a, first.greatest_bytes);
+    return check.reject(a, QV_PERM_CANNOT_HOLD_LONGEST, check.name, b, second_bytes, a, first.greatest_bytes);
   // Otherwise one of the two would have had to give up a block that another value shares.
-  check.reject(a, kPermArgumentUnusable, check.name, a);
+  check.reject(a, QV_PERM_ARGUMENT_UNUSABLE, check.name, a);
 }
 
 }  // namespace
@@ -254,9 +256,10 @@ void report_refused_exchange(ArgumentBlock* arguments, CallContext* context, Len
   const int32_t second = b + 1;
   const int first_class = class_of(check.entry(first));
   const int second_class = class_of(check.entry(second));
-  if (first_class == 0) return check.reject(first, kPermArgumentUnusable, routine_name, first);
-  if (second_class == 0) return check.reject(second, kPermArgumentUnusable, routine_name, second);
-  if (first_class != second_class) return check.reject(second, kPermTypeDiffers, routine_name, first, second);
+  if (first_class == 0) return check.reject(first, QV_PERM_ARGUMENT_UNUSABLE, routine_name, first);
+  if (second_class == 0) return check.reject(second, QV_PERM_ARGUMENT_UNUSABLE, routine_name, second);
+  if (first_class != second_class)
+    return check.reject(second, QV_PERM_TYPE_DIFFERS, routine_name, first, second);
   if (first_class >= 2) report_refused_characters(check, unit, first, second, first_class == 3);
 }
 
@@ -282,7 +285,7 @@ uint32_t print_composed(MessageService* messages, int32_t default_level, const c
 }
 
 uint32_t perm_limit_message(const ArgumentBlock* arguments, int32_t limit, const char* routine_name) {
-  return perm_show(arguments, QV_LEVEL_NOTE, kPermLimitNotice, limit, routine_name);
+  return perm_show(arguments, QV_LEVEL_NOTE, QV_PERM_LIMIT_NOTICE, limit, routine_name);
 }
 
 uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, LengthUnit unit, int32_t first,
@@ -303,11 +306,11 @@ uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, Leng
   const uint8_t head_type = type_of(head);
   int32_t asked = 0;
   if (is_unusable(head)) {
-    check.reject(first, kPermArgumentUnusable, routine_name, first);
+    check.reject(first, QV_PERM_ARGUMENT_UNUSABLE, routine_name, first);
     asked = 1;
   }
   if (!is_permutable(head_type)) {
-    check.reject(first, kPermFirstNotPermutable, routine_name, first);
+    check.reject(first, QV_PERM_FIRST_NOT_PERMUTABLE, routine_name, first);
     ++asked;
   }
   for (int32_t k = first + 1; k <= last; ++k) {
@@ -315,14 +318,14 @@ uint32_t validate_arguments(ArgumentBlock* arguments, CallContext* context, Leng
     if (is_unusable(entry)) {
       check.result = QV_ROUTINE_REJECTED;
       if (asked <= kPermMessageLimit) {
-        check.reject(k, kPermArgumentUnusable, routine_name, k);
+        check.reject(k, QV_PERM_ARGUMENT_UNUSABLE, routine_name, k);
         ++asked;
       }
     }
     if (type_of(entry) != head_type) {
       check.result = QV_ROUTINE_REJECTED;
       if (asked <= kPermMessageLimit) {
-        check.reject(k, kPermTypeDiffers, routine_name, first, k);
+        check.reject(k, QV_PERM_TYPE_DIFFERS, routine_name, first, k);
         ++asked;
       }
     }

@@ -335,10 +335,9 @@ std::vector<int64_t> int_list(const py::sequence& items) {
 // from block i / block_length. The kind is
 // "random", "raw", "integers" (arguments: low and range), a numpy distribution's name (arguments: its
 // parameters) or the index of a distribution of the library's table (its own form's parameters).
-void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_t parent_key,
-                uint64_t max_key, uint64_t call, uint64_t key_offset, const py::object& kind_name,
-                const py::tuple& arguments, const py::sequence& shape_list, const py::sequence& start_list,
-                uint64_t block_length) {
+void fill_chunk(py::array out, const std::string& method, uint64_t seed, uint64_t parent_key, uint64_t max_key,
+                uint64_t call, uint64_t key_offset, const py::object& kind_name, const py::tuple& arguments,
+                const py::sequence& shape_list, const py::sequence& start_list, uint64_t block_length) {
   if (!out.writeable() || !(out.flags() & py::array::c_style))
     throw py::value_error("the output must be a writeable C-contiguous array");
   const std::vector<int64_t> shape = int_list(shape_list);

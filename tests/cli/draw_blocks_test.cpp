@@ -66,8 +66,8 @@ TEST(DrawInBlocks, GivesTheScalarFormsValues) {
       } catch (const std::exception&) {
         continue;  // a stream that refuses the parameters draws nothing either way
       }
-      std::FILE* binary = std::tmpfile();
-      std::FILE* text = std::tmpfile();
+      std::FILE* binary = qvtest::temporary_file();
+      std::FILE* text = qvtest::temporary_file();
       EXPECT_EQ(qvcli::draw_in_blocks(blocks, *request, kCount, binary, qvcli::OutputFormat::binary, nullptr),
                 0);
       qvalea::Stream again(options);
@@ -97,7 +97,7 @@ TEST(DrawInBlocks, TheUniformDistributionIsTheUniformConversion) {
     if (info.seed_bits == 0) continue;  // not reproducible
     SCOPED_TRACE(info.name);
     qvalea::Stream blocks(info.name, 3), single(info.name, 3);
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = qvtest::temporary_file();
     ASSERT_EQ(qvcli::draw_in_blocks(blocks, *request, 9000, out, qvcli::OutputFormat::binary, nullptr), 0);
     const std::string bytes = contents(out);
     std::fclose(out);

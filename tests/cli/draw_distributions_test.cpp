@@ -35,7 +35,7 @@ class DrawCommand : public ::testing::Test {
   // Runs the command's distribution part and returns its status and what it printed.
   int run(const std::string& what, const std::vector<std::string>& params, int64_t count, bool fill,
           std::string* printed, qvcli::OutputFormat format = qvcli::OutputFormat::text) {
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = qvtest::temporary_file();
     const int status = draw_distribution(stream_, what, params, count, fill, out, format);
     *printed = read_back(out);
     return status;
@@ -124,7 +124,7 @@ TEST_F(DrawCommand, EveryRowPrintsWhatQvaleaDrawGives) {
 
 TEST_F(DrawCommand, PrintsSeventeenDigitsAndVectorsOnOneLine) {
   std::string printed;
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = qvtest::temporary_file();
   qvcli::write_variate(out, 0.1, qvcli::OutputFormat::text);
   qvcli::write_variate(out, 0.25, qvcli::OutputFormat::text);
   qvcli::write_variate(out, std::nan(""), qvcli::OutputFormat::text);
@@ -204,7 +204,7 @@ TEST_F(DrawCommand, UsageErrorsReturnTwoWithAMessage) {
 }
 
 TEST_F(DrawCommand, UsageListsEveryRowWithItsParameters) {
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = qvtest::temporary_file();
   print_distribution_usage(out);
   const std::string text = read_back(out);
   for (const char* line : {"  hypergeometric N K n\n", "  normal\n", "  normal [loc=0] [scale=1]\n",

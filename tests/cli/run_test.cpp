@@ -20,11 +20,11 @@ struct InProcess {
 };
 
 InProcess run(const std::vector<std::string>& args, const std::string& input = "") {
-  std::FILE* in = std::tmpfile();
+  std::FILE* in = qvtest::temporary_file();
   std::fputs(input.c_str(), in);
   std::rewind(in);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
+  std::FILE* out = qvtest::temporary_file();
+  std::FILE* err = qvtest::temporary_file();
   const int status = qvcli::run_qvrand(args, qvcli::Console{in, out, err});
   InProcess result{status, contents(out), contents(err)};
   for (std::FILE* file : {in, out, err})

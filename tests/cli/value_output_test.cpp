@@ -88,7 +88,7 @@ TEST(FormatDouble, WritesWhatPrintfWritesForEveryPrecision) {
 }
 
 TEST(BlockOutput, WritesItsValuesInOrderAsTheSingleWritesDo) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = qvtest::temporary_file();
   ASSERT_NE(file, nullptr);
   std::string expected;
   {

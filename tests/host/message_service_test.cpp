@@ -189,7 +189,7 @@ TEST_F(MessagesTest, FurtherServicesShowOnTheirOwnSink) {
 
 #ifndef _WIN32
 TEST(StderrSink, WritesOneLinePerMessageWithItsLevelPrefix) {
-  std::FILE* capture = std::tmpfile();
+  std::FILE* capture = qvtest::temporary_file();
   ASSERT_NE(capture, nullptr);
   std::fflush(stderr);
   const int saved = dup(fileno(stderr));

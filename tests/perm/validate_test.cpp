@@ -36,9 +36,9 @@ TEST_F(ArgumentCheck, GateShowsFiveMessagesTheNoticeBeforeTheFifth) {
   CallContext* context = host_.new_call_context(true);
   EXPECT_EQ(call(*args, context), QV_ROUTINE_REJECTED);
   EXPECT_EQ(result, 1.0);
-  const std::vector<uint32_t> expected_codes = {qv::kPermTypeDiffers, qv::kPermTypeDiffers,
-                                                qv::kPermTypeDiffers, qv::kPermTypeDiffers,
-                                                qv::kPermLimitNotice, qv::kPermTypeDiffers};
+  const std::vector<uint32_t> expected_codes = {QV_PERM_TYPE_DIFFERS, QV_PERM_TYPE_DIFFERS,
+                                                QV_PERM_TYPE_DIFFERS, QV_PERM_TYPE_DIFFERS,
+                                                QV_PERM_LIMIT_NOTICE, QV_PERM_TYPE_DIFFERS};
   EXPECT_EQ(recorder->codes(), expected_codes);
   const std::vector<std::string> expected_arguments = {"RANDPERM 1 2 0", "RANDPERM 1 3 0", "RANDPERM 1 4 0",
                                                        "RANDPERM 1 5 0", "5 RANDPERM 0",   "RANDPERM 1 6 0"};
@@ -92,7 +92,7 @@ TEST_F(ArgumentCheck, RefusedExchangeOfAnUncheckedBlockIsReportedOnce) {
     const std::vector<Composed> composed = recorder->composed();
     if (refused <= 5) {
       ASSERT_EQ(composed.size(), refused == 5 ? 2u : 1u);
-      EXPECT_EQ(composed.back().code, qv::kPermTypeDiffers);
+      EXPECT_EQ(composed.back().code, QV_PERM_TYPE_DIFFERS);
       EXPECT_EQ(composed.back().arguments.rfind("RANDPERM 1 ", 0), 0u) << composed.back().arguments;
     } else {
       EXPECT_TRUE(composed.empty());  // the context's five messages are used up
@@ -119,7 +119,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
            a.add_varying("k", 6);
        },
        QV_ROUTINE_REJECTED,
-       {qv::kPermLimitNotice, qv::kPermCannotHoldLongest},
+       {QV_PERM_LIMIT_NOTICE, QV_PERM_CANNOT_HOLD_LONGEST},
        {2, 3, 4, 5, 6, 7, 8}},
       {"bytes: the same lengths fit",
        qvhost::Unit::bytes,
@@ -138,7 +138,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
          a.add_varying("abc", 3);
        },
        QV_ROUTINE_REJECTED,
-       {qv::kPermCannotHoldLongest},
+       {QV_PERM_CANNOT_HOLD_LONGEST},
        {1}},
       {"a current length beyond the allocated block",
        qvhost::Unit::bytes,
@@ -148,7 +148,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
          a.char_value(2).allocated = 1;  // the block holds 2; the descriptor claims 1
        },
        QV_ROUTINE_REJECTED,
-       {qv::kPermArgumentUnusable},
+       {QV_PERM_ARGUMENT_UNUSABLE},
        {2}},
       {"a current length beyond its own greatest length",
        qvhost::Unit::wide,
@@ -157,7 +157,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
          a.add_varying("cd", 8);
        },
        QV_ROUTINE_REJECTED,
-       {qv::kPermArgumentUnusable, qv::kPermCannotHoldLongest},
+       {QV_PERM_ARGUMENT_UNUSABLE, QV_PERM_CANNOT_HOLD_LONGEST},
        {1}},
       {"fixed: a length beyond the greatest length",
        qvhost::Unit::wide,
@@ -167,7 +167,7 @@ TEST_F(ArgumentCheck, VaryingRoomIsCheckedInBytesForEveryValue) {
          a.char_value(2).greatest_bytes = 3;
        },
        QV_ROUTINE_REJECTED,
-       {qv::kPermArgumentUnusable},
+       {QV_PERM_ARGUMENT_UNUSABLE},
        {2}},
   };
   for (const Case& c : cases) {
@@ -316,7 +316,7 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
   };
   for (const Prefix& prefix : prefixes) {
     recorder = std::make_unique<qvtest::RecordingService>();
-    recorder->set_text(qv::kPermTypeDiffers, prefix.text);
+    recorder->set_text(QV_PERM_TYPE_DIFFERS, prefix.text);
     auto args = mixed(1);
     call(*args, host_.new_call_context(false));
     ASSERT_EQ(recorder->printed().size(), 1u);
@@ -325,7 +325,7 @@ TEST_F(ArgumentCheck, LevelComesFromTheTextPrefix) {
   }
   // The notice is a note unless its text says otherwise.
   recorder = std::make_unique<qvtest::RecordingService>();
-  recorder->set_text(qv::kPermLimitNotice, u"%2zLimit");
+  recorder->set_text(QV_PERM_LIMIT_NOTICE, u"%2zLimit");
   auto args = mixed(5);
   call(*args, host_.new_call_context(true));
   const std::vector<qvtest::Printed> printed = recorder->printed();

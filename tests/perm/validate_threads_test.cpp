@@ -30,7 +30,7 @@ TEST_F(ArgumentCheck, GateCountsAcrossThreads) {
     int notices = 0;
     int argument_messages = 0;
     for (uint32_t code : recorder->codes())
-      (code == qv::kPermLimitNotice ? notices : argument_messages)++;
+      (code == QV_PERM_LIMIT_NOTICE ? notices : argument_messages)++;
     if (with_lock) {
       EXPECT_EQ(argument_messages, 5);
       EXPECT_EQ(notices, 1);
