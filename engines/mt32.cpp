@@ -73,13 +73,9 @@ double uniform_native32(void* state) {
 
 // ---- Bulk draws --------------------------------------------------------------------------------------
 
-// The tempering of four words at once in SSE2 (part of the x86-64 baseline).
+// The tempering of four words at once in SSE2 (part of the x86-64 baseline): the engine type's.
 inline __m128i temper4(__m128i y) {
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9d2c5680))));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xefc60000))));
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
-  return y;
+  return __m128i(Recurrence::temper(Words4(y)));
 }
 
 // count outputs of mt_next32 handed to sink, four tempered words at a time while four outputs are

@@ -84,14 +84,9 @@ struct Mt64Cursor {
   return temper(c.s->mt[c.index++]);
 }
 
-// The tempering of two words at once in SSE2.
+// The tempering of two words at once in SSE2: the engine type's.
 inline __m128i temper2(__m128i y) {
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_srli_epi64(y, 29), _mm_set1_epi64x(0x5555555555555555LL)));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi64(y, 17), _mm_set1_epi64x(0x71d67fffeda60000LL)));
-  y = _mm_xor_si128(
-      y, _mm_and_si128(_mm_slli_epi64(y, 37), _mm_set1_epi64x(static_cast<int64_t>(0xfff7eee000000000ULL))));
-  y = _mm_xor_si128(y, _mm_srli_epi64(y, 43));
-  return y;
+  return __m128i(Recurrence::temper(Words2(y)));
 }
 
 // u64_redraw of mt64_next64, count values: two words tempered at once while two values are wanted, two

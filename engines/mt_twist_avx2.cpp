@@ -17,16 +17,6 @@ using U64x4 = uint64_t __attribute__((vector_size(32)));
 using Recurrence32 = qvalea::engines::mersenne_recurrence<uint32_t>;
 using Recurrence64 = qvalea::engines::mersenne_recurrence<uint64_t>;
 
-inline __m256i temper4(__m256i y) {
-  y = _mm256_xor_si256(y,
-                       _mm256_and_si256(_mm256_srli_epi64(y, 29), _mm256_set1_epi64x(0x5555555555555555LL)));
-  y = _mm256_xor_si256(y,
-                       _mm256_and_si256(_mm256_slli_epi64(y, 17), _mm256_set1_epi64x(0x71d67fffeda60000LL)));
-  y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi64(y, 37),
-                                           _mm256_set1_epi64x(static_cast<int64_t>(0xfff7eee000000000ULL))));
-  return _mm256_xor_si256(y, _mm256_srli_epi64(y, 43));
-}
-
 }  // namespace
 
 void mt32_regenerate_avx2(uint32_t* mt) {
@@ -40,8 +30,9 @@ void mt64_regenerate_avx2(uint64_t* mt) {
 void mt64_temper_avx2(const uint64_t* mt, uint64_t* out, size_t count) {
   size_t i = 0;
   for (; i + 4 <= count; i += 4)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        temper4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + i))));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + i),
+        __m256i(Recurrence64::temper(U64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + i))))));
   for (; i < count; ++i)
     out[i] = Recurrence64::temper(mt[i]);
 }

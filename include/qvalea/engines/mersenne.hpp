@@ -36,7 +36,9 @@ struct mersenne_parameters {
     return middle ^ (y >> 1) ^ (odd & matrix);
   }
 
-  QVALEA_ALWAYS_INLINE static Word temper(Word y) {
+  // The tempering of a word, or of each word of a vector of them.
+  template <class Words>
+  QVALEA_ALWAYS_INLINE static Words temper(Words y) {
     y ^= (y >> U) & D;
     y ^= (y << S) & B;
     y ^= (y << T) & C;
