@@ -2,6 +2,7 @@
 // slots, skips, state fields and bulk draws.
 #include "qvalea/engines/pcg.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engines/bulk.h"
@@ -147,11 +148,27 @@ void pcg64_fill64(void* state, uint64_t* out, size_t count) {
   fill_with<Pcg64State, pcg_next<uint64_t>, uint64_t>(state, out + whole, count - whole);
 }
 
+// PCG64I's 32-bit words, the high halves of its 64-bit ones: runs of the chains into a buffer.
+void pcg64_fill32(void* state, uint32_t* out, size_t count) {
+  constexpr size_t kRunWords = 512;
+  uint64_t words[kRunWords];
+  for (size_t done = 0; done < count;) {
+    const size_t run = std::min(count - done, kRunWords);
+    pcg64_fill64(state, words, run);
+    for (size_t i = 0; i < run; ++i)
+      out[done + i] = static_cast<uint32_t>(words[i] >> 32);
+    done += run;
+  }
+}
+
 template <class State, Next32Fn Next32, Next64Fn Next64, UniformFn Uniform, class Word>
 constexpr BulkMethod pcg_bulk() {
   BulkMethod bulk = bulk_method<State, Next32, Next64, Uniform>();
   bulk.fill_uniform = pcg_fill_uniform<Word, Uniform>;
-  if constexpr (sizeof(Word) == 8) bulk.fill64 = pcg64_fill64;
+  if constexpr (sizeof(Word) == 8) {
+    bulk.fill32 = pcg64_fill32;
+    bulk.fill64 = pcg64_fill64;
+  }
   return bulk;
 }
 

@@ -5,7 +5,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
 #include "arguments.h"
@@ -49,6 +52,38 @@ py::object words(PyStream& self, const py::object& size, Word word) {
   return fill_array<T>(self, size, [&](std::span<T> out) {
     for (T& value : out)
       value = word();
+  });
+}
+
+// Stream::generate's words (next64 for uint64_t, next32 for uint32_t), an array of them drawn in bulk;
+// one word for size=None.
+template <class T>
+py::object generated_words(PyStream& self, const py::object& size) {
+  if (size.is_none())
+    return py::int_(self.draw_one([](qvalea::Stream& stream) -> T {
+      if constexpr (sizeof(T) == 8) {
+        return stream.next64();
+      } else {
+        return stream.next32();
+      }
+    }));
+  return fill_array<T>(self, size, [&](std::span<T> out) { self.stream().generate(out); });
+}
+
+// numpy's random_raw: the native words as uint64, drawn in bulk (a 32-bit engine's next32 words
+// widened); one word for size=None.
+inline py::object native_words(PyStream& self, const py::object& size) {
+  self.check();
+  if (self.stream().native_bits() == 64) return generated_words<uint64_t>(self, size);
+  if (size.is_none()) return py::int_(self.draw_one([](qvalea::Stream& stream) { return stream.next32(); }));
+  return fill_array<uint64_t>(self, size, [&](std::span<uint64_t> out) {
+    uint32_t piece[1024];
+    for (size_t done = 0; done < out.size();) {
+      const size_t count = std::min(out.size() - done, std::size(piece));
+      self.stream().generate(std::span<uint32_t>(piece, count));
+      std::copy(piece, piece + count, out.begin() + static_cast<std::ptrdiff_t>(done));
+      done += count;
+    }
   });
 }
 

@@ -344,20 +344,18 @@ PYBIND11_MODULE(_core, m) {
           py::arg("fields"), py::arg("key_offset"))
       .def(
           "random_raw",
-          [](PyStream& self, const py::object& size) {
-            return qvalea_python::words<uint64_t>(self, size, [&] { return self.raw_word(); });
-          },
+          [](PyStream& self, const py::object& size) { return qvalea_python::native_words(self, size); },
           py::arg("size") = py::none(), "Native words: next64 on 64-bit engines, next32 on 32-bit ones.")
       .def(
           "next64",
           [](PyStream& self, const py::object& size) {
-            return qvalea_python::words<uint64_t>(self, size, [&] { return self.stream().next64(); });
+            return qvalea_python::generated_words<uint64_t>(self, size);
           },
           py::arg("size") = py::none(), "64-bit words (two native words each on 32-bit engines).")
       .def(
           "next32",
           [](PyStream& self, const py::object& size) {
-            return qvalea_python::words<uint32_t>(self, size, [&] { return self.stream().next32(); });
+            return qvalea_python::generated_words<uint32_t>(self, size);
           },
           py::arg("size") = py::none(), "32-bit words.")
       .def(
