@@ -618,7 +618,7 @@ class Stream {
   }
   // The next64 word of the stream. On MT64 the word is tempered here from the engine's own state while
   // it has words left (exactly what its next64 does, leaving the same state), saving the call through
-  // the slot per value; the twist and every other engine go through the slot.
+  // the slot per value; the draw that twists, and every draw of other engines, is twisted_word64_'s.
   uint64_t bounded_source_word() {
     const auto index = static_cast<uint32_t>(mt64_->index);
     if (index < static_cast<uint32_t>(Mt64State::kWords)) [[likely]] {
