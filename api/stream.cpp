@@ -17,7 +17,6 @@
 #include "api/stream_internal.h"
 #include "engines/engine_table.h"
 #include "engines/mt32.h"
-#include "qvalea/engines/mersenne.hpp"
 #include "qvalea/seeds.hpp"
 #include "stream/auto_seed.h"
 #include "stream/rng_stream.h"
@@ -422,11 +421,10 @@ void Stream::bind() {
   next64_ = stream_->method->next64;
   next32_ = stream_->method->next32;
   uniform_ = stream_->uniform;
-  // The stream's view of MT64's state is the engine's record, and its tempering the engine type's.
-  using EngineState = qv::MtState<uint64_t, Mt64State::kWords>;
+  // The stream's view of MT64's state is the module engine's record.
+  using EngineState = qv::MtState<uint64_t, Mt64::words>;
   static_assert(sizeof(EngineState) == sizeof(Mt64State) &&
                 offsetof(EngineState, index) == offsetof(Mt64State, index));
-  static_assert(Mt64State::kWords == qvalea::engines::mt64::words);
   const bool mt64 = next64_ == qv::kBulkMt64.next64;
   mt64_ = mt64 ? static_cast<Mt64State*>(state_) : spent_mt64();
   twisted_word64_ = mt64 ? mt64_bulk_word : next64_;
@@ -435,7 +433,7 @@ void Stream::bind() {
 // Read-only memory: the inline draws write a state only while it has words left, which this one never
 // has.
 Stream::Mt64State* Stream::spent_mt64() noexcept {
-  static constexpr Mt64State spent{{}, Mt64State::kWords};
+  static constexpr Mt64State spent{{}, Mt64::words};
   return const_cast<Mt64State*>(&spent);
 }
 

@@ -44,7 +44,10 @@ endif()
 
 install(TARGETS ${QVALEA_INSTALLED_STREAMS} EXPORT qvaleaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+install(FILES include/qvalea/stream.hpp include/qvalea/distributions.hpp include/qvalea/state.hpp include/qvalea/bitgen.hpp
+              include/qvalea/engines.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea)
+# The engine types: the typed engines are made of them, and Stream's inline paths use them.
+install(DIRECTORY include/qvalea/engines/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvalea/engines FILES_MATCHING PATTERN "*.hpp")
 install(TARGETS qvalea qvrand
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT qvaleaTargets NAMESPACE qvalea:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qvalea)

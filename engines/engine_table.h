@@ -153,10 +153,11 @@ constexpr std::array<uint64_t, kRecordNameWords> record_name_words(const char16_
   return words;
 }
 
-// A hash of a name's first eight units (its first two words) into 2^bits buckets: the rows' own names and
-// the folded aliases of method selection are found through it, collisions taking the next free bucket.
+// A hash of a name's first eight units (its first two words) into 2^bits buckets, one multiply deep: the
+// rows' own names and the folded aliases of method selection are found through it, collisions taking
+// the next free bucket.
 constexpr size_t name_bucket(uint64_t first, uint64_t second, int bits) {
-  return static_cast<size_t>(((first ^ (second * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL) >>
+  return static_cast<size_t>(((first + (second << 7) + (second >> 29)) * 0x9E3779B97F4A7C15ULL) >>
                              (64 - bits));
 }
 

@@ -40,10 +40,4 @@ void seed_state_of(void* state, uint64_t seed) {
   Core::seed(*static_cast<typename Core::state_type*>(state), seed);
 }
 
-// The type's key over the untyped state.
-template <class Core>
-void key_of(void* state, typename Core::word key) {
-  Core::key(*static_cast<typename Core::state_type*>(state), key);
-}
-
 }  // namespace qv

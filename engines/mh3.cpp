@@ -6,6 +6,7 @@
 #include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
@@ -42,9 +43,7 @@ void register_mh3(RngMethod* method, uint64_t) {
   begin_registration(method, registration::kMh3);
   install_describe_and_dumps<registration::kMh3>(method);
   method->seed_bytes = mh3_seed_bytes;
-  method->next32 = next32_high_half<mh3_next64>;
-  method->next64 = mh3_next64;
-  install_conversions64<mh3_next64>(method);
+  install_native_draws<mh3_next64>(method);
 }
 
 // Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.

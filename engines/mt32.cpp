@@ -11,6 +11,7 @@
 #include "engines/bulk.h"
 #include "engines/conversions.h"
 #include "engines/cpu_features.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
@@ -234,30 +235,9 @@ int32_t mt_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mo
   return 4;
 }
 
-void register_mt1998(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMt1998>(method);
-}
-
-void register_mt32(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMt32>(method);
-}
-
-void register_mthybrid(RngMethod* method, uint64_t) {
-  register_mt32_engine<registration::kMthybrid>(method);
-}
-
-// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
-void seed_state_mt1998(void* state, uint64_t seed) {
-  seed_state_of<Mt1998>(state, seed);
-}
-
-void seed_state_mt32(void* state, uint64_t seed) {
-  seed_state_of<Mt32>(state, seed);
-}
-
-void seed_state_mthybrid(void* state, uint64_t seed) {
-  seed_state_of<Mthybrid>(state, seed);
-}
+QV_DEFINE_ENGINE_ROUTINES(mt1998, register_mt32_engine<registration::kMt1998>, Mt1998)
+QV_DEFINE_ENGINE_ROUTINES(mt32, register_mt32_engine<registration::kMt32>, Mt32)
+QV_DEFINE_ENGINE_ROUTINES(mthybrid, register_mt32_engine<registration::kMthybrid>, Mthybrid)
 
 // The uniform is u32_redraw over outputs that are never 0, so it is each output times 2^-32.
 const BulkMethod kBulkMt32 = table_of<mt_next32, next64_two_draws<mt_next32>, u32_redraw<mt_next32>>(

@@ -38,11 +38,17 @@ static_assert(sizeof(Subkey64State::s) == registration::kSubkey64.state_bytes);
 // One more than the longest run of unusable 64-bit outputs under a non-zero key.
 constexpr int kSubkey64RedrawLimit = 1026;
 
-// The engine type's step and key over the untyped state.
+// The engine type's step and key over the untyped state, functions of this file's own so that the
+// slots made from them stay internal.
 template <class Word>
-constexpr auto subtract_key = next_of<SubkeyCore<Word>>;
+Word subtract_key(void* state) {
+  return next_of<SubkeyCore<Word>>(state);
+}
+
 template <class Word>
-constexpr auto set_key = key_of<SubkeyCore<Word>>;
+void set_key(void* state, Word key) {
+  SubkeyCore<Word>::key(*static_cast<typename SubkeyCore<Word>::state_type*>(state), key);
+}
 
 // A 64-bit key to SUBKEY32 sets its low half, even when that is 0.
 int32_t subkey32_key64(void* state, uint64_t key) {

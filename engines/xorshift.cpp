@@ -6,6 +6,7 @@
 #include "engines/bulk.h"
 #include "engines/byte_fill.h"
 #include "engines/conversions.h"
+#include "engines/engine_core.h"
 #include "engines/engine_table.h"
 #include "engines/engine_type.h"
 #include "engines/key_hash.h"
@@ -63,53 +64,25 @@ void register_xorshift(RngMethod* method) {
   begin_registration(method, Values);
   install_describe_and_dumps<Values>(method);
   method->seed_bytes = SeedBytes;
-  method->next32 = next32_high_half<Next64>;
-  method->next64 = Next64;
-  install_conversions64<Next64>(method);
+  install_native_draws<Next64>(method);
 }
 
 }  // namespace
 
-void register_xor64(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor64, xor64_next64, word_seed_bytes<1>>(method);
-}
-
-void register_xor128(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor128, xor128_next64, word_seed_bytes<2>>(method);
-}
-
-void register_xor1024(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor1024, xor1024_next64, word_seed_bytes<16>>(method);
-}
-
-void register_xor4096(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXor4096, xor4096_next64, word_seed_bytes<64>>(method);
-}
-
-void register_xorgens(RngMethod* method, uint64_t) {
-  register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_bytes>(method);
-}
-
-// Seeding from an integer, without a zero test; stream set-up installs the seed slots over it.
-void seed_state_xor64(void* state, uint64_t seed) {
-  seed_state_of<Xor64>(state, seed);
-}
-
-void seed_state_xor128(void* state, uint64_t seed) {
-  seed_state_of<Xor128>(state, seed);
-}
-
-void seed_state_xor1024(void* state, uint64_t seed) {
-  seed_state_of<Xor1024>(state, seed);
-}
-
-void seed_state_xor4096(void* state, uint64_t seed) {
-  seed_state_of<Xor4096>(state, seed);
-}
-
-void seed_state_xorgens(void* state, uint64_t seed) {
-  seed_state_of<Xorgens>(state, seed);
-}
+QV_DEFINE_ENGINE_ROUTINES(xor64, (register_xorshift<registration::kXor64, xor64_next64, word_seed_bytes<1>>),
+                          Xor64)
+QV_DEFINE_ENGINE_ROUTINES(xor128,
+                          (register_xorshift<registration::kXor128, xor128_next64, word_seed_bytes<2>>),
+                          Xor128)
+QV_DEFINE_ENGINE_ROUTINES(xor1024,
+                          (register_xorshift<registration::kXor1024, xor1024_next64, word_seed_bytes<16>>),
+                          Xor1024)
+QV_DEFINE_ENGINE_ROUTINES(xor4096,
+                          (register_xorshift<registration::kXor4096, xor4096_next64, word_seed_bytes<64>>),
+                          Xor4096)
+QV_DEFINE_ENGINE_ROUTINES(xorgens,
+                          (register_xorshift<registration::kXorgens, xorgens_next64, xorgens_seed_bytes>),
+                          Xorgens)
 
 // ---- State fields and checks -------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <qvalea/distributions.hpp>
+#include <qvalea/engines.hpp>
 #include <qvalea/stream.hpp>
 #include <random>
 #include <stdexcept>
@@ -115,6 +116,13 @@ void distribution_table() {
   check(qvalea::find_numpy_row("standard_normal") == qvalea::find_table_row("normal", 0), "numpy's names");
 }
 
+void typed_engine() {
+  qvalea::pcg64i engine(42);
+  qvalea::Stream stream("PCG64I", 42);
+  check(engine() == stream.next64(), "a typed engine gives its stream's words");
+  std::printf("pcg64i(42) second word=%llu\n", static_cast<unsigned long long>(engine()));
+}
+
 }  // namespace
 
 int main() {
@@ -124,5 +132,6 @@ int main() {
   state();
   location_scale();
   distribution_table();
+  typed_engine();
   return failures == 0 ? 0 : 1;
 }

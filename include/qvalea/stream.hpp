@@ -40,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+#include "qvalea/engines/mersenne.hpp"
+
 namespace qv {
 struct RngStream;
 }
@@ -618,12 +620,12 @@ class Stream {
   }
   // The next64 word of the stream. On MT64 the word is tempered here from the engine's own state while
   // it has words left (exactly what its next64 does, leaving the same state), saving the call through
-  // the slot per value; the twist and every other engine go through the slot.
+  // the slot per value; the draw that twists, and every draw of other engines, is twisted_word64_'s.
   uint64_t bounded_source_word() {
     const auto index = static_cast<uint32_t>(mt64_->index);
-    if (index < static_cast<uint32_t>(Mt64State::kWords)) [[likely]] {
+    if (index < static_cast<uint32_t>(Mt64::words)) [[likely]] {
       mt64_->index = static_cast<int32_t>(index + 1);
-      return Mt64State::temper(mt64_->mt[index]);
+      return Mt64::recurrence::temper(mt64_->mt[index]);
     }
     return twisted_word64_(state_);
   }
@@ -653,20 +655,10 @@ class Stream {
   uint64_t (*next64_)(void*) = nullptr;
   uint32_t (*next32_)(void*) = nullptr;
   double (*uniform_)(void*) = nullptr;
-  // MT64's state as the engine lays it out (bind() checks the layout against the engine's): the words
-  // before tempering and the index of the next one, and the tempering of a word.
-  struct Mt64State {
-    static constexpr int32_t kWords = 312;
-    uint64_t mt[kWords];
-    int32_t index;  // kWords or more (negative included): the words are used up
-    static uint64_t temper(uint64_t y) {
-      y ^= (y >> 29) & 0x5555555555555555ULL;
-      y ^= (y << 17) & 0x71d67fffeda60000ULL;
-      y ^= (y << 37) & 0xfff7eee000000000ULL;
-      y ^= y >> 43;
-      return y;
-    }
-  };
+  // MT64 as its engine type lays out its state and tempers a word (bind() checks the layout against the
+  // module's engine).
+  using Mt64 = engines::mt64;
+  using Mt64State = Mt64::state_type;
   // MT64's state while the stream draws through MT64's own next64 (bind() decides), else a state
   // without words left, which sends every draw to the slot and is never written.
   Mt64State* mt64_ = spent_mt64();
