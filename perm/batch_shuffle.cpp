@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "perm/number_check.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"
 
@@ -24,22 +25,6 @@ constexpr int32_t kBatch = 256;
 constexpr int32_t kLargeFrom = 16384;
 
 enum class UniformKind { numbers, fixed_chars, mixed };
-
-// Type bytes (unusable bit included) of exchangeable numbers and of fixed-length character values.
-struct TypeTable {
-  bool numeric[256] = {};
-  constexpr TypeTable() {
-    numeric[QV_ARG_NUMERIC] = numeric[QV_ARG_NUMERIC_B] = numeric[QV_ARG_NUMERIC_C] = true;
-    // Bits outside the type mask and the unusable bit do not change the type.
-    for (int type = 0; type < 256; ++type)
-      numeric[type] = numeric[type & (QV_ARG_TYPE_MASK | QV_ARG_UNUSABLE)];
-  }
-};
-constexpr TypeTable kTypes;
-
-bool is_numeric_entry(const ArgumentEntry& entry) {
-  return (entry.value != nullptr) & kTypes.numeric[entry.type];
-}
 
 bool is_fixed_entry(const ArgumentEntry& entry) {
   return entry.value != nullptr && (entry.type & (QV_ARG_TYPE_MASK | QV_ARG_UNUSABLE)) == QV_ARG_FIXED_CHAR;
@@ -76,12 +61,8 @@ bool fits_fixed(const ArgumentEntry& entry, uint64_t length, uint64_t bytes) {
                                                    LengthUnit unit, int32_t first_index, int32_t n,
                                                    uint64_t& fixed_bytes) {
   const ArgumentEntry* entries = arguments->entries + first_index;
-  if (is_numeric_entry(entries[0])) {
-    bool all_numbers = true;
-    for (int32_t v = 1; v < n; ++v)
-      all_numbers &= is_numeric_entry(entries[v]);
-    return all_numbers ? UniformKind::numbers : UniformKind::mixed;
-  }
+  if (is_number_entry(entries[0]))
+    return all_number_entries(entries + 1, n - 1) ? UniformKind::numbers : UniformKind::mixed;
   if (!head_fixed_bytes(entries[0], context, unit, fixed_bytes)) return UniformKind::mixed;
   const uint64_t length = char_value(entries[0]).length;
   for (int32_t v = 0; v < n; ++v)
