@@ -42,7 +42,11 @@ int32_t keyword_setting(const StoreSettings& settings, bool tracing, CachedSetti
 
 bool rng_message_passes_threshold(int32_t severity) {
   if (host_messages() == nullptr) return false;
-  const StoreSettings settings;
+  return rng_message_passes_threshold(severity, StoreSettings());
+}
+
+bool rng_message_passes_threshold(int32_t severity, const StoreSettings& settings) {
+  if (host_messages() == nullptr) return false;
   if (tracing_on(settings)) return true;  // the messages read their settings themselves, in the trace
   if (severity < QV_LEVEL_NOTE) {
     severity =

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class StoreSettings;
+
 // Bits of RngStream::stream_flags.
 inline constexpr uint64_t kStreamRequestWide = 0x1;  // method_request is UTF-16 text, else 8-bit
 inline constexpr uint64_t kStreamAnnounced = 0x2;
@@ -103,5 +105,9 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
 // The same; with notes_shown false (the caller found the info notes below the threshold) a record kept
 // from an earlier registration of the engine is copied without raising its note.
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown);
+// The same for settings taken from the store: with notes_shown false, a name this thread resolved last,
+// with the same host and the store unchanged since, is not transcoded and looked up again.
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown,
+                       const StoreSettings& store);
 
 }  // namespace qv

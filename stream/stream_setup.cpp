@@ -83,9 +83,10 @@ void stream_resolve_method(RngStream* stream) {
   stream->method_request = stream->method->name;
   const bool wide_request = (stream->stream_flags & kStreamRequestWide) != 0;
   // Both notes of resolution (registered, described) are info notes: one test of the threshold for both.
-  const bool notes_shown = rng_message_passes_threshold(QV_LEVEL_TRACE);
+  const StoreSettings settings;
+  const bool notes_shown = rng_message_passes_threshold(QV_LEVEL_TRACE, settings);
   stream->status = select_method(request, measured_length(request, wide_request), stream->method,
-                                 stream->stream_flags, notes_shown);
+                                 stream->stream_flags, notes_shown, settings);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
   install_sampler_view(stream);
