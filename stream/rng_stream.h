@@ -60,6 +60,23 @@ uint32_t stream_setup(RngStream* stream);
 // into the embedded record, takes over its uniform and label and keeps select_method's code as the
 // status. Set-up skips this step once the request points at the record's own name.
 void stream_resolve_method(RngStream* stream);
+// The same; *announcement_shown tells whether the settings it read let the announcement of a named
+// method (a note) pass the message threshold.
+void stream_resolve_method(RngStream* stream, bool* announcement_shown);
+
+// While one lives, the announcement in the set-up of its stream on this thread is known to fall below
+// the message threshold (as stream_resolve_method found it) and is passed over without reading the
+// settings again.
+class QuietAnnouncement {
+ public:
+  QuietAnnouncement(const RngStream* stream, bool quiet);
+  ~QuietAnnouncement();
+  QuietAnnouncement(const QuietAnnouncement&) = delete;
+  QuietAnnouncement& operator=(const QuietAnnouncement&) = delete;
+
+ private:
+  const RngStream* previous_;
+};
 // The largest key the stream hands to the engine as given: max_key, or for an engine without a
 // key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
 uint64_t usable_key_limit(const RngMethod* method);
