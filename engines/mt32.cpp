@@ -79,7 +79,8 @@ inline __m128i temper4(__m128i y) {
   return __m128i(Recurrence::temper(Words4(y)));
 }
 
-// count outputs of mt_next32 handed to sink, four tempered words at a time while four outputs are
+// count outputs of mt_next32 handed to sink: first, for a wide sink, as many runs of eight as its
+// AVX2 tempering takes; then four tempered words at a time while four outputs are
 // wanted, four words are left and none of them tempers to 0; one at a time otherwise, skipping a zero
 // exactly as mt_next32 does. The position lives in a local for the run.
 template <class Sink>
@@ -91,6 +92,12 @@ template <class Sink>
     if (index >= static_cast<uint32_t>(kWords)) {
       regenerate(s);
       index = 0;
+    }
+    if constexpr (Sink::kWide) {
+      const size_t left = static_cast<size_t>(kWords) - index;
+      const size_t taken = sink.put_wide(done, s.mt + index, count - done < left ? count - done : left);
+      index += static_cast<uint32_t>(taken);
+      done += taken;
     }
     while (count - done >= 4 && index <= static_cast<uint32_t>(kWords - 4)) {
       const __m128i y = temper4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + index)));
@@ -108,14 +115,24 @@ template <class Sink>
 }
 
 struct WordSink {
+  static constexpr bool kWide = false;
   uint32_t* out;
   void put4(size_t at, __m128i y) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), y); }
   void put1(size_t at, uint32_t y) const { out[at] = y; }
 };
 
+// The words of the AVX2 path: eight at a time from the state, where none tempers to 0.
+struct WideWordSink : WordSink {
+  static constexpr bool kWide = true;
+  size_t put_wide(size_t at, const uint32_t* mt, size_t most) const {
+    return mt32_temper_nonzero_avx2(mt, out + at, most);
+  }
+};
+
 // u32_redraw of an output that is never 0 is u * 2^-32. In SSE2 the words convert as signed integers:
 // (u - 2^31) * 2^-32 + 0.5, every step exact, so the bits equal the scalar conversion's.
 struct UniformSink {
+  static constexpr bool kWide = false;
   double* out;
   void put4(size_t at, __m128i y) const {
     const __m128i centred = _mm_xor_si128(y, _mm_set1_epi32(static_cast<int>(0x80000000)));
@@ -130,6 +147,11 @@ struct UniformSink {
 };
 
 void mt_fill32(void* state, uint32_t* out, size_t count) {
+  if (simd_path() != SimdPath::kBaseline) {
+    WideWordSink sink{{out}};
+    mt_run(state, count, sink);
+    return;
+  }
   WordSink sink{out};
   mt_run(state, count, sink);
 }

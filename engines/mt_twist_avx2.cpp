@@ -1,6 +1,6 @@
 // The Mersenne Twisters in AVX2: the engines' regeneration (engines/mt_regenerate.h) over 256-bit
-// vectors, and MT64's tempering four words at a time. Compiled with -mavx2: nothing here has a name
-// that code of another instruction set could share, and the steps shared with the engine types are
+// vectors, and the tempering of MT32 eight and MT64 four words at a time. Compiled with -mavx2: nothing here
+// has a name that code of another instruction set could share, and the steps shared with the engine types are
 // always inlined.
 #include "engines/mt_twist_avx2.h"
 
@@ -25,6 +25,17 @@ void mt32_regenerate_avx2(uint32_t* mt) {
 
 void mt64_regenerate_avx2(uint64_t* mt) {
   regenerate_words<Recurrence64, U64x4>(mt);
+}
+
+size_t mt32_temper_nonzero_avx2(const uint32_t* mt, uint32_t* out, size_t count) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i y =
+        __m256i(Recurrence32::temper(U32x8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + i)))));
+    if (!_mm256_testz_si256(_mm256_cmpeq_epi32(y, _mm256_setzero_si256()), _mm256_set1_epi32(-1))) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y);
+  }
+  return i;
 }
 
 void mt64_temper_avx2(const uint64_t* mt, uint64_t* out, size_t count) {

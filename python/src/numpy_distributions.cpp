@@ -201,6 +201,16 @@ bool numbers_only(const NumpyMethod& m, const py::args& args, double* p) {
   return true;
 }
 
+// An array parameter whose values float64 does not hold as they are (complex numbers, text, objects) is
+// refused with numpy's TypeError, where a conversion would drop the imaginary parts or parse the text.
+void refuse_unsafe_array(const py::object& given) {
+  if (!py::isinstance<py::array>(given)) return;
+  const py::object dtype = given.attr("dtype");
+  if (numpy_module().attr("can_cast")(dtype, "float64", "safe").cast<bool>()) return;
+  throw py::type_error("Cannot cast array data from " + py::repr(dtype).cast<std::string>() +
+                       " to dtype('float64') according to the rule 'safe'");
+}
+
 // A 0-d parameter (a numpy scalar or 0-d array, `value` its float64 reading) read through the object's
 // own conversion, as numpy reads it: __float__ for a real parameter, __int__ for a whole one, so an
 // exception raised there reaches the caller. A whole parameter keeps its exact value: one that is not
@@ -255,6 +265,7 @@ py::object draw_numpy(PyStream& self, const NumpyMethod& m, const py::args& args
   std::vector<py::array> views;
   bool single = true;
   for (size_t k = 0; k < count; ++k) {
+    refuse_unsafe_array(bound[k]);
     py::array_t<double> parameter = numpy_module().attr("asarray")(bound[k], "float64");
     single = single && parameter.ndim() == 0;
     views.push_back(parameter);

@@ -346,8 +346,30 @@ py::object draw_integers(PyStream& self, const py::object& low_given, const py::
 // over 2^24, as numpy's Generator makes them.
 namespace {
 
+float float_of(uint32_t word) {
+  return static_cast<float>(word >> 8) * (1.0f / 16777216.0f);
+}
+
+double double_of(uint64_t word) {
+  return static_cast<double>(word >> 11) * kTwoPow53Inverse;
+}
+
 float random_float(qvalea::Stream& stream) {
-  return static_cast<float>(stream.next32() >> 8) * (1.0f / 16777216.0f);
+  return float_of(stream.next32());
+}
+
+// count values convert(word) of the stream's words (next64 for uint64_t, next32 for uint32_t), drawn
+// in bulk pieces.
+template <class Word, class Value, class Convert>
+void fill_converted(qvalea::Stream& stream, Value* values, size_t count, Convert convert) {
+  Word words[1024];
+  for (size_t done = 0; done < count;) {
+    const size_t piece = std::min(count - done, std::size(words));
+    stream.generate(std::span<Word>(words, piece));
+    for (size_t i = 0; i < piece; ++i)
+      values[done + i] = convert(words[i]);
+    done += piece;
+  }
 }
 
 }  // namespace
@@ -368,13 +390,9 @@ py::object draw_random(PyStream& self, const py::object& size, const py::object&
   void* target = result.mutable_data();
   self.run(static_cast<int64_t>(count), [&] {
     if (float64) {
-      double* values = static_cast<double*>(target);
-      for (size_t i = 0; i < count; ++i)
-        values[i] = self.random_double();
+      fill_converted<uint64_t>(self.stream(), static_cast<double*>(target), count, double_of);
     } else {
-      float* values = static_cast<float*>(target);
-      for (size_t i = 0; i < count; ++i)
-        values[i] = random_float(self.stream());
+      fill_converted<uint32_t>(self.stream(), static_cast<float*>(target), count, float_of);
     }
   });
   return result;

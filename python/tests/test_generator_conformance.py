@@ -243,6 +243,10 @@ REFUSALS = [
     (lambda r: r.uniform(-np.inf, 0), OverflowError, ""),
     (lambda r: r.uniform([0.0], [np.inf]), OverflowError, ""),
     (lambda r: r.uniform(np.finfo(float).min, np.finfo(float).max), OverflowError, ""),
+    (lambda r: r.normal(np.array([1 + 2j]), 1.0), TypeError, "Cannot cast"),  # no part of a value dropped
+    (lambda r: r.binomial(np.array([5 + 1j]), 0.5), TypeError, "Cannot cast"),
+    (lambda r: r.normal(0.0, np.array(["1.5", "2"])), TypeError, "Cannot cast"),
+    (lambda r: r.uniform(np.array(0.5, dtype=object), 1.0), TypeError, "Cannot cast"),
     (lambda r: r.shuffle(np.arange(9).reshape(3, 3), slice(1, 2)), TypeError, ""),
     (lambda r: r.permutation(np.arange(9).reshape(3, 3), 3), np.AxisError, ""),
     (lambda r: r.shuffle([[1, 2, 3], [4, 5, 6]], 1), NotImplementedError, ""),

@@ -1,6 +1,8 @@
 """Stream.randperm and Stream.randperk give the permutation RANDPERM and RANDPERK give (through the
 loaded module, by qvrand) for the same method, seed, key offset and values; in place, for numeric and
 character arrays and lists."""
+import math
+
 import numpy as np
 import pytest
 
@@ -105,7 +107,19 @@ def test_read_only_arrays_are_refused_unchanged():
     np.testing.assert_array_equal(values, np.arange(6.0))
 
 
-@pytest.mark.parametrize("n, k", [(1, 1), (10, 3), (10, 10), (10**6, 1000), (5000, 4999), (2**40, 50)])
+def first_values_by_the_rule(stream, n, k):
+    """RANDPERK's first k values of 0 .. n - 1 from the stream's uniforms, written out: exchange i swaps
+    position i with i + trunc(u * (n - i)), kept below n."""
+    held, first = {}, []
+    for i in range(k):
+        j = i + min(max(math.trunc(stream.host_uniform() * float(n - i)), 0), n - i - 1)
+        first.append(held.get(j, j))
+        held[j] = held.get(i, i)
+    return first
+
+
+@pytest.mark.parametrize("n, k", [(1, 1), (10, 3), (10, 10), (10**6, 1000), (5000, 4999), (2**40, 50),
+                                  (2**62, 20)])
 def test_choice_without_replacement_takes_randperks_first_values_in_o_of_k(n, k):
     stream = qvalea.Stream("PCG64I", seed=21)
     picks = stream.choice(n, size=k, replace=False)
@@ -115,4 +129,6 @@ def test_choice_without_replacement_takes_randperks_first_values_in_o_of_k(n, k)
         reference.randperk(values, k)
         np.testing.assert_array_equal(picks, values[:k])
         assert stream.next64() == reference.next64()
+    else:  # ranges past the routine's 32-bit counts keep the rule
+        assert picks.tolist() == first_values_by_the_rule(qvalea.Stream("PCG64I", seed=21), n, k)
     assert len(set(picks.tolist())) == k and 0 <= picks.min() and picks.max() < n

@@ -19,3 +19,12 @@ def test_bulk_words_are_the_single_words(method, count):
     assert words.dtype == np.uint64
     assert words.tolist() == [int(raw_single.random_raw()) for _ in range(count)]
     assert bulk.next64() == single.next64() and raw.random_raw() == raw_single.random_raw()
+
+
+@pytest.mark.parametrize("method", ["PCG64I", "MT32", "FRY2X32"])
+@pytest.mark.parametrize("dtype", [np.float64, np.float32])
+def test_arrays_of_random_are_the_single_values(method, dtype):
+    bulk, single = qvalea.Stream(method, seed=4), qvalea.Stream(method, seed=4)
+    values = bulk.random(3000, dtype=dtype)
+    assert values.tolist() == [float(single.random(dtype=dtype)) for _ in range(3000)]
+    assert bulk.next64() == single.next64()

@@ -51,6 +51,27 @@ TEST(MtTwistAvx2, RegenerationsGiveTheStandardSequences) {
   }
 }
 
+// MT32's runs of eight stop before a run that holds a word tempering to 0 (state word 0 does) and
+// before fewer than eight words; what they wrote is the scalar tempering.
+TEST(MtTwistAvx2, Mt32TemperingStopsBeforeAZeroOutput) {
+  if (!have_avx2()) GTEST_SKIP() << "no AVX2";
+  std::vector<uint32_t> mt(40);
+  for (uint32_t i = 0; i < mt.size(); ++i)
+    mt[i] = 0x9e3779b9u * (i + 1);
+  mt[21] = 0;
+  struct Case {
+    size_t start, count, written;
+  };
+  for (const Case& c : {Case{0, 40, 16}, Case{0, 15, 8}, Case{0, 7, 0}, Case{14, 26, 0}, Case{22, 18, 16}}) {
+    std::vector<uint32_t> out(40, 7);
+    ASSERT_EQ(qv::mt32_temper_nonzero_avx2(mt.data() + c.start, out.data(), c.count), c.written)
+        << "start " << c.start << " count " << c.count;
+    for (size_t i = 0; i < 40; ++i)
+      ASSERT_EQ(out[i], i < c.written ? temper32(mt[c.start + i]) : 7u)
+          << "start " << c.start << " word " << i;
+  }
+}
+
 TEST(MtTwistAvx2, AllZeroStatesAreMendedAsTheEnginesMendThem) {
   if (!have_avx2()) GTEST_SKIP() << "no AVX2";
   std::vector<uint32_t> mt32(624, 0);
