@@ -400,11 +400,63 @@ Outcome try_copy(ArgumentEntry* entries, CallContext* context, LengthUnit unit, 
   }
 }
 
+// ---- Large lists of numbers through their value pointers ---------------------------------------------
+
+// Checks every entry and gathers its value pointer into places, in one sequential pass; false when one
+// is not a number.
+bool gather_number_places(const ArgumentEntry* entries, int32_t n, double** places) {
+  bool all = true;
+  for (int32_t v = 0; v < n; ++v) {
+    all &= is_number_entry(entries[v]);
+    places[v] = static_cast<double*>(entries[v].value);
+  }
+  return all;
+}
+
+// How far ahead the exchanges over places fetch the partner's value.
+constexpr int32_t kPlaceValueAhead = 64;
+
+// The exchanges of a large list of numbers over their gathered places, which the exchanges never
+// change: each reaches the partner's place in a packed array half the size of the entries, the
+// places of a batch fetched at its start and the partners' values kPlaceValueAhead exchanges ahead.
+void shuffle_number_places(double* const* places, RngStream* stream, int32_t n, int32_t rounds) {
+  int32_t partner[kBatch];
+  for (int32_t start = 0; start < rounds; start += kBatch) {
+    const int32_t count = rounds - start < kBatch ? rounds - start : kBatch;
+    draw_partners(stream, n, start, count, partner);
+    for (int32_t k = 0; k < count; ++k)
+      __builtin_prefetch(&places[partner[k]]);
+    for (int32_t k = 0; k < count && k < kPlaceValueAhead; ++k)
+      __builtin_prefetch(places[partner[k]], 1);
+    for (int32_t k = 0; k < count; ++k) {
+      if (k + kPlaceValueAhead < count) __builtin_prefetch(places[partner[k + kPlaceValueAhead]], 1);
+      swap_numbers(places[start + k], places[partner[k]]);
+    }
+  }
+}
+
+// A large list of numbers through a block of places from the call's pool: in_place (nothing drawn)
+// when the pool gives no block, mixed when a value is not a number.
+Outcome shuffle_numbers_by_place(const ArgumentEntry* entries, Pool* pool, RngStream* stream, int32_t n,
+                                 int32_t rounds) {
+  void* block = pool->allocate(pool, static_cast<uint64_t>(n) * sizeof(double*), 0);
+  if (block == nullptr) return Outcome::in_place;
+  auto** places = static_cast<double**>(block);
+  const bool numbers = gather_number_places(entries, n, places);
+  if (numbers) shuffle_number_places(places, stream, n, rounds);
+  pool->free(pool, block);
+  return numbers ? Outcome::done : Outcome::mixed;
+}
+
 // A list beyond the caches: through a copy when it can, else in place with prefetching. Kept out of
 // the small lists' path, whose fixed cost counts at a few values.
 [[gnu::noinline]] bool shuffle_large(ArgumentBlock* arguments, CallContext* context, LengthUnit unit,
                                      RngStream* stream, int32_t first_index, int32_t n, int32_t rounds) {
   ArgumentEntry* entries = arguments->entries + first_index;
+  if (is_number_entry(entries[0]) && context != nullptr && context->pool != nullptr) {
+    const Outcome by_place = shuffle_numbers_by_place(entries, context->pool, stream, n, rounds);
+    if (by_place != Outcome::in_place) return by_place == Outcome::done;
+  }
   const Outcome outcome = try_copy(entries, context, unit, stream, n, rounds);
   if (outcome != Outcome::in_place) return outcome == Outcome::done;
   uint64_t fixed_bytes = 0;

@@ -282,3 +282,60 @@ TEST_F(BatchShuffle, ReplacedUniformSlotTakesTheUniforms) {
 TEST_F(BatchShuffle, RangesBeyondTheExactWordProduct) {
   expect_one_by_one((1 << 21) + 100, true, 600, nullptr);
 }
+
+// Large lists of numbers exchange through their value pointers gathered into one block of the call's
+// pool. Whatever the list holds by a later call (numbers only, two entries at one value, a value that
+// is no longer a number), the call gives exactly what it gives when the pool refuses the block, which
+// sends it down the path in place, and the block is given back.
+TEST_F(BatchShuffle, LargeNumberListsThroughTheirPlacesAsInPlace) {
+  constexpr int kValues = 20000;
+  struct Change {
+    const char* label;
+    std::function<void(qvhost::Arguments&)> apply;
+  };
+  const Change changes[] = {
+      {"numbers", [](qvhost::Arguments&) {}},
+      {"two entries at one value",
+       [](qvhost::Arguments& args) { args.entry(7000).value = args.entry(3).value; }},
+      {"a value no longer a number",
+       [](qvhost::Arguments& args) { args.entry(12345).type = QV_ARG_FIXED_CHAR; }},
+      {"last value unusable", [](qvhost::Arguments& args) { args.entry(kValues).type |= QV_ARG_UNUSABLE; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.label);
+    struct Run {
+      std::vector<double> values;
+      uint32_t status = 0;
+      double next = 0;
+      int64_t allocations = 0;
+    };
+    auto run = [&](bool refused) {
+      Run out;
+      qvhost::Arguments args(host, qvhost::Unit::wide);
+      for (int v = 0; v < kValues; ++v)
+        args.add_number(v);
+      double result = 0;
+      EXPECT_EQ(qv::randperm_wide(args.block(), &result, context), 0u);
+      change.apply(args);
+      const int64_t allocations = host.allocations();
+      const int64_t live = host.live_blocks();
+      if (refused) host.faults().fail_allocation_at = 1;
+      out.status = qv::randperm_wide(args.block(), &result, context);
+      host.faults().fail_allocation_at = 0;
+      out.allocations = host.allocations() - allocations;
+      EXPECT_EQ(host.live_blocks(), live);
+      for (int v = 1; v <= kValues; ++v)
+        out.values.push_back((args.entry(v).type & QV_ARG_TYPE_MASK) == QV_ARG_NUMERIC ? args.number(v) : -1);
+      auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+      out.next = stream->uniform(stream->engine_state);
+      return out;
+    };
+    const Run by_place = run(false);
+    const Run in_place = run(true);
+    EXPECT_EQ(by_place.status, in_place.status);
+    EXPECT_EQ(by_place.next, in_place.next);
+    EXPECT_TRUE(by_place.values == in_place.values);
+    EXPECT_EQ(by_place.allocations, 1);
+    EXPECT_EQ(in_place.allocations, 0);
+  }
+}
