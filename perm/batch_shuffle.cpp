@@ -402,17 +402,6 @@ Outcome try_copy(ArgumentEntry* entries, CallContext* context, LengthUnit unit, 
 
 // ---- Large lists of numbers through their value pointers ---------------------------------------------
 
-// Checks every entry and gathers its value pointer into places, in one sequential pass; false when one
-// is not a number.
-bool gather_number_places(const ArgumentEntry* entries, int32_t n, double** places) {
-  bool all = true;
-  for (int32_t v = 0; v < n; ++v) {
-    all &= is_number_entry(entries[v]);
-    places[v] = static_cast<double*>(entries[v].value);
-  }
-  return all;
-}
-
 // How far ahead the exchanges over places fetch the partner's value.
 constexpr int32_t kPlaceValueAhead = 64;
 
@@ -442,7 +431,7 @@ Outcome shuffle_numbers_by_place(const ArgumentEntry* entries, Pool* pool, RngSt
   void* block = pool->allocate(pool, static_cast<uint64_t>(n) * sizeof(double*), 0);
   if (block == nullptr) return Outcome::in_place;
   auto** places = static_cast<double**>(block);
-  const bool numbers = gather_number_places(entries, n, places);
+  const bool numbers = gather_number_entries(entries, n, places);
   if (numbers) shuffle_number_places(places, stream, n, rounds);
   pool->free(pool, block);
   return numbers ? Outcome::done : Outcome::mixed;
