@@ -121,7 +121,11 @@ void* chars_of(const ArgumentEntry& entry) {
   }
 }
 
-// A list that stays in the caches: each exchange right after its partner is known, no prefetching.
+// Batches of at least this many exchanges compute their partners in a pass of their own.
+constexpr int32_t kSplitFrom = 32;
+
+// A list that stays in the caches: the exchanges of a batch right after its partners are known, no
+// prefetching.
 // The last value's exchange (range 1) is with itself: its uniform is drawn, the exchange left out.
 template <class Exchange>
 [[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
@@ -135,8 +139,17 @@ template <class Exchange>
     ArgumentEntry* turn = entries + start;
     if (n - start <= kWordExactRange && draw_uniform_words(stream, words, static_cast<size_t>(count))) {
       uint64_t range = static_cast<uint64_t>(n - start);
+      if (last < kSplitFrom) {
+        for (int32_t k = 0; k < last; ++k, --range)
+          exchange(turn[k], turn[k + offset_below_word(words[k], range)]);
+        continue;
+      }
+      // The partners first, in a loop of their own without a dependence on the exchanges: the
+      // exchanges then start without waiting on a multiplication each.
       for (int32_t k = 0; k < last; ++k, --range)
-        exchange(turn[k], turn[k + offset_below_word(words[k], range)]);
+        words[k] = static_cast<uint32_t>(k + offset_below_word(words[k], range));
+      for (int32_t k = 0; k < last; ++k)
+        exchange(turn[k], turn[words[k]]);
       continue;
     }
     draw_uniforms(stream, uniforms, static_cast<size_t>(count));
