@@ -131,6 +131,7 @@ template <class Exchange>
 [[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
                                                 int32_t rounds, Exchange exchange) {
   uint32_t words[kBatch];
+  int32_t partner[kBatch];
   double uniforms[kBatch];
   const int32_t exchanges = rounds < n ? rounds : n - 1;
   for (int32_t start = 0; start < rounds; start += kBatch) {
@@ -147,9 +148,9 @@ template <class Exchange>
       // The partners first, in a loop of their own without a dependence on the exchanges: the
       // exchanges then start without waiting on a multiplication each.
       for (int32_t k = 0; k < last; ++k, --range)
-        words[k] = static_cast<uint32_t>(k + offset_below_word(words[k], range));
+        partner[k] = k + offset_below_word(words[k], range);
       for (int32_t k = 0; k < last; ++k)
-        exchange(turn[k], turn[words[k]]);
+        exchange(turn[k], turn[partner[k]]);
       continue;
     }
     draw_uniforms(stream, uniforms, static_cast<size_t>(count));
