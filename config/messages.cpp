@@ -42,14 +42,22 @@ int32_t keyword_setting(const StoreSettings& settings, bool tracing, CachedSetti
 
 bool rng_message_passes_threshold(int32_t severity) {
   if (host_messages() == nullptr) return false;
-  const StoreSettings settings;
-  if (tracing_on(settings)) return true;  // the messages read their settings themselves, in the trace
-  if (severity < QV_LEVEL_NOTE) {
-    severity =
-        keyword_setting(settings, false, CachedSetting::kSeverity, kSeverityKey, severity_keywords, severity);
-  }
-  return severity >= keyword_setting(settings, false, CachedSetting::kThreshold, kThresholdKey,
-                                     threshold_keywords, kDefaultThreshold);
+  return rng_messages_pass_threshold(severity, severity, StoreSettings()).first;
+}
+
+ThresholdPasses rng_messages_pass_threshold(int32_t first, int32_t second, const StoreSettings& settings) {
+  if (host_messages() == nullptr) return {false, false};
+  if (tracing_on(settings)) return {true, true};  // the messages read their settings themselves, in the trace
+  auto remapped = [&settings](int32_t severity) {
+    if (severity >= QV_LEVEL_NOTE) return severity;
+    return keyword_setting(settings, false, CachedSetting::kSeverity, kSeverityKey, severity_keywords,
+                           severity);
+  };
+  const int32_t first_shown = remapped(first);
+  const int32_t second_shown = second == first ? first_shown : remapped(second);
+  const int32_t threshold = keyword_setting(settings, false, CachedSetting::kThreshold, kThresholdKey,
+                                            threshold_keywords, kDefaultThreshold);
+  return {first_shown >= threshold, second_shown >= threshold};
 }
 
 bool rng_message_admit(int32_t& severity) {

@@ -8,6 +8,7 @@
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
+#include "config/settings_cache.h"
 #include "core/host_context.h"
 
 namespace qv {
@@ -34,6 +35,13 @@ bool rng_message_admit(int32_t& severity);
 // (remapped) severity is below the threshold, true otherwise and always while tracing is on. The limits
 // are not counted. Lets a caller with several messages of that severity skip them at one test.
 bool rng_message_passes_threshold(int32_t severity);
+// The same test for two severities against settings already taken from the store, each setting read
+// once: whether each could be shown.
+struct ThresholdPasses {
+  bool first;
+  bool second;
+};
+ThresholdPasses rng_messages_pass_threshold(int32_t first, int32_t second, const StoreSettings& settings);
 
 // The argument types that may travel to the host's C-variadic report: they must match the
 // catalogue text's conversions (double %g, 64-bit %lli/%llu/%llx, 32-bit %i/%x, UTF-16 or 8-bit text).

@@ -42,6 +42,11 @@ class StoreSettings {
     return found;
   }
 
+  // The store record these settings come from (null when the host keeps none) and its change count
+  // then: together they tell whether anything derived from the store may still hold.
+  const StoreRecord* record() const { return record_; }
+  uint64_t changes() const { return changes_; }
+
  private:
   StoreRecord* record_;
   uint64_t changes_;

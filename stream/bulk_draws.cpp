@@ -6,8 +6,34 @@
 
 namespace qv {
 
+namespace {
+
+// The bulk table of the scalar slots this thread installed last: the table is a function of the three
+// slots alone, and a thread that makes many streams makes them of few engines.
+struct LastBulk {
+  UniformFn uniform = nullptr;
+  Next32Fn next32 = nullptr;
+  Next64Fn next64 = nullptr;
+  BulkMethod bulk{};
+};
+thread_local LastBulk last_bulk;
+
+const BulkMethod& bulk_of(const RngMethod& method) {
+  LastBulk& last = last_bulk;
+  if (last.next64 != method.next64 || last.next32 != method.next32 || last.uniform != method.uniform ||
+      method.next64 == nullptr) {
+    last.bulk = bulk_method_for(method);
+    last.uniform = method.uniform;
+    last.next32 = method.next32;
+    last.next64 = method.next64;
+  }
+  return last.bulk;
+}
+
+}  // namespace
+
 void install_sampler_view(RngStream* stream) {
-  stream->bulk = bulk_method_for(*stream->method);
+  stream->bulk = bulk_of(*stream->method);
   stream->fill_uniforms = stream->bulk.fill_uniform;
   stream->bulk_uniform = stream->bulk.uniform;
   stream->uniform_pair = stream->bulk.uniform_pair;

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class StoreSettings;
+
 // Bits of RngStream::stream_flags.
 inline constexpr uint64_t kStreamRequestWide = 0x1;  // method_request is UTF-16 text, else 8-bit
 inline constexpr uint64_t kStreamAnnounced = 0x2;
@@ -58,6 +60,23 @@ uint32_t stream_setup(RngStream* stream);
 // into the embedded record, takes over its uniform and label and keeps select_method's code as the
 // status. Set-up skips this step once the request points at the record's own name.
 void stream_resolve_method(RngStream* stream);
+// The same; *announcement_shown tells whether the settings it read let the announcement of a named
+// method (a note) pass the message threshold.
+void stream_resolve_method(RngStream* stream, bool* announcement_shown);
+
+// While one lives, the announcement in the set-up of its stream on this thread is known to fall below
+// the message threshold (as stream_resolve_method found it) and is passed over without reading the
+// settings again.
+class QuietAnnouncement {
+ public:
+  QuietAnnouncement(const RngStream* stream, bool quiet);
+  ~QuietAnnouncement();
+  QuietAnnouncement(const QuietAnnouncement&) = delete;
+  QuietAnnouncement& operator=(const QuietAnnouncement&) = delete;
+
+ private:
+  const RngStream* previous_;
+};
 // The largest key the stream hands to the engine as given: max_key, or for an engine without a
 // key-offset slot the 20 bits (64-bit engines) or 10 bits (32-bit ones) that fit above the key offset.
 uint64_t usable_key_limit(const RngMethod* method);
@@ -103,5 +122,9 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
 // The same; with notes_shown false (the caller found the info notes below the threshold) a record kept
 // from an earlier registration of the engine is copied without raising its note.
 uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown);
+// The same for settings taken from the store: with notes_shown false, a name this thread resolved last,
+// with the same host and the store unchanged since, is not transcoded and looked up again.
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown,
+                       const StoreSettings& store);
 
 }  // namespace qv

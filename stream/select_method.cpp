@@ -12,6 +12,7 @@
 
 #include "abi/qvalea_abi.h"
 #include "config/config.h"
+#include "config/settings_cache.h"
 #include "core/host_context.h"
 #include "engines/engine_table.h"
 #include "engines/hardware.h"
@@ -158,8 +159,9 @@ int64_t trim_blanks(const Char*& text, int64_t length) {
   return length;
 }
 
-// Turns an 8-bit name into UTF-16 through the host's transcoder; without one, byte by byte.
-int32_t widen_name(const char* text, int32_t length, char16_t* target) {
+// Turns an 8-bit name into UTF-16 through the host's transcoder; without one, byte by byte. A failure
+// of the transcoder is reported and clears *clean.
+int32_t widen_name(const char* text, int32_t length, char16_t* target, bool* clean) {
   HostLocale* locale = host_context ? host_context->locale : nullptr;
   if (locale == nullptr || locale->convert == nullptr) {
     for (int32_t i = 0; i < length; ++i)
@@ -169,6 +171,7 @@ int32_t widen_name(const char* text, int32_t length, char16_t* target) {
   int64_t written = 0;
   const uint32_t status = locale->convert(locale, text, length, target, int64_t{2} * length, &written, 0);
   if (status != 0) {
+    *clean = false;
     MessageService* messages = host_messages();
     if (messages != nullptr) messages->report(messages, QV_LEVEL_ERROR, status);
   }
@@ -240,15 +243,9 @@ uint32_t fall_back(RngMethod* method, uint64_t flags, bool notes_shown, uint32_t
   return status;
 }
 
-}  // namespace
-
-uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
-  return select_method(name, length, method, flags, true);
-}
-
-uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags,
-                       bool notes_shown) {
-  if (method == nullptr) return 0;
+// Resolution itself; *clean is cleared when the host's transcoder failed.
+uint32_t resolve_and_register(const void* name, int64_t length, RngMethod* method, uint64_t flags,
+                              bool notes_shown, bool* clean) {
   // The name is copied out first: registration rewrites the record the request may point into.
   char16_t wanted[kLongestName + 1] = {};
   int32_t wanted_length = 0;
@@ -263,7 +260,7 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
       const char* text = static_cast<const char*>(name);
       const int64_t remaining = trim_blanks(text, text_length(text, length));
       if (remaining > kLongestName) return fall_back(method, flags, notes_shown, QV_RNG_NAME_NOT_USABLE);
-      wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted);
+      wanted_length = widen_name(text, static_cast<int32_t>(remaining), wanted, clean);
     }
   }
   if (wanted_length == 0) {
@@ -283,6 +280,92 @@ uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint
   if (method->state_bytes == 0 && hw_available() != 1)
     return fall_back(method, flags, notes_shown, QV_RNG_NO_HARDWARE);
   return 0;
+}
+
+// The last 8-bit name this thread resolved, as given, with what it resolved to: valid for the same
+// host context, transcoder and store record at the same change count. Only a resolution without notes,
+// without a transcoder failure (which is reported at every resolution) and onto an engine with state
+// (the hardware engine's fallback asks the processor each time) is kept.
+constexpr int64_t kLongestKeptRequest = 16;
+struct LastResolution {
+  const StoreRecord* record = nullptr;  // null: nothing kept
+  uint64_t changes = 0;
+  HostContext* context = nullptr;
+  HostLocale* locale = nullptr;
+  decltype(HostLocale::convert) convert = nullptr;
+  int64_t length = 0;
+  char name[kLongestKeptRequest] = {};
+  int32_t engine = -1;
+  uint32_t status = 0;
+};
+thread_local LastResolution last_resolution;
+
+// What a kept resolution must match besides the name.
+struct ResolutionContext {
+  const StoreRecord* record;
+  uint64_t changes;
+  HostContext* context;
+  HostLocale* locale;
+  decltype(HostLocale::convert) convert;
+};
+
+ResolutionContext resolution_context(const StoreSettings& store) {
+  HostContext* context = host_context;
+  HostLocale* locale = context != nullptr ? context->locale : nullptr;
+  return {store.record(), store.changes(), context, locale, locale != nullptr ? locale->convert : nullptr};
+}
+
+bool matches(const LastResolution& kept, const ResolutionContext& now, const char* name, int64_t length) {
+  return kept.record != nullptr && kept.record == now.record && kept.changes == now.changes &&
+         kept.context == now.context && kept.locale == now.locale && kept.convert == now.convert &&
+         kept.length == length && std::memcmp(kept.name, name, static_cast<size_t>(length)) == 0;
+}
+
+void keep_resolution(const ResolutionContext& now, const char* name, int64_t length, int32_t engine,
+                     uint32_t status) {
+  LastResolution& kept = last_resolution;
+  kept.record = now.record;
+  kept.changes = now.changes;
+  kept.context = now.context;
+  kept.locale = now.locale;
+  kept.convert = now.convert;
+  kept.length = length;
+  std::memcpy(kept.name, name, static_cast<size_t>(length));
+  kept.engine = engine;
+  kept.status = status;
+}
+
+}  // namespace
+
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags) {
+  return select_method(name, length, method, flags, true);
+}
+
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags,
+                       bool notes_shown) {
+  if (method == nullptr) return 0;
+  bool clean = true;
+  return resolve_and_register(name, length, method, flags, notes_shown, &clean);
+}
+
+uint32_t select_method(const void* name, int64_t length, RngMethod* method, uint64_t flags, bool notes_shown,
+                       const StoreSettings& store) {
+  if (method == nullptr) return 0;
+  const char* text = static_cast<const char*>(name);
+  const bool keepable = !notes_shown && store.record() != nullptr && text != nullptr &&
+                        (flags & kStreamRequestWide) == 0 && length > 0 && length <= kLongestKeptRequest;
+  if (!keepable) return select_method(name, length, method, flags, notes_shown);
+  const ResolutionContext now = resolution_context(store);
+  const LastResolution& kept = last_resolution;
+  if (matches(kept, now, text, length)) {
+    register_selected(method, kept.engine, flags, false);
+    return kept.status;
+  }
+  bool clean = true;
+  const uint32_t status = resolve_and_register(name, length, method, flags, false, &clean);
+  const int32_t engine = engine_row(*method);
+  if (clean && engine >= 0 && method->state_bytes != 0) keep_resolution(now, text, length, engine, status);
+  return status;
 }
 
 }  // namespace qv

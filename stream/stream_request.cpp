@@ -87,16 +87,25 @@ bool first_draw_sticks(RngStream* stream) {
 
 }  // namespace
 
-uint32_t stream_open_method(RngStream* stream, const char* method) {
+namespace {
+
+uint32_t open_method(RngStream* stream, const char* method, bool* announcement_shown) {
   stream->method_request = method != nullptr && method[0] != 0 ? method : nullptr;
   stream->method = &stream->method_record;
   stream->engine_state = stream->state_area;
-  stream_resolve_method(stream);
+  stream_resolve_method(stream, announcement_shown);
   return stream->status;
 }
 
+}  // namespace
+
+uint32_t stream_open_method(RngStream* stream, const char* method) {
+  return open_method(stream, method, nullptr);
+}
+
 StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
-  const uint32_t method_status = stream_open_method(stream, request.method);
+  bool announcement_shown = true;
+  const uint32_t method_status = open_method(stream, request.method, &announcement_shown);
   const RngMethod& method = *stream->method;
   const bool strict = !request.lenient;
   if (strict && method_status != 0) return refused(stream, Refusal::kNone, method_status, 0, method_status);
@@ -142,7 +151,10 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
     return refused(stream, Refusal::kKeyOffset, kKeyInvalid, offset_limit, method_status);
   stream->key_offset = request.key_offset;
 
-  stream_init(stream);
+  {
+    const QuietAnnouncement quiet(stream, !announcement_shown);
+    stream_init(stream);
+  }
   if (stream->status == 0) stream->status = method_status;
 
   if ((stream->stream_flags & kStreamSeedZero) != 0 && state_never_changes(stream)) {

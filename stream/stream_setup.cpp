@@ -72,9 +72,23 @@ int64_t measured_length(const void* request, bool wide) {
   return length;
 }
 
+// The stream whose announcement is known to fall below the threshold, while a QuietAnnouncement lives.
+thread_local const RngStream* quiet_announcement = nullptr;
+
 }  // namespace
 
+QuietAnnouncement::QuietAnnouncement(const RngStream* stream, bool quiet) : previous_(quiet_announcement) {
+  quiet_announcement = quiet ? stream : nullptr;
+}
+QuietAnnouncement::~QuietAnnouncement() {
+  quiet_announcement = previous_;
+}
+
 void stream_resolve_method(RngStream* stream) {
+  stream_resolve_method(stream, nullptr);
+}
+
+void stream_resolve_method(RngStream* stream, bool* announcement_shown) {
   const void* request = stream->method_request;
   if (request != nullptr) {
     stream->stream_flags |= kStreamAnnounce;
@@ -83,9 +97,13 @@ void stream_resolve_method(RngStream* stream) {
   stream->method_request = stream->method->name;
   const bool wide_request = (stream->stream_flags & kStreamRequestWide) != 0;
   // Both notes of resolution (registered, described) are info notes: one test of the threshold for both.
-  const bool notes_shown = rng_message_passes_threshold(QV_LEVEL_TRACE);
+  // The announcement, where the caller asks, is a note.
+  const StoreSettings settings;
+  const ThresholdPasses passes = rng_messages_pass_threshold(QV_LEVEL_TRACE, QV_LEVEL_NOTE, settings);
+  const bool notes_shown = passes.first;
+  if (announcement_shown != nullptr) *announcement_shown = passes.second;
   stream->status = select_method(request, measured_length(request, wide_request), stream->method,
-                                 stream->stream_flags, notes_shown);
+                                 stream->stream_flags, notes_shown, settings);
   RngMethod* method = stream->method;
   stream->uniform = method->uniform;
   install_sampler_view(stream);
@@ -171,6 +189,7 @@ void announce(RngStream* stream) {
   const uint64_t flags = stream->stream_flags;
   if ((flags & kStreamAnnounce) == 0 || (flags & kStreamAnnounced) != 0) return;
   stream->stream_flags |= kStreamAnnounced;
+  if (quiet_announcement == stream) return;
   const RngMethod* method = stream->method;
   const char* text = (method->flags & RNGF_DESCRIBED) ? method->description : method->name;
   const uint64_t seed = stream->seed;

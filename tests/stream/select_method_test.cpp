@@ -2,7 +2,9 @@
 // hardware check, and both the UTF-16 and the 8-bit (transcoded) paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "host/reference_host.h"
 #include "stream/rng_stream.h"
 #include "stream/seed_slots.h"
+#include "stream/stream_request.h"
 
 namespace {
 
@@ -252,6 +255,74 @@ TEST_F(SelectMethod, TranscoderFailureIsReportedAndSelectionGoesOn) {
   ASSERT_FALSE(sink.messages().empty());
   EXPECT_EQ(sink.messages().front().code, 0x803fc002u);
   EXPECT_EQ(sink.messages().front().level, QV_LEVEL_ERROR);
+}
+
+// A transcoder that widens byte for byte and counts its calls, failing while told to after writing two
+// units.
+struct CountingLocale {
+  HostLocale locale;
+  int calls = 0;
+  bool failing = false;
+  static QvStatus convert(HostLocale* self, const char* source, int64_t source_bytes, QvChar16* target,
+                          int64_t target_bytes, int64_t* written, int32_t) {
+    CountingLocale& c = *reinterpret_cast<CountingLocale*>(self);
+    ++c.calls;
+    const int64_t units = c.failing ? 2 : source_bytes;
+    int64_t n = 0;
+    for (; n < source_bytes && n < units && 2 * (n + 1) <= target_bytes; ++n)
+      target[n] = static_cast<unsigned char>(source[n]);
+    *written = n;
+    return c.failing ? 0x803fc002u : 0u;
+  }
+};
+
+// A stream's method name is transcoded and looked up again for another name, after any change of the
+// store and after a transcoder failure; a note the settings ask for appears on the next stream.
+TEST_F(SelectMethod, StreamsReuseTheLastResolutionOnlyWhileNothingChanged) {
+  HostContext* context = host.context();
+  CountingLocale counting{{&CountingLocale::convert}};
+  HostLocale* own_locale = context->locale;
+  context->locale = &counting.locale;
+  auto open = [](const char* name) {
+    auto stream = std::make_unique<qv::RngStream>();
+    const uint32_t status = qv::stream_open_method(stream.get(), name);
+    return Outcome{stream->method->name, status};
+  };
+  struct Step {
+    const char* name;
+    const char* engine;
+    int calls;  // of the transcoder so far
+  };
+  const Step kept[] = {{"MT1998", "MT1998", 1},
+                       {"MT1998", "MT1998", 1},
+                       {"NOSUCH", "MTHYBRID", 2},
+                       {"NOSUCH", "MTHYBRID", 2},
+                       {"MT1998", "MT1998", 3}};
+  for (const Step& step : kept) {
+    EXPECT_EQ(open(step.name).engine, step.engine) << step.name;
+    EXPECT_EQ(counting.calls, step.calls) << step.name;
+  }
+  host.set_text(u"UNRELATED", u"x");
+  EXPECT_EQ(open("MT1998").engine, "MT1998");
+  EXPECT_EQ(counting.calls, 4);
+
+  counting.failing = true;  // the same transcoder, failing now: only "MT" is written
+  host.set_text(u"UNRELATED", u"y");
+  for (int round = 0; round < 2; ++round) {
+    sink.clear();
+    EXPECT_EQ(open("MT1998").engine, "MT64");
+    EXPECT_EQ(sink.codes(), std::vector<uint32_t>{0x803fc002u}) << round;
+  }
+  counting.failing = false;
+  host.set_text(u"UNRELATED", u"z");
+  EXPECT_EQ(open("MT1998").engine, "MT1998");
+
+  sink.clear();
+  host.set_text(u"OSENV.NYX_RNG_MESSAGES", u"ALL");
+  open("MT1998");
+  const std::vector<uint32_t> codes = sink.codes();
+  EXPECT_NE(std::count(codes.begin(), codes.end(), 0x8c7fe851u), 0);
+  context->locale = own_locale;
 }
 
 }  // namespace
