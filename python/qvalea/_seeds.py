@@ -3,10 +3,11 @@ the keys of a stream's children.
 
 ``Stream(method, seed=s)`` and ``BitGenerator(method, seed=s)`` keep an int seed exactly (0 included, up
 to 2**64 - 1); a float, a bool or an array that is not of integers is refused, never truncated. A
-``numpy.random.SeedSequence`` (anything with ``generate_state``), or a sequence of ints, which numpy
-turns into one, gives seed and key from its first four 32-bit words by the stream layer's rule
+``numpy.random.SeedSequence`` (anything with ``generate_state``), or a sequence of two or more ints, which
+numpy turns into one, gives seed and key from its first four 32-bit words by the stream layer's rule
 (qvalea/seeds.hpp: the seed w0 + 2**32 w1 and the key w2 + 2**32 w3, each reduced into what the
-method takes); a key given is kept. Children's keys are the stream layer's too. ``default_rng(s)`` passes every seed through ``SeedSequence(s)`` first, as numpy's does.
+method takes); a key given is kept. A sequence of one int is that int, as numpy seeds ``x`` and ``[x]``
+alike. Children's keys are the stream layer's too. ``default_rng(s)`` passes every seed through ``SeedSequence(s)`` first, as numpy's does.
 """
 import numbers
 
@@ -66,6 +67,11 @@ def _seed_sequence_of(seed):
     return np.random.SeedSequence(seed)
 
 
+def _holds_one_int(seed):
+    """Whether a seed sequence (already checked to hold ints) holds exactly one."""
+    return np.asarray(seed, dtype=object).size == 1
+
+
 def _from_seed_sequence(method, sequence, key):
     """(seed, key) from a seed sequence's first four 32-bit words, by the stream layer's rule
     (qvalea/seeds.hpp); a key given is kept."""
@@ -91,6 +97,9 @@ def set_up_arguments(method, seed, key):
         sequence = seed
     elif isinstance(seed, (list, tuple)) or (isinstance(seed, np.ndarray) and seed.ndim > 0):
         sequence = _seed_sequence_of(seed)
+        if _holds_one_int(seed):
+            # numpy seeds x and [x] alike; so do we: a sequence of one int is that int, kept exactly.
+            sequence, seed = None, np.asarray(seed, dtype=object).flat[0]
     if sequence is not None:
         seed, key = _from_seed_sequence(method, sequence, key)
     else:

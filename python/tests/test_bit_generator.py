@@ -136,7 +136,11 @@ def test_seeds_as_numpy_takes_them():
     words = [int(word) for word in sequence.generate_state(4, np.uint32)]
     stream = qvalea.Stream("FRY2X32", seed=sequence)
     assert (stream.seed, stream.key) == ((words[0] + 2**32 * words[1]) % 2**32, (words[2] + 2**32 * words[3]) % 2**32)
-    assert qvalea.Stream("FRY2X32", seed=[2026]) == stream
+    assert qvalea.Stream("FRY2X32", seed=[2026, 7]) == qvalea.Stream("FRY2X32", seed=np.random.SeedSequence([2026, 7]))
+    # numpy seeds x and [x] alike, and so do we: a sequence of one int is that int, kept exactly.
+    for one in ([2026], (2026,), np.array([2026], dtype=np.uint64), np.array([[2026]])):
+        assert qvalea.Stream("FRY2X32", seed=one) == qvalea.Stream("FRY2X32", seed=2026)
+    assert qvalea.BitGenerator("MT64", seed=[2**64 - 1]) == qvalea.BitGenerator("MT64", seed=2**64 - 1)
     assert qvalea.Stream("FRY2X32", seed=sequence, key=5).key == 5
     assert qvalea.Stream("XOR64", seed=sequence).key == 0
     children = [qvalea.Stream("FRY4X64", seed=child) for child in sequence.spawn(2)]
