@@ -117,7 +117,7 @@ void BM_Randperm_UniformDrawsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_Randperm_UniformDrawsAlone)->Arg(1000);
 
-BENCHMARK(BM_Randperm_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_Randperm_Numeric)->Arg(1)->Arg(10)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StdShuffle_Numeric)->Arg(10)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_Randperm_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StdShuffle_Fixed16)->Arg(10)->Arg(1000)->Arg(1000000);

@@ -95,9 +95,11 @@ template <class Sink>
     }
     if constexpr (Sink::kWide) {
       const size_t left = static_cast<size_t>(kWords) - index;
-      const size_t taken = sink.put_wide(done, s.mt + index, count - done < left ? count - done : left);
-      index += static_cast<uint32_t>(taken);
-      done += taken;
+      if (count - done >= 8 && left >= 8) {
+        const size_t taken = sink.put_wide(done, s.mt + index, count - done < left ? count - done : left);
+        index += static_cast<uint32_t>(taken);
+        done += taken;
+      }
     }
     while (count - done >= 4 && index <= static_cast<uint32_t>(kWords - 4)) {
       const __m128i y = temper4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mt + index)));

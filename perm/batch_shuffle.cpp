@@ -121,12 +121,17 @@ void* chars_of(const ArgumentEntry& entry) {
   }
 }
 
-// A list that stays in the caches: each exchange right after its partner is known, no prefetching.
+// Batches of at least this many exchanges compute their partners in a pass of their own.
+constexpr int32_t kSplitFrom = 32;
+
+// A list that stays in the caches: the exchanges of a batch right after its partners are known, no
+// prefetching.
 // The last value's exchange (range 1) is with itself: its uniform is drawn, the exchange left out.
 template <class Exchange>
 [[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
                                                 int32_t rounds, Exchange exchange) {
   uint32_t words[kBatch];
+  int32_t partner[kBatch];
   double uniforms[kBatch];
   const int32_t exchanges = rounds < n ? rounds : n - 1;
   for (int32_t start = 0; start < rounds; start += kBatch) {
@@ -135,8 +140,17 @@ template <class Exchange>
     ArgumentEntry* turn = entries + start;
     if (n - start <= kWordExactRange && draw_uniform_words(stream, words, static_cast<size_t>(count))) {
       uint64_t range = static_cast<uint64_t>(n - start);
+      if (last < kSplitFrom) {
+        for (int32_t k = 0; k < last; ++k, --range)
+          exchange(turn[k], turn[k + offset_below_word(words[k], range)]);
+        continue;
+      }
+      // The partners first, in a loop of their own without a dependence on the exchanges: the
+      // exchanges then start without waiting on a multiplication each.
       for (int32_t k = 0; k < last; ++k, --range)
-        exchange(turn[k], turn[k + offset_below_word(words[k], range)]);
+        partner[k] = k + offset_below_word(words[k], range);
+      for (int32_t k = 0; k < last; ++k)
+        exchange(turn[k], turn[partner[k]]);
       continue;
     }
     draw_uniforms(stream, uniforms, static_cast<size_t>(count));
@@ -402,17 +416,6 @@ Outcome try_copy(ArgumentEntry* entries, CallContext* context, LengthUnit unit, 
 
 // ---- Large lists of numbers through their value pointers ---------------------------------------------
 
-// Checks every entry and gathers its value pointer into places, in one sequential pass; false when one
-// is not a number.
-bool gather_number_places(const ArgumentEntry* entries, int32_t n, double** places) {
-  bool all = true;
-  for (int32_t v = 0; v < n; ++v) {
-    all &= is_number_entry(entries[v]);
-    places[v] = static_cast<double*>(entries[v].value);
-  }
-  return all;
-}
-
 // How far ahead the exchanges over places fetch the partner's value.
 constexpr int32_t kPlaceValueAhead = 64;
 
@@ -442,7 +445,7 @@ Outcome shuffle_numbers_by_place(const ArgumentEntry* entries, Pool* pool, RngSt
   void* block = pool->allocate(pool, static_cast<uint64_t>(n) * sizeof(double*), 0);
   if (block == nullptr) return Outcome::in_place;
   auto** places = static_cast<double**>(block);
-  const bool numbers = gather_number_places(entries, n, places);
+  const bool numbers = gather_number_entries(entries, n, places);
   if (numbers) shuffle_number_places(places, stream, n, rounds);
   pool->free(pool, block);
   return numbers ? Outcome::done : Outcome::mixed;

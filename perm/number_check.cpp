@@ -1,4 +1,4 @@
-// The number check of long runs: AVX2 where the process's path allows it, else the table loop.
+// The number checks of long runs: AVX2 where the process's path allows it, else the table loop.
 #include "perm/number_check.h"
 
 #include "engines/cpu_features.h"
@@ -10,6 +10,16 @@ bool all_number_entries_wide(const ArgumentEntry* entries, int32_t count) {
   bool all = true;
   for (int32_t v = 0; v < count; ++v)
     all &= is_number_entry(entries[v]);
+  return all;
+}
+
+bool gather_number_entries(const ArgumentEntry* entries, int32_t count, double** places) {
+  if (simd_path() != SimdPath::kBaseline) return gather_number_entries_avx2(entries, count, places);
+  bool all = true;
+  for (int32_t v = 0; v < count; ++v) {
+    all &= is_number_entry(entries[v]);
+    places[v] = static_cast<double*>(entries[v].value);
+  }
   return all;
 }
 

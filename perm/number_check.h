@@ -33,6 +33,11 @@ bool all_number_entries_wide(const ArgumentEntry* entries, int32_t count);
 // The same in AVX2; only on processors that have it.
 bool all_number_entries_avx2(const ArgumentEntry* entries, int32_t count);
 
+// The check of entries[0 .. count - 1] that also writes each entry's value pointer to places[v], on
+// the process's instruction-set path; the AVX2 form only on processors that have it.
+bool gather_number_entries(const ArgumentEntry* entries, int32_t count, double** places);
+bool gather_number_entries_avx2(const ArgumentEntry* entries, int32_t count, double** places);
+
 // True when every one of entries[0 .. count - 1] is an exchangeable number (count <= 0: true).
 [[gnu::always_inline]] inline bool all_number_entries(const ArgumentEntry* entries, int32_t count) {
   if (count >= kWideNumberCheckFrom) return all_number_entries_wide(entries, count);

@@ -30,7 +30,8 @@ const Spoil kSpoils[] = {
     {"second number type, high bit", QV_ARG_NUMERIC_B | 0x80, false, true},
 };
 
-// count numbers of the three numeric types (mark and reserved bytes set, which do not count).
+// count numbers of the three numeric types at value[0 ..] (mark and reserved bytes set, which do not
+// count).
 std::vector<ArgumentEntry> numbers(int32_t count, double* value) {
   const uint8_t kinds[] = {QV_ARG_NUMERIC, QV_ARG_NUMERIC_B, QV_ARG_NUMERIC_C};
   std::vector<ArgumentEntry> entries(static_cast<size_t>(count));
@@ -38,15 +39,31 @@ std::vector<ArgumentEntry> numbers(int32_t count, double* value) {
     entries[v].type = kinds[v % 3];
     entries[v].mark = 1;
     entries[v].reserved[5] = 0xff;
-    entries[v].value = value;
+    entries[v].value = value + v;
   }
   return entries;
 }
 
-void expect_check(bool (*check)(const ArgumentEntry*, int32_t), const char* name) {
-  double value = 1;
+using Check = bool (*)(const ArgumentEntry*, int32_t);
+using Gather = bool (*)(const ArgumentEntry*, int32_t, double**);
+
+// The gathering form's answer, having checked that it wrote every entry's pointer and nothing more.
+template <Gather gather>
+bool gathered(const ArgumentEntry* entries, int32_t count) {
+  std::vector<double*> places(static_cast<size_t>(count) + 1, nullptr);
+  double sentinel = 0;
+  places[static_cast<size_t>(count)] = &sentinel;
+  const bool all = gather(entries, count, places.data());
+  for (int32_t v = 0; v < count; ++v)
+    EXPECT_EQ(places[v], entries[v].value) << "place " << v << " of " << count;
+  EXPECT_EQ(places[static_cast<size_t>(count)], &sentinel);
+  return all;
+}
+
+void expect_check(Check check, const char* name) {
+  std::vector<double> values(71);
   for (int32_t count = 0; count <= 70; ++count) {
-    std::vector<ArgumentEntry> entries = numbers(count, &value);
+    std::vector<ArgumentEntry> entries = numbers(count, values.data());
     ASSERT_TRUE(check(entries.data(), count)) << name << " count " << count;
     for (int32_t at = 0; at < count; ++at) {
       for (const Spoil& spoil : kSpoils) {
@@ -62,11 +79,13 @@ void expect_check(bool (*check)(const ArgumentEntry*, int32_t), const char* name
 
 TEST(NumberCheck, AgreesWithTheExchangeRuleOnThisPath) {
   expect_check(qv::all_number_entries, qv::simd_path_name(qv::simd_path()));
+  expect_check(gathered<qv::gather_number_entries>, "gathering");
 }
 
-TEST(NumberCheck, Avx2KernelAgreesWithTheExchangeRule) {
+TEST(NumberCheck, Avx2KernelsAgreeWithTheExchangeRule) {
   if (qv::best_simd_path() < qv::SimdPath::kAvx2) GTEST_SKIP() << "no AVX2";
   expect_check(qv::all_number_entries_avx2, "avx2");
+  expect_check(gathered<qv::gather_number_entries_avx2>, "avx2 gathering");
 }
 
 }  // namespace
