@@ -1,34 +1,25 @@
 // The routines' permutations stay the same in every release (docs/compatibility.md): for each
 // reproducible engine, RANDPERM and RANDPERK through the loaded module with a forced seed, pinned as
-// digests of the orders they leave. The engine list itself is checked against the method table by
-// the fixed-outputs test of the C++ library.
+// digests of the orders they leave, one line "permutations 0x<randperm> 0x<randperk>" in the engine's
+// known answers file. Every engine with a known answers file (the known-answers test keeps those
+// complete against the method table) must have its line: a new engine's is printed for it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iomanip>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/argument_block.h"
 #include "host/unicode.h"
+#include "support/known_answers.h"
 #include "support/loaded_module.h"
 
 namespace {
 
 using qvhost::Arguments;
 using qvtest::LoadedModule;
-
-struct PinnedOrders {
-  const char* method;
-  uint64_t randperm;  // three calls of RANDPERM over 1000 numbers at one call site
-  uint64_t randperk;  // three calls of RANDPERK#, 10 of 100 numbers, at another
-};
-
-// clang-format off
-const PinnedOrders kPinned[] = {
-#include "fixed_permutations.inc"
-};
-// clang-format on
 
 uint64_t fold(uint64_t digest, const std::vector<double>& values) {
   for (double v : values) {
@@ -64,12 +55,27 @@ class FixedPermutations : public LoadedModule {
 };
 
 TEST_F(FixedPermutations, EveryReproducibleEngineLeavesItsPinnedOrders) {
-  for (const PinnedOrders& pinned : kPinned) {
-    SCOPED_TRACE(pinned.method);
-    const auto [randperm, randperk] = orders_of(pinned.method);
-    EXPECT_EQ(randperm, pinned.randperm) << std::hex << "now 0x" << randperm << "u, 0x" << randperk << "u";
-    EXPECT_EQ(randperk, pinned.randperk);
+  int checked = 0;
+  for (const qvtest::KnownAnswerFile& file : qvtest::kKnownAnswerFiles) {
+    if (file.engine == nullptr) continue;
+    SCOPED_TRACE(file.engine);
+    // Three calls of RANDPERM over 1000 numbers at one call site, three of RANDPERK#, 10 of 100
+    // numbers, at another.
+    const auto [randperm, randperk] = orders_of(file.engine);
+    const std::vector<std::string> pinned = qvtest::known_answer_lines(file.engine, "permutations");
+    if (pinned.size() != 1) {
+      ADD_FAILURE() << "no pinned orders; the engine's known answers file takes: permutations 0x" << std::hex
+                    << std::setfill('0') << std::setw(16) << randperm << " 0x" << std::setw(16) << randperk;
+      continue;
+    }
+    const size_t space = pinned[0].find(' ');
+    EXPECT_EQ(randperm, std::stoull(pinned[0].substr(0, space), nullptr, 16))
+        << std::hex << "now 0x" << randperm;
+    EXPECT_EQ(randperk, std::stoull(pinned[0].substr(space + 1), nullptr, 16))
+        << std::hex << "now 0x" << randperk;
+    ++checked;
   }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
