@@ -2,6 +2,7 @@
 // store changed, in the record the host keeps beside its store. Without such a record every use reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "abi/qvalea_abi.h"
@@ -25,10 +26,24 @@ inline constexpr int32_t kCachedValueMax = 32767;
 // made meanwhile leaves it uncached.
 class StoreSettings {
  public:
+  // A setting's word: its value in the low kValueBits bits and, above them, one more than the store's
+  // change count when it was read; 0 is an empty word.
+  static constexpr int kValueBits = 16;
+  static constexpr uint64_t kValueMask = (uint64_t{1} << kValueBits) - 1;
+  static constexpr uint64_t tag(uint64_t changes) { return (changes + 1) << kValueBits; }
+
   StoreSettings();
 
-  // True, with value, when setting was kept at this change count.
-  bool find(CachedSetting setting, int32_t& value) const;
+  // True, with value, when setting was kept at this change count. Inline: every message and every
+  // stream tests a few.
+  bool find(CachedSetting setting, int32_t& value) const {
+    if (record_ == nullptr) return false;
+    const uint64_t word = std::atomic_ref<uint64_t>(record_->settings[static_cast<int32_t>(setting)])
+                              .load(std::memory_order_relaxed);
+    if ((word & ~kValueMask) != tag(changes_)) return false;
+    value = static_cast<int16_t>(static_cast<uint16_t>(word & kValueMask));
+    return true;
+  }
   // Keeps value (kCachedValueMin to kCachedValueMax) as what a read of setting found.
   void keep(CachedSetting setting, int32_t value) const;
 
