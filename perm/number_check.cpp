@@ -7,10 +7,7 @@ namespace qv {
 
 bool all_number_entries_wide(const ArgumentEntry* entries, int32_t count) {
   if (simd_path() != SimdPath::kBaseline) return all_number_entries_avx2(entries, count);
-  bool all = true;
-  for (int32_t v = 0; v < count; ++v)
-    all &= is_number_entry(entries[v]);
-  return all;
+  return all_number_entries_scalar(entries, count);
 }
 
 bool gather_number_entries(const ArgumentEntry* entries, int32_t count, double** places) {

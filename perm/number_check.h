@@ -25,6 +25,14 @@ inline bool is_number_entry(const ArgumentEntry& entry) {
   return (entry.value != nullptr) & kNumberTypes.numeric[entry.type];
 }
 
+// The check one entry at a time.
+inline bool all_number_entries_scalar(const ArgumentEntry* entries, int32_t count) {
+  bool all = true;
+  for (int32_t v = 0; v < count; ++v)
+    all &= is_number_entry(entries[v]);
+  return all;
+}
+
 // Runs shorter than this are checked in line: a call of a few values is mostly its fixed cost.
 inline constexpr int32_t kWideNumberCheckFrom = 32;
 
@@ -41,10 +49,7 @@ bool gather_number_entries_avx2(const ArgumentEntry* entries, int32_t count, dou
 // True when every one of entries[0 .. count - 1] is an exchangeable number (count <= 0: true).
 [[gnu::always_inline]] inline bool all_number_entries(const ArgumentEntry* entries, int32_t count) {
   if (count >= kWideNumberCheckFrom) return all_number_entries_wide(entries, count);
-  bool all = true;
-  for (int32_t v = 0; v < count; ++v)
-    all &= is_number_entry(entries[v]);
-  return all;
+  return all_number_entries_scalar(entries, count);
 }
 
 }  // namespace qv

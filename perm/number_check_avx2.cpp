@@ -54,10 +54,8 @@ bool all_number_entries_avx2(const ArgumentEntry* entries, int32_t count) {
     check_four(entries + v, types_ok, nulls);
     v += 4;
   }
-  bool all = no_fault(_mm256_and_si256(types_ok, types_ok2), _mm256_or_si256(nulls, nulls2));
-  for (; v < count; ++v)
-    all &= is_number_entry(entries[v]);
-  return all;
+  const bool all = no_fault(_mm256_and_si256(types_ok, types_ok2), _mm256_or_si256(nulls, nulls2));
+  return all_number_entries_scalar(entries + v, count - v) && all;
 }
 
 bool gather_number_entries_avx2(const ArgumentEntry* entries, int32_t count, double** places) {
