@@ -247,7 +247,7 @@ Stream::Stream(const char* method, std::optional<Number> seed, std::optional<Num
 bool Stream::set_up_prepared(std::string_view method, const std::optional<Number>& seed,
                              const std::optional<Number>& key, uint64_t key_offset) {
   if (!seed || !seed->integral() || (key && !key->integral())) return false;
-  ensure_host();
+  // No host installed: the image, taken with a host, does not hold, and set_up installs the built-in one.
   qv::StreamRequest request;
   request.seed = request_value(seed);
   request.key = request_value(key);

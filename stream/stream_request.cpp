@@ -119,6 +119,10 @@ struct PreparedImage {
   size_t length = 0;
   char name[kLongestImageName] = {};
   StateCheckFn check = nullptr;  // the engine's own check of a seeded state
+  // The method's limits, as plain_request tests them.
+  uint64_t max_seed = 0;
+  uint64_t key_limit = 0;  // 0: the method takes no key
+  uint64_t offset_limit = 0;
   RngStream* record = nullptr;
   ~PreparedImage() { delete record; }
 };
@@ -157,13 +161,25 @@ bool plain_request(const RngMethod& method, const StreamRequest& request) {
   return offset_limit == 0 || request.key_offset <= offset_limit;
 }
 
-bool image_context_holds(const PreparedImage& image, const StoreSettings& settings) {
+// The request as plain_request tests it, against the limits the image keeps of its method.
+bool plain_for_image(const PreparedImage& image, const StreamRequest& request) {
+  const RequestValue& seed = request.seed;
+  const RequestValue& key = request.key;
+  return !request.lenient && seed.kind == RequestValue::kInteger && !seed.negative && seed.bits != 0 &&
+         seed.bits <= image.max_seed &&
+         (key.kind == RequestValue::kAbsent ||
+          (key.kind == RequestValue::kInteger && !key.negative && key.bits <= image.key_limit)) &&
+         (image.offset_limit == 0 || request.key_offset <= image.offset_limit);
+}
+
+// The host as the image was taken with it; its store is read only when the host is the same one.
+bool image_context_holds(const PreparedImage& image) {
   HostContext* context = host_context;
-  HostLocale* locale = context != nullptr ? context->locale : nullptr;
-  return settings.record() != nullptr && settings.record() == image.store_record &&
-         settings.changes() == image.store_changes && context == image.context &&
-         host_messages() == image.messages && locale == image.locale &&
-         (locale != nullptr ? locale->convert : nullptr) == image.convert;
+  if (context == nullptr || context != image.context || context->messages != image.messages ||
+      context->locale != image.locale || (image.locale != nullptr && image.locale->convert != image.convert))
+    return false;
+  const StoreSettings settings;
+  return settings.record() == image.store_record && settings.changes() == image.store_changes;
 }
 
 // Keeps the stream just set up as the thread's image, when its request and set-up qualify.
@@ -189,6 +205,9 @@ void keep_image(const RngStream* stream, const char* name, const ResolutionSeen&
   std::memcpy(image.name, name, length);
   const int32_t row = engine_row(method);
   image.check = row < 0 ? nullptr : kEngineTable[row].state->check;
+  image.max_seed = method.max_seed;
+  image.key_limit = takes_key(method) ? usable_key_limit(&method) : 0;
+  image.offset_limit = key_offset_limit(&method);
   copy_but_state(image.record, stream);
   point_at_own_parts(image.record);
 }
@@ -201,9 +220,8 @@ bool stream_open_prepared(RngStream* stream, std::string_view method, const Stre
   if (image.store_record == nullptr || method.size() != image.length ||
       std::memcmp(method.data(), image.name, image.length) != 0)
     return false;
-  const RngStream& kept = *image.record;
-  if (!plain_request(*kept.method, request) || !image_context_holds(image, StoreSettings())) return false;
-  copy_but_state(stream, &kept);
+  if (!plain_for_image(image, request) || !image_context_holds(image)) return false;
+  copy_but_state(stream, image.record);
   point_at_own_parts(stream);
   stream->seed = request.seed.bits;
   stream->key = request.key.kind == RequestValue::kInteger ? request.key.bits : 0;
