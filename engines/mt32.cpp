@@ -148,7 +148,9 @@ struct UniformSink {
   void put1(size_t at, uint32_t y) const { out[at] = y * kTwoPowMinus32; }
 };
 
-void mt_fill32(void* state, uint32_t* out, size_t count) {
+}  // namespace
+
+void mt32_fill_words(void* state, uint32_t* out, size_t count) {
   if (simd_path() != SimdPath::kBaseline) {
     WideWordSink sink{{out}};
     mt_run(state, count, sink);
@@ -157,6 +159,10 @@ void mt_fill32(void* state, uint32_t* out, size_t count) {
   WordSink sink{out};
   mt_run(state, count, sink);
 }
+
+namespace {
+
+constexpr auto mt_fill32 = mt32_fill_words;
 
 void mt_fill_uniform(void* state, double* out, size_t count) {
   UniformSink sink{out};

@@ -2,11 +2,13 @@
 // the state and filling the 2496 generator bytes from a byte string.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engines/key_hash.h"
 #include "engines/state_layout.h"
+#include "qvalea/engines/mersenne.hpp"
 
 namespace qv {
 
@@ -53,5 +55,31 @@ void hash_into_state(void* state, Word value) {
 // mode bit 0x1 overwrote only the bytes given, else 4 (the rest extended by an fmix64 chain). The
 // position word that follows the generator bytes is never touched.
 int32_t mt_seed_bytes(void* state, const char* bytes, int32_t length, int32_t mode);
+
+// The bulk words of MT1998, MT32 and MTHYBRID (their fill32 and fill_uniform_words): a caller that
+// finds it in a stream's table knows the state is an MtStateOf<uint32_t>.
+void mt32_fill_words(void* state, uint32_t* out, size_t count);
+
+// The next count (at most 16) outputs of a 32-bit Mersenne Twister straight from its state, when they
+// lie in the current block and none of them tempers to 0; false, having drawn nothing, otherwise (the
+// bulk words then give them). Inlined for short runs, whose cost is mostly a call's.
+inline constexpr int32_t kMt32ShortRun = 16;
+
+[[gnu::always_inline]] inline bool mt32_short_run(void* state, uint32_t* out, int32_t count) {
+  using Recurrence = qvalea::engines::mersenne_recurrence<uint32_t>;
+  MtStateOf<uint32_t>& s = mt_state<uint32_t>(state);
+  const uint32_t index = static_cast<uint32_t>(s.index);
+  if (count < 0 || count > kMt32ShortRun || index > static_cast<uint32_t>(Recurrence::words - count))
+    return false;
+  bool any_zero = false;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t y = Recurrence::temper(s.mt[index + static_cast<uint32_t>(k)]);
+    out[k] = y;
+    any_zero |= y == 0;
+  }
+  if (any_zero) return false;
+  s.index = static_cast<int32_t>(index + static_cast<uint32_t>(count));
+  return true;
+}
 
 }  // namespace qv

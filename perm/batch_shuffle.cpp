@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engines/mt32.h"
 #include "perm/number_check.h"
 #include "perm/perm_internal.h"
 #include "stream/rng_stream.h"
@@ -124,12 +125,35 @@ void* chars_of(const ArgumentEntry& entry) {
 // Batches of at least this many exchanges compute their partners in a pass of their own.
 constexpr int32_t kSplitFrom = 32;
 
+// A call of at most 16 exchanges on a 32-bit Mersenne Twister whose words lie in the current block
+// takes them straight from the engine's state: no bulk call and no batch loop, the same words in the
+// same order (any other case draws through the bulk words).
+[[gnu::always_inline]] inline bool short_run_possible(const RngStream* stream, int32_t n, int32_t rounds) {
+  const BulkMethod& bulk = stream->bulk;
+  return rounds <= kMt32ShortRun && n <= kWordExactRange && bulk.fill_uniform_words == mt32_fill_words &&
+         bulk.uniform == stream->uniform;
+}
+
+template <class Exchange>
+[[gnu::always_inline]] inline bool shuffle_short(ArgumentEntry* entries, RngStream* stream, int32_t n,
+                                                 int32_t rounds, Exchange exchange) {
+  uint32_t words[kMt32ShortRun];
+  if (!short_run_possible(stream, n, rounds) || !mt32_short_run(stream->engine_state, words, rounds))
+    return false;
+  const int32_t exchanges = rounds < n ? rounds : n - 1;
+  uint64_t range = static_cast<uint64_t>(n);
+  for (int32_t k = 0; k < exchanges; ++k, --range)
+    exchange(entries[k], entries[k + offset_below_word(words[k], range)]);
+  return true;
+}
+
 // A list that stays in the caches: the exchanges of a batch right after its partners are known, no
-// prefetching.
+// prefetching (a short run on a 32-bit Mersenne Twister without even the batch).
 // The last value's exchange (range 1) is with itself: its uniform is drawn, the exchange left out.
 template <class Exchange>
 [[gnu::always_inline]] inline void shuffle_near(ArgumentEntry* entries, RngStream* stream, int32_t n,
                                                 int32_t rounds, Exchange exchange) {
+  if (shuffle_short(entries, stream, n, rounds, exchange)) return;
   uint32_t words[kBatch];
   int32_t partner[kBatch];
   double uniforms[kBatch];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host_context.h"
+#include "engines/mt32.h"
 #include "host/argument_block.h"
 #include "host/reference_host.h"
 #include "perm/perm.h"
@@ -250,6 +251,48 @@ TEST_F(BatchShuffle, SmallListsOfEveryEngineKindAndValueSize) {
                                                     size == 0 ? std::function<std::string(int)>() : text_of));
         }
       }
+    }
+  }
+  host.erase(u"OSENV.NYX_RNG_METHOD");
+}
+
+// Short lists on the 32-bit Mersenne Twisters read their words straight from the engine's state: call
+// after call at one site, across the ends of the state's blocks and past a word that tempers to 0
+// (which the engine skips), the permutations and the stream position are those of one exchange after
+// another. 17 values take the bulk words.
+TEST_F(BatchShuffle, ShortListsOnThe32BitMersenneTwistersAcrossBlocksAndSkippedZeros) {
+  for (const char16_t* method : {u"MT1998", u"MT32", u"MTHYBRID"}) {
+    host.set_text(u"OSENV.NYX_RNG_METHOD", method);
+    for (int n : {2, 10, 16, 17}) {
+      SCOPED_TRACE(std::to_string(n) + " values, method " + std::to_string(method[2]));
+      SetUp();
+      qvhost::Arguments args(host, qvhost::Unit::bytes);
+      for (int v = 0; v < n; ++v)
+        args.add_number(v);
+      std::vector<int> order(n);
+      std::iota(order.begin(), order.end(), 0);
+      const int calls = 1400 / n + 20;
+      bool zeroed = false;
+      double result = 0;
+      for (int call = 0; call < calls; ++call) {
+        auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+        if (!zeroed && call >= calls / 2) {
+          auto& mine = qv::mt_state<uint32_t>(stream->engine_state);
+          auto& theirs = qv::mt_state<uint32_t>(reference->engine_state);
+          ASSERT_EQ(mine.index, theirs.index);
+          if (mine.index + n <= 624) {  // a zero in the middle of this call's words, in both streams
+            mine.mt[mine.index + n / 2] = theirs.mt[theirs.index + n / 2] = 0;
+            zeroed = true;
+          }
+        }
+        ASSERT_EQ(qv::randperm_bytes(args.block(), &result, context), 0u);
+        predict(order, n);
+        for (int v = 0; v < n; ++v)
+          ASSERT_EQ(args.number(1 + v), order[v]) << "call " << call << ", position " << v;
+      }
+      ASSERT_TRUE(zeroed);
+      auto* stream = static_cast<qv::RngStream*>(args.site().stream);
+      ASSERT_EQ(stream->uniform(stream->engine_state), reference->uniform(reference->engine_state));
     }
   }
   host.erase(u"OSENV.NYX_RNG_METHOD");
