@@ -206,6 +206,12 @@ qv::RngStream* take_record() {
   return record;
 }
 
+qv::RngStream* take_uncleared_record() {
+  KeptRecords& kept = kept_records;
+  if (records_closed || kept.count == 0) return new qv::RngStream();
+  return kept.records[--kept.count];
+}
+
 void give_back_record(qv::RngStream* record) noexcept {
   if (record == nullptr) return;
   if (records_closed || kept_records.count == kKeptRecords) {
@@ -224,11 +230,38 @@ Stream::Stream(const StreamOptions& options) {
 Stream::Stream() : Stream(StreamOptions{}) {}
 
 Stream::Stream(std::string_view method, std::optional<Number> seed, std::optional<Number> key,
-               uint64_t key_offset)
-    : Stream(StreamOptions{std::string(method), seed, key, key_offset, false}) {}
+               uint64_t key_offset) {
+  if (!set_up_prepared(method, seed, key, key_offset))
+    set_up(StreamOptions{std::string(method), seed, key, key_offset, false});
+}
 
-Stream::Stream(const char* method, std::optional<Number> seed, std::optional<Number> key, uint64_t key_offset)
-    : Stream(StreamOptions{named_method(method), seed, key, key_offset, false}) {}
+Stream::Stream(const char* method, std::optional<Number> seed, std::optional<Number> key,
+               uint64_t key_offset) {
+  if (method == nullptr || !set_up_prepared(method, seed, key, key_offset))
+    set_up(StreamOptions{named_method(method), seed, key, key_offset, false});
+}
+
+// A plain request whose set-up can show nothing: the stream from the thread's prepared image, with no
+// options, strings or held messages built. Values given as doubles take the whole path, which tests
+// them for whole numbers.
+bool Stream::set_up_prepared(std::string_view method, const std::optional<Number>& seed,
+                             const std::optional<Number>& key, uint64_t key_offset) {
+  if (!seed || !seed->integral() || (key && !key->integral())) return false;
+  // No host installed: the image, taken with a host, does not hold, and set_up installs the built-in one.
+  qv::StreamRequest request;
+  request.seed = request_value(seed);
+  request.key = request_value(key);
+  request.key_offset = key_offset;
+  HeldRecord record(take_uncleared_record());
+  qv::StreamOutcome outcome;
+  if (!qv::stream_open_prepared(record.get(), method, request, &outcome)) return false;
+  stream_ = record.release();
+  method_status_ = 0;
+  lenient_ = false;
+  bind();
+  keep_origin();
+  return true;
+}
 
 StreamOptions Stream::options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
                                          uint64_t key_offset) {

@@ -19,6 +19,9 @@ void ensure_host();
 // A record for a new stream, zero in every byte but its method record (which set-up writes whole):
 // a record of a stream that ended on this thread when one is kept, else a new one.
 qv::RngStream* take_record();
+// The same record with its fields as the last stream left them (its state area zero), for a set-up
+// that writes every byte but the state area.
+qv::RngStream* take_uncleared_record();
 // Ends a record taken or allocated for a stream: kept for the next stream on this thread, or freed.
 void give_back_record(qv::RngStream* record) noexcept;
 struct GiveBackRecord {

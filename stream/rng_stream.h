@@ -63,6 +63,18 @@ void stream_resolve_method(RngStream* stream);
 // The same; *announcement_shown tells whether the settings it read let the announcement of a named
 // method (a note) pass the message threshold.
 void stream_resolve_method(RngStream* stream, bool* announcement_shown);
+// What one resolution read from the store: whether its info notes and the announcement could pass the
+// threshold, and the store record (null when the host keeps none) and change count it read them at.
+struct ResolutionSeen {
+  bool notes_shown = true;
+  bool announcement_shown = true;
+  const void* store_record = nullptr;
+  uint64_t store_changes = 0;
+};
+void stream_resolve_method(RngStream* stream, ResolutionSeen* seen);
+// Hands the seed, key and key offset in the record's fields to its engine, through the engine's own
+// seeding routines, and resets the sampler caches: the last steps of set-up.
+void stream_hand_over(RngStream* stream);
 
 // While one lives, the announcement in the set-up of its stream on this thread is known to fall below
 // the message threshold (as stream_resolve_method found it) and is passed over without reading the

@@ -3,7 +3,10 @@
 #include "stream/stream_request.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "config/messages.h"
 #include "core/missing_value.h"
@@ -89,23 +92,160 @@ bool first_draw_sticks(RngStream* stream) {
 
 namespace {
 
-uint32_t open_method(RngStream* stream, const char* method, bool* announcement_shown) {
+uint32_t open_method(RngStream* stream, const char* method, ResolutionSeen* seen) {
   stream->method_request = method != nullptr && method[0] != 0 ? method : nullptr;
   stream->method = &stream->method_record;
   stream->engine_state = stream->state_area;
-  stream_resolve_method(stream, announcement_shown);
+  stream_resolve_method(stream, seen);
   return stream->status;
 }
 
+// ---- The prepared image ------------------------------------------------------------------------------
+
+// A thread keeps the record of the last stream it set up through the whole path for a plain request (a
+// named method, a whole seed and key within the method's limits, nothing shown, no problem) as it stood
+// when set-up ended, without its engine state. A later request of that kind for the same name, while the
+// host context, its transcoder and message service, the store record and the store's change count are
+// the ones the image was taken at, gives the same record but for its seed, key, key offset and engine
+// state: the image is copied and only those are applied.
+constexpr size_t kLongestImageName = 16;
+struct PreparedImage {
+  const void* store_record = nullptr;  // null: no image
+  uint64_t store_changes = 0;
+  HostContext* context = nullptr;
+  MessageService* messages = nullptr;
+  HostLocale* locale = nullptr;
+  decltype(HostLocale::convert) convert = nullptr;
+  size_t length = 0;
+  char name[kLongestImageName] = {};
+  StateCheckFn check = nullptr;  // the engine's own check of a seeded state
+  // The method's limits, as plain_request tests them.
+  uint64_t max_seed = 0;
+  uint64_t key_limit = 0;  // 0: the method takes no key
+  uint64_t offset_limit = 0;
+  RngStream* record = nullptr;
+  ~PreparedImage() { delete record; }
+};
+thread_local PreparedImage prepared_image;
+
+// The bytes of a record an image holds: everything but the engine state.
+void copy_but_state(RngStream* to, const RngStream* from) {
+  const auto* source = reinterpret_cast<const unsigned char*>(from);
+  auto* target = reinterpret_cast<unsigned char*>(to);
+  const auto state_start = static_cast<size_t>(from->state_area - source);
+  const size_t state_end = state_start + sizeof from->state_area;
+  std::memcpy(target, source, state_start);
+  std::memcpy(target + state_end, source + state_end, sizeof(RngStream) - state_end);
+}
+
+// Points a copied record at its own method record, state area and method name.
+void point_at_own_parts(RngStream* record) {
+  record->method = &record->method_record;
+  record->engine_state = record->state_area;
+  record->method_request = record->method_record.name;
+}
+
+// A strict request that set-up takes without a word: a whole seed other than 0 within the method's
+// limit, a whole key (0 or within the limit it applies as given), a key offset within its limit.
+bool plain_request(const RngMethod& method, const StreamRequest& request) {
+  if (request.lenient || !takes_seed(method)) return false;
+  const RequestValue& seed = request.seed;
+  if (seed.kind != RequestValue::kInteger || seed.negative || seed.bits == 0 || seed.bits > method.max_seed)
+    return false;
+  const RequestValue& key = request.key;
+  if (key.kind != RequestValue::kAbsent) {
+    if (key.kind != RequestValue::kInteger || key.negative) return false;
+    if (key.bits != 0 && (!takes_key(method) || key.bits > usable_key_limit(&method))) return false;
+  }
+  const uint64_t offset_limit = key_offset_limit(&method);
+  return offset_limit == 0 || request.key_offset <= offset_limit;
+}
+
+// The request as plain_request tests it, against the limits the image keeps of its method.
+bool plain_for_image(const PreparedImage& image, const StreamRequest& request) {
+  const RequestValue& seed = request.seed;
+  const RequestValue& key = request.key;
+  return !request.lenient && seed.kind == RequestValue::kInteger && !seed.negative && seed.bits != 0 &&
+         seed.bits <= image.max_seed &&
+         (key.kind == RequestValue::kAbsent ||
+          (key.kind == RequestValue::kInteger && !key.negative && key.bits <= image.key_limit)) &&
+         (image.offset_limit == 0 || request.key_offset <= image.offset_limit);
+}
+
+// The host as the image was taken with it; its store is read only when the host is the same one.
+bool image_context_holds(const PreparedImage& image) {
+  HostContext* context = host_context;
+  if (context == nullptr || context != image.context || context->messages != image.messages ||
+      context->locale != image.locale || (image.locale != nullptr && image.locale->convert != image.convert))
+    return false;
+  const StoreSettings settings;
+  return settings.record() == image.store_record && settings.changes() == image.store_changes;
+}
+
+// Keeps the stream just set up as the thread's image, when its request and set-up qualify.
+void keep_image(const RngStream* stream, const char* name, const ResolutionSeen& seen,
+                const StreamRequest& request) {
+  const RngMethod& method = *stream->method;
+  const size_t length = name != nullptr ? std::strlen(name) : 0;
+  if (seen.notes_shown || seen.announcement_shown || seen.store_record == nullptr || length == 0 ||
+      length > kLongestImageName || stream->status != 0 || method.state_bytes == 0 ||
+      !plain_request(method, request))
+    return;
+  PreparedImage& image = prepared_image;
+  if (image.record == nullptr) image.record = new (std::nothrow) RngStream();
+  if (image.record == nullptr) return;
+  HostContext* context = host_context;
+  image.store_record = seen.store_record;
+  image.store_changes = seen.store_changes;
+  image.context = context;
+  image.messages = host_messages();
+  image.locale = context != nullptr ? context->locale : nullptr;
+  image.convert = image.locale != nullptr ? image.locale->convert : nullptr;
+  image.length = length;
+  std::memcpy(image.name, name, length);
+  const int32_t row = engine_row(method);
+  image.check = row < 0 ? nullptr : kEngineTable[row].state->check;
+  image.max_seed = method.max_seed;
+  image.key_limit = takes_key(method) ? usable_key_limit(&method) : 0;
+  image.offset_limit = key_offset_limit(&method);
+  copy_but_state(image.record, stream);
+  point_at_own_parts(image.record);
+}
+
 }  // namespace
+
+bool stream_open_prepared(RngStream* stream, std::string_view method, const StreamRequest& request,
+                          StreamOutcome* outcome) {
+  const PreparedImage& image = prepared_image;
+  if (image.store_record == nullptr || method.size() != image.length ||
+      std::memcmp(method.data(), image.name, image.length) != 0)
+    return false;
+  if (!plain_for_image(image, request) || !image_context_holds(image)) return false;
+  copy_but_state(stream, image.record);
+  point_at_own_parts(stream);
+  stream->seed = request.seed.bits;
+  stream->key = request.key.kind == RequestValue::kInteger ? request.key.bits : 0;
+  stream->key_offset = request.key_offset;
+  stream_hand_over(stream);
+  // A seed whose first draw sticks is refused by the whole path, with its message.
+  if (image.check != nullptr && image.check(stream->engine_state) != nullptr && first_draw_sticks(stream))
+    return false;
+  *outcome = StreamOutcome{stream->method, stream->seed, 0, Refusal::kNone, 0, 0};
+  return true;
+}
+
+void drop_prepared_image() {
+  prepared_image.store_record = nullptr;
+}
 
 uint32_t stream_open_method(RngStream* stream, const char* method) {
   return open_method(stream, method, nullptr);
 }
 
 StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
-  bool announcement_shown = true;
-  const uint32_t method_status = open_method(stream, request.method, &announcement_shown);
+  ResolutionSeen seen;
+  const uint32_t method_status = open_method(stream, request.method, &seen);
+  const bool announcement_shown = seen.announcement_shown;
   const RngMethod& method = *stream->method;
   const bool strict = !request.lenient;
   if (strict && method_status != 0) return refused(stream, Refusal::kNone, method_status, 0, method_status);
@@ -175,6 +315,8 @@ StreamOutcome stream_open(RngStream* stream, const StreamRequest& request) {
   } else if (takes_seed(method) && replaced_silently(seed)) {
     rng_message(3, kSeedReplaced, host_value(seed), method.max_seed, stream->method_label, stream->seed,
                 stream->seed);
+  } else if (method_status == 0) {
+    keep_image(stream, request.method, seen, request);
   }
   return StreamOutcome{stream->method, stream->seed, stream->status, Refusal::kNone, 0, method_status};
 }

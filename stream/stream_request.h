@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "stream/rng_stream.h"
 
@@ -67,6 +68,16 @@ uint32_t stream_open_method(RngStream* stream, const char* method);
 // Sets up the zero-filled stream (method resolved, seed, key and key offset placed, stream_init run)
 // or, for a strict refusal, leaves it resolved but not set up.
 StreamOutcome stream_open(RngStream* stream, const StreamRequest& request);
+
+// stream_open's result for a strict request of a whole seed (not 0) and key within the method's
+// limits, from the image this thread kept of the last such stream set up for the same name: true, with
+// the stream set up in *stream (a record zero in its state area) and *outcome, when the image holds for
+// the host and its store as they stand (set-up of the request shows nothing then). False, with the
+// stream to be set up by stream_open, otherwise. method need not be NUL-terminated.
+bool stream_open_prepared(RngStream* stream, std::string_view method, const StreamRequest& request,
+                          StreamOutcome* outcome);
+// Forgets this thread's image (for tests: the next stream takes the whole path).
+void drop_prepared_image();
 
 }  // namespace qv
 

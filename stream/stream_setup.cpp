@@ -85,10 +85,16 @@ QuietAnnouncement::~QuietAnnouncement() {
 }
 
 void stream_resolve_method(RngStream* stream) {
-  stream_resolve_method(stream, nullptr);
+  stream_resolve_method(stream, static_cast<ResolutionSeen*>(nullptr));
 }
 
 void stream_resolve_method(RngStream* stream, bool* announcement_shown) {
+  ResolutionSeen seen;
+  stream_resolve_method(stream, &seen);
+  if (announcement_shown != nullptr) *announcement_shown = seen.announcement_shown;
+}
+
+void stream_resolve_method(RngStream* stream, ResolutionSeen* seen) {
   const void* request = stream->method_request;
   if (request != nullptr) {
     stream->stream_flags |= kStreamAnnounce;
@@ -101,7 +107,7 @@ void stream_resolve_method(RngStream* stream, bool* announcement_shown) {
   const StoreSettings settings;
   const ThresholdPasses passes = rng_messages_pass_threshold(QV_LEVEL_TRACE, QV_LEVEL_NOTE, settings);
   const bool notes_shown = passes.first;
-  if (announcement_shown != nullptr) *announcement_shown = passes.second;
+  if (seen != nullptr) *seen = {passes.first, passes.second, settings.record(), settings.changes()};
   stream->status = select_method(request, measured_length(request, wide_request), stream->method,
                                  stream->stream_flags, notes_shown, settings);
   RngMethod* method = stream->method;
@@ -287,11 +293,15 @@ uint32_t stream_setup(RngStream* stream) {
   validate_seed(stream);
   validate_key(stream);
   announce(stream);
+  stream_hand_over(stream);
+  stream->ready = 1;
+  return stream->status;
+}
+
+void stream_hand_over(RngStream* stream) {
   hand_over_seed(stream);
   hand_over_key(stream);
   reset_sampler_caches(stream);
-  stream->ready = 1;
-  return stream->status;
 }
 
 }  // namespace qv

@@ -598,6 +598,10 @@ class Stream {
     return words;
   }
   void set_up(const StreamOptions& options);
+  // Stream(method, seed, key, key_offset) without options or held messages when the thread's prepared
+  // image of that method holds: false, nothing changed, when set_up is to run.
+  bool set_up_prepared(std::string_view method, const std::optional<Number>& seed,
+                       const std::optional<Number>& key, uint64_t key_offset);
   static StreamOptions options_from_words(const std::array<uint32_t, 4>& words, std::string_view method,
                                           uint64_t key_offset);
   void reseed_from_words(const std::array<uint32_t, 4>& words);

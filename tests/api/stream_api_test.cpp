@@ -6,13 +6,17 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "api/stream_access.h"
 #include "qvalea/stream.hpp"
 #include "stream/rng_stream.h"
+#include "stream/stream_request.h"
 #include "support/raw_stream.h"
 
 namespace {
@@ -184,3 +188,108 @@ TEST(StreamApi, KeyedStreamsDoNotOverlapOrCorrelate) {
 }
 
 }  // namespace
+
+namespace {
+
+qv::StreamRequest plain_request(uint64_t seed, uint64_t key, uint64_t key_offset) {
+  qv::StreamRequest request;
+  request.seed.kind = qv::RequestValue::kInteger;
+  request.seed.bits = seed;
+  request.key.kind = qv::RequestValue::kInteger;
+  request.key.bits = key;
+  request.key_offset = key_offset;
+  return request;
+}
+
+// A record set up from this thread's prepared image, null when the image does not hold.
+std::unique_ptr<qv::RngStream> from_image(const char* method, uint64_t seed, uint64_t key,
+                                          uint64_t key_offset = 0) {
+  auto record = std::make_unique<qv::RngStream>();
+  qv::StreamOutcome outcome;
+  if (!qv::stream_open_prepared(record.get(), method, plain_request(seed, key, key_offset), &outcome))
+    return nullptr;
+  return record;
+}
+
+// The record's own parts, as two set-ups of the same request leave them.
+void expect_same_record(const qv::RngStream& a, const qv::RngStream& b) {
+  EXPECT_EQ(std::memcmp(a.state_area, b.state_area, sizeof a.state_area), 0);
+  EXPECT_EQ(std::memcmp(&a.method_record, &b.method_record, sizeof a.method_record), 0);
+  EXPECT_EQ(std::memcmp(&a.dist, &b.dist, sizeof a.dist), 0);
+  EXPECT_EQ(std::memcmp(a.method_label, b.method_label, sizeof a.method_label), 0);
+  EXPECT_EQ(a.seed, b.seed);
+  EXPECT_EQ(a.key, b.key);
+  EXPECT_EQ(a.key_offset, b.key_offset);
+  EXPECT_EQ(a.stream_flags, b.stream_flags);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.ready, b.ready);
+  EXPECT_EQ(a.uniform, b.uniform);
+  EXPECT_EQ(a.state_size, b.state_size);
+  EXPECT_EQ(a.method, &a.method_record);
+  EXPECT_EQ(a.engine_state, a.state_area);
+  EXPECT_EQ(a.method_request, a.method->name);
+}
+
+}  // namespace
+
+// A stream made from the image kept of another seed and key of the same method equals one made through
+// the whole path: its record, draws, saves and restarts. The key offset and a key of 0 go the same way.
+TEST(StreamApi, AStreamFromThePreparedImageEqualsOneFromTheWholePath) {
+  struct Case {
+    const char* method;
+    uint64_t seed, key, key_offset;
+  };
+  const Case cases[] = {{"PCG64I", 12345, 7, 0}, {"FRY4X64", 99, 1023, 5}, {"MT64", 5489, 0, 0},
+                        {"PCG32I", 77, 3, 2},    {"XOR128", 1, 0, 0},      {"FRY2X64", 2, 9, 1u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    qv::drop_prepared_image();
+    const qvalea::Stream whole(c.method, c.seed, c.key, c.key_offset);
+    qv::drop_prepared_image();
+    { const qvalea::Stream other(c.method, c.seed + 1000, c.key == 0 ? 0 : c.key + 1); }  // keeps the image
+    const std::unique_ptr<qv::RngStream> image = from_image(c.method, c.seed, c.key, c.key_offset);
+    ASSERT_NE(image, nullptr);
+    expect_same_record(*image, *qvalea::StreamAccess::record(whole));
+
+    qvalea::Stream through_api(c.method, c.seed, c.key, c.key_offset);
+    EXPECT_EQ(through_api, whole);
+    EXPECT_EQ(through_api.save(), whole.save());
+    qvalea::Stream copy = whole;
+    for (int i = 0; i < 50; ++i)
+      ASSERT_EQ(through_api(), copy());
+    EXPECT_EQ(through_api.normal(), copy.normal());
+    through_api.restart();
+    EXPECT_EQ(through_api, whole);
+  }
+}
+
+// The image holds only while nothing that set-up reads could differ: not for another name, after any
+// change of the store, or while the settings let a note show (the announcement then appears every time);
+// a request set-up would mention or refuse takes the whole path.
+TEST(StreamApi, ThePreparedImageIsDroppedWhenAnythingCouldDiffer) {
+  qv::drop_prepared_image();
+  { const qvalea::Stream kept("PCG64I", 1, 2); }
+  EXPECT_NE(from_image("PCG64I", 3, 4), nullptr);
+  EXPECT_EQ(from_image("PCG64", 3, 4), nullptr);
+  EXPECT_EQ(from_image("pcg64i", 3, 4), nullptr);
+  EXPECT_EQ(from_image("PCG64I", 0, 4), nullptr);         // the seed 0
+  EXPECT_EQ(from_image("PCG64I", 3, 1u << 20), nullptr);  // a key beyond the limit
+  qv::StreamRequest lenient = plain_request(3, 4, 0);
+  lenient.lenient = true;
+  auto record = std::make_unique<qv::RngStream>();
+  qv::StreamOutcome outcome;
+  EXPECT_FALSE(qv::stream_open_prepared(record.get(), "PCG64I", lenient, &outcome));
+
+  qvalea::configure("UNRELATED.SETTING", "x");
+  EXPECT_EQ(from_image("PCG64I", 3, 4), nullptr);
+  { const qvalea::Stream kept("PCG64I", 1, 2); }
+  EXPECT_NE(from_image("PCG64I", 3, 4), nullptr);
+
+  qvalea::configure("OSENV.NYX_RNG_MESSAGES", "NOTE");
+  for (int i = 0; i < 2; ++i) {
+    const qvalea::Stream announced("PCG64I", 1, 2);
+    EXPECT_EQ(from_image("PCG64I", 3, 4), nullptr) << i;
+  }
+  qvalea::configure("OSENV.NYX_RNG_MESSAGES", "WARNING");
+  qvalea::unconfigure("UNRELATED.SETTING");
+}
